@@ -1,0 +1,57 @@
+// The program's shell: command-line options, services, the window or headless driver, and the frame loop.
+#pragma once
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace eng {
+
+class World;
+
+struct Options {
+  bool headless = false;
+  long long frames = -1;  // stop after this many frames (-1: run until the program ends)
+  bool realtime = false;  // headless: pace at 60 frames per second
+  bool http_wait = false;
+  bool has_seed = false;
+  unsigned long long seed = 0;
+  std::string scene;  // go there right after start-up
+  std::string os = "desktop";
+  int display_w = -1, display_h = -1;
+  int device_class = 0;
+  std::string lang;  // empty: from LANG
+  bool offline = false;
+  std::string storage;  // empty: $XDG_DATA_HOME/tollix
+  std::string script;
+  std::string dump_state;
+  double http_timeout = 15;
+  bool has_leaderboard_url = false, has_maker_url = false;
+  std::string leaderboard_url, maker_url;
+  int draw_every = 1;  // headless: draw only every N-th frame (soak runs)
+  bool quiet = false;  // debug lines not copied to standard error
+};
+
+// Parses argv; false (with a message in err) on an unknown option or a bad value.
+bool parse_options(int argc, char** argv, Options& o, std::string& err);
+
+// What the game plugs into the shell.
+struct GameHooks {
+  // Registers scenes, images, fonts and sounds, and names the globals; runs once before the first frame.
+  std::function<void(World&, const Options&)> setup;
+  // The globals for the state dump.
+  std::function<nlohmann::json(World&)> globals;
+  // Index of the scene the "--scene" option names is looked up by name; this runs when the program restarts.
+  std::function<void(World&)> restart;
+};
+
+// Runs the program; returns the process exit code.
+int run(const Options& o, const GameHooks& hooks);
+
+// The state dump of the headless driver, as JSON.
+nlohmann::json dump_state(World& w, const GameHooks& hooks);
+
+// The storage area for the options: --storage, else $XDG_DATA_HOME/tollix, else ~/.local/share/tollix (created).
+std::string storage_dir(const Options& o);
+
+}  // namespace eng

@@ -1,0 +1,131 @@
+// Drawing interface of the engine: images, shapes, text, off-screen canvases and screen capture over SDL2.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/types.h"
+
+namespace eng {
+
+// One image asset: an SVG (or PNG) file rasterised on demand at each scale it is drawn at.
+struct ImageDesc {
+  std::string file;  // full path
+  int width = 0;     // natural size in view pixels
+  int height = 0;
+  bool disc = false;  // touch shape: disc inscribed in the image, else its rectangle
+};
+
+struct FontDesc {
+  std::string file;  // full path of a TTF/OTF file; empty or missing: a fallback face is used
+  int point_size = 24;
+};
+
+// A 2D renderer that draws a view-sized picture and shows it scaled in the window.
+// Headless, SDL's software renderer draws into memory at view resolution and nothing is shown.
+// Coordinates are view pixels, y down; angles are degrees counterclockwise.
+class Gfx {
+ public:
+  Gfx();
+  ~Gfx();
+  Gfx(const Gfx&) = delete;
+  Gfx& operator=(const Gfx&) = delete;
+
+  // Opens the window (or the headless surface). False when SDL's video cannot start.
+  bool init(bool headless, int view_w, int view_h, int win_w, int win_h, const std::string& title);
+  void shutdown();
+  bool headless() const;
+
+  // The display (monitor) size; headless it is what the caller set.
+  void set_display_size(int w, int h);
+  int display_width() const;
+  int display_height() const;
+  // Changes the size of the picture drawn each frame; the window keeps its own size.
+  void set_view_size(int w, int h);
+  int view_width() const;
+  int view_height() const;
+  void set_window_size(int w, int h);
+  void set_window_position(int x, int y);
+  int window_width() const;
+  int window_height() const;
+  void set_vsync(bool on);
+
+  // Assets: ids are the game's own numbers; registering is cheap (nothing is loaded until first drawn).
+  void register_image(int id, const ImageDesc& desc);
+  const ImageDesc* image_desc(int id) const;  // nullptr when unknown
+  void register_font(int id, const FontDesc& desc);
+
+  // Frame: begin clears the view picture to the colour (when show is true, else black); end shows it.
+  void begin_frame(Colour background, bool show_background);
+  void end_frame();
+
+  // Drawing state shared by the shape and text calls.
+  void set_colour(Colour c);
+  Colour colour() const;
+  void set_alpha(double a);
+  double alpha() const;
+  void set_font(int id);
+  int font() const;
+  void set_halign(HAlign a);
+  void set_valign(VAlign a);
+  HAlign halign() const;
+  VAlign valign() const;
+
+  // Image centred on (x, y), scaled, turned counterclockwise, multiplied by the tint, at the opacity.
+  void image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha);
+  // Filled (or outlined) shapes in the current colour and alpha.
+  void rect(double x1, double y1, double x2, double y2, bool outline = false);
+  void round_rect(double x1, double y1, double x2, double y2, double radius, bool outline = false);
+  void circle(double cx, double cy, double r, bool outline = false);
+  // xy holds n points (2n floats). A fan's first point is its hub.
+  void triangle_fan(const float* xy, int n);
+  void line_strip(const float* xy, int n);
+  void line(double x1, double y1, double x2, double y2);
+
+  // Text in the current font, colour, alpha and alignment. "#" breaks a line, "\#" is a literal "#".
+  // sep: line spacing in pixels (<0: the font's); max_width: wrap at spaces so no line is wider (<0: none).
+  void text(double x, double y, std::string_view s, double xscale = 1, double yscale = 1, double sep = -1,
+            double max_width = -1);
+  double text_width(std::string_view s, double sep = -1, double max_width = -1);
+  double text_height(std::string_view s, double sep = -1, double max_width = -1);
+
+  // Off-screen canvases. They can be lost (as on phones sent to the background): test canvas_exists first.
+  int canvas_create(int w, int h);
+  bool canvas_exists(int id) const;
+  void canvas_free(int id);
+  void canvas_target(int id);   // draw into the canvas until canvas_reset_target
+  void canvas_reset_target();
+  void canvas_clear(Colour c, double alpha);
+  // A canvas (and a snapshot) is placed by its top-left corner and turned about it.
+  void canvas_draw(int id, double x, double y, double xscale = 1, double yscale = 1, double angle = 0,
+                   double alpha = 1);
+  void canvas_draw_part(int id, int left, int top, int w, int h, double x, double y);
+  void lose_canvases();  // drops every canvas, as the platform may
+
+  // The screen canvas (the view picture). On some devices it can be switched off; drawing then goes straight
+  // to the screen, which capture cannot read.
+  void set_screen_canvas_enabled(bool on);
+  bool screen_canvas_enabled() const;
+  bool screen_canvas_exists() const;
+
+  // Captures a rectangle of the picture last drawn (view pixels) to a PNG file. False on failure.
+  bool save_screen(const std::string& path, int x, int y, int w, int h);
+  // Makes an image (id returned, never a registered id) from a rectangle of the current picture.
+  int snapshot_image(int x, int y, int w, int h);
+  void snapshot_draw(int id, double x, double y, double alpha);
+  void snapshot_free(int id);
+
+  // Colour of one pixel of the picture last drawn (for render tests). False outside the view.
+  bool read_pixel(int x, int y, Colour& out);
+
+  // Counters for tests and benchmarks.
+  long long text_renders() const;   // text textures made (cache misses)
+  long long text_draws() const;     // calls of text(), drawn or not
+  long long image_rasters() const;  // image rasterisations
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> p_;
+};
+
+}  // namespace eng

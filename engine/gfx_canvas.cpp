@@ -1,0 +1,231 @@
+// Off-screen canvases (which can be lost), snapshots of the picture, and reading the picture back (PNG, pixels).
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gfx_impl.h"
+
+namespace eng {
+
+namespace {
+
+constexpr size_t kPoolMax = 8;
+
+void clear_texture(SDL_Renderer* r, SDL_Texture* t) {
+  SDL_SetRenderTarget(r, t);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderClear(r);
+}
+
+}  // namespace
+
+void Gfx::Impl::free_canvases() {
+  for (auto& c : canvases)
+    if (c.tex) SDL_DestroyTexture(c.tex);
+  for (auto& c : canvas_pool)
+    if (c.tex) SDL_DestroyTexture(c.tex);
+  canvases.clear();
+  canvas_pool.clear();
+  if (target_canvas >= 0) {
+    target_canvas = -1;
+    apply_target();
+  }
+}
+
+void Gfx::Impl::free_snapshots() {
+  for (auto& s : snapshots)
+    if (s.tex) SDL_DestroyTexture(s.tex);
+  snapshots.clear();
+}
+
+int Gfx::canvas_create(int w, int h) {
+  Impl& p = *p_;
+  if (!p.renderer || w <= 0 || h <= 0) return -1;
+  SDL_Texture* tex = nullptr;
+  // Widgets make and free a canvas every frame: a freed texture of the same size is taken back instead.
+  for (size_t i = 0; i < p.canvas_pool.size(); ++i) {
+    if (p.canvas_pool[i].w == w && p.canvas_pool[i].h == h) {
+      tex = p.canvas_pool[i].tex;
+      p.canvas_pool.erase(p.canvas_pool.begin() + long(i));
+      break;
+    }
+  }
+  if (!tex) {
+    tex = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!tex) return -1;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  }
+  clear_texture(p.renderer, tex);
+  int id = p.next_canvas++;
+  p.canvases.push_back({id, tex, w, h});
+  p.apply_target();
+  return id;
+}
+
+bool Gfx::canvas_exists(int id) const {
+  for (const auto& c : p_->canvases)
+    if (c.id == id) return true;
+  return false;
+}
+
+void Gfx::canvas_free(int id) {
+  Impl& p = *p_;
+  for (size_t i = 0; i < p.canvases.size(); ++i) {
+    if (p.canvases[i].id != id) continue;
+    CanvasSlot c = p.canvases[i];
+    p.canvases.erase(p.canvases.begin() + long(i));
+    if (p.canvas_pool.size() >= kPoolMax) {
+      SDL_DestroyTexture(p.canvas_pool.front().tex);
+      p.canvas_pool.erase(p.canvas_pool.begin());
+    }
+    p.canvas_pool.push_back(c);
+    if (p.target_canvas == id) {
+      p.target_canvas = -1;
+      p.apply_target();
+    }
+    return;
+  }
+}
+
+void Gfx::canvas_target(int id) {
+  Impl& p = *p_;
+  if (!canvas_exists(id)) return;
+  p.target_canvas = id;
+  p.apply_target();
+}
+
+void Gfx::canvas_reset_target() {
+  p_->target_canvas = -1;
+  p_->apply_target();
+}
+
+void Gfx::canvas_clear(Colour c, double alpha) {
+  Impl& p = *p_;
+  if (!p.renderer) return;
+  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+  SDL_RenderClear(p.renderer);
+}
+
+void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, double angle, double alpha) {
+  Impl& p = *p_;
+  if (!p.renderer || xscale == 0 || yscale == 0) return;
+  for (const auto& c : p.canvases) {
+    if (c.id != id) continue;
+    SDL_SetTextureColorMod(c.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(c.tex, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    const double w = c.w * std::fabs(xscale), h = c.h * std::fabs(yscale);
+    SDL_FRect dst{float(x), float(y), float(w), float(h)};
+    int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+    if (angle == 0 && flip == 0) {
+      SDL_RenderCopyF(p.renderer, c.tex, nullptr, &dst);
+    } else {
+      // Turned about its top-left corner, which stays on (x, y).
+      SDL_FPoint pivot{0, 0};
+      SDL_RenderCopyExF(p.renderer, c.tex, nullptr, &dst, -angle, &pivot, SDL_RendererFlip(flip));
+    }
+    return;
+  }
+}
+
+void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, double y) {
+  Impl& p = *p_;
+  if (!p.renderer) return;
+  for (const auto& c : p.canvases) {
+    if (c.id != id) continue;
+    SDL_Rect src{left, top, w, h};
+    SDL_Rect bounds{0, 0, c.w, c.h};
+    SDL_Rect part;
+    if (!SDL_IntersectRect(&src, &bounds, &part)) return;
+    SDL_SetTextureColorMod(c.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(c.tex, 255);
+    SDL_FRect dst{float(x + part.x - left), float(y + part.y - top), float(part.w), float(part.h)};
+    SDL_RenderCopyF(p.renderer, c.tex, &part, &dst);
+    return;
+  }
+}
+
+void Gfx::lose_canvases() { p_->free_canvases(); }
+
+SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
+  // Only a picture held in memory can be read back: headless always, in a window through the screen canvas.
+  if (!renderer || !screen || (!headless && !screen_enabled)) return nullptr;
+  SDL_Rect want{x, y, w, h}, view{0, 0, view_w, view_h}, r;
+  if (!SDL_IntersectRect(&want, &view, &r)) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  SDL_SetRenderTarget(renderer, screen);
+  int rc = SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch);
+  apply_target();
+  if (rc != 0) {
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return s;
+}
+
+bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
+  SDL_Surface* s = p_->read_screen(x, y, w, h);
+  if (!s) return false;
+  // The picture is opaque; a stray alpha left by blending into the canvas must not show through in viewers.
+  SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
+  SDL_FreeSurface(s);
+  if (!out) return false;
+  bool ok = IMG_SavePNG(out, path.c_str()) == 0;
+  SDL_FreeSurface(out);
+  return ok;
+}
+
+int Gfx::snapshot_image(int x, int y, int w, int h) {
+  Impl& p = *p_;
+  if (!p.screen_enabled) return -1;
+  SDL_Surface* s = p.read_screen(x, y, w, h);
+  if (!s) return -1;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(p.renderer, s);
+  int sw = s->w, sh = s->h;
+  SDL_FreeSurface(s);
+  if (!t) return -1;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  int id = p.next_snapshot++;
+  while (p.images.count(id)) id = p.next_snapshot++;
+  p.snapshots.push_back({id, t, sw, sh});
+  return id;
+}
+
+void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
+  Impl& p = *p_;
+  if (!p.renderer) return;
+  for (const auto& s : p.snapshots) {
+    if (s.id != id) continue;
+    SDL_SetTextureColorMod(s.tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(s.tex, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    SDL_FRect dst{float(x), float(y), float(s.w), float(s.h)};
+    SDL_RenderCopyF(p.renderer, s.tex, nullptr, &dst);
+    return;
+  }
+}
+
+void Gfx::snapshot_free(int id) {
+  Impl& p = *p_;
+  for (size_t i = 0; i < p.snapshots.size(); ++i) {
+    if (p.snapshots[i].id != id) continue;
+    SDL_DestroyTexture(p.snapshots[i].tex);
+    p.snapshots.erase(p.snapshots.begin() + long(i));
+    return;
+  }
+}
+
+bool Gfx::read_pixel(int x, int y, Colour& out) {
+  Impl& p = *p_;
+  if (x < 0 || y < 0 || x >= p.view_w || y >= p.view_h) return false;
+  SDL_Surface* s = p.read_screen(x, y, 1, 1);
+  if (!s) return false;
+  Uint32 v = *static_cast<Uint32*>(s->pixels);
+  SDL_FreeSurface(s);
+  out = Colour{Uint8(v >> 16), Uint8(v >> 8), Uint8(v)};
+  return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,169 @@
+// Private state of the renderer, shared by the gfx*.cpp files; nothing outside the engine includes it.
+#pragma once
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gfx.h"
+
+namespace eng {
+
+// Scale buckets of a rasterised image: 2^kMinBucket ... 2^kMaxBucket times its natural size.
+constexpr int kMinBucket = -3;
+constexpr int kMaxBucket = 7;
+constexpr int kBucketCount = kMaxBucket - kMinBucket + 1;
+constexpr int kMaxRasterSide = 2048;  // px; a bigger bucket would cost memory for no visible gain
+
+struct ImageRec {
+  ImageDesc desc;
+  bool svg = false;
+  bool failed = false;               // the file could not be read: never tried again
+  SDL_Texture* bucket[kBucketCount] = {};
+  SDL_Texture* bitmap = nullptr;     // a PNG has one raster, drawn scaled
+};
+
+struct FontSlot {
+  FontDesc desc;
+  TTF_Font* font = nullptr;
+  bool tried = false;  // opened lazily, once
+  int height = 0;      // px of one rendered line
+  int lineskip = 0;    // the face's own line spacing
+};
+
+// One line of a laid-out text: its bytes start at `offset` in the entry's `plain` and end at a NUL.
+struct TextLine {
+  int offset = 0;
+  int width = 0;  // measured advance, used for alignment
+  int tex_w = 0;  // width of its strip in the texture
+};
+
+struct TextEntry {
+  uint64_t hash = 0;
+  int font = 0;
+  double max_width = -1;
+  std::string text;   // the key's text, compared on a hit
+  std::string plain;  // escapes resolved, one NUL-terminated run per line
+  std::vector<TextLine> lines;
+  int widest = 0;
+  int line_h = 0;
+  SDL_Texture* tex = nullptr;
+  bool rendered = false;
+  int prev = -1, next = -1;
+  bool used = false;
+};
+
+// A bounded least-recently-used cache of laid-out (and optionally rendered) texts. Lookups do not allocate.
+class TextCache {
+ public:
+  explicit TextCache(size_t capacity);
+  ~TextCache();
+  TextEntry* find(uint64_t hash, int font, double max_width, std::string_view text);
+  // An entry for the key, emptied (an evicted entry's texture is destroyed); the caller fills it.
+  TextEntry* insert(uint64_t hash, int font, double max_width, std::string_view text);
+  void clear();
+  void drop_font(int font);
+  size_t size() const { return map_.size(); }
+
+ private:
+  void unlink(int i);
+  void push_front(int i);
+  void release(int i);
+  std::vector<TextEntry> entries_;
+  std::unordered_map<uint64_t, int> map_;
+  std::vector<int> free_;
+  int head_ = -1, tail_ = -1;
+};
+
+uint64_t text_key_hash(int font, double max_width, std::string_view text);
+
+struct CanvasSlot {
+  int id = -1;
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+};
+
+struct SnapshotSlot {
+  int id = -1;
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+};
+
+// Set from SDL's event watch (a lost GPU device or lost render targets), acted on at the next frame start.
+struct RenderResets {
+  std::atomic<bool> targets{false};
+  std::atomic<bool> device{false};
+};
+
+struct Gfx::Impl {
+  bool headless = true;
+  bool ready = false;
+  bool video_started = false;
+  bool ttf_started = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* backing = nullptr;  // headless: the surface the software renderer was made for
+  SDL_Texture* screen = nullptr;   // the view-sized screen canvas
+  bool screen_enabled = true;
+  int view_w = 640, view_h = 960;
+  int win_w = 640, win_h = 960;
+  int disp_w = 0, disp_h = 0;
+
+  int target_canvas = -1;  // canvas drawn into, -1: the screen
+
+  Colour colour = c_white;
+  double alpha = 1;
+  int font = -1;
+  HAlign halign = HAlign::Left;
+  VAlign valign = VAlign::Top;
+
+  std::unordered_map<int, ImageRec> images;
+  long long image_rasters = 0;
+
+  std::unordered_map<int, FontSlot> fonts;
+  FontSlot default_font;  // for ids nobody registered
+  TextCache draw_cache{512};
+  TextCache measure_cache{1024};
+  long long text_renders = 0;
+  long long text_draws = 0;
+
+  std::vector<CanvasSlot> canvases;
+  std::vector<CanvasSlot> canvas_pool;  // freed textures kept for the next canvas of the same size
+  int next_canvas = 1;
+  std::vector<SnapshotSlot> snapshots;
+  int next_snapshot = 1 << 24;
+
+  std::vector<SDL_Vertex> verts;
+  std::vector<int> indices;
+  std::vector<SDL_FPoint> points;
+
+  RenderResets resets;
+
+  // The texture drawn into when no canvas is targeted; nullptr: the window itself.
+  SDL_Texture* screen_target() const;
+  // Points the renderer at the current canvas or the screen.
+  void apply_target();
+  bool make_screen_canvas();
+  // Reads a rectangle of the screen canvas into a new surface (nullptr when there is no picture to read).
+  SDL_Surface* read_screen(int x, int y, int w, int h);
+
+  void free_image_textures();
+  void free_text_textures();
+  void free_canvases();
+  void free_snapshots();
+  void close_fonts();
+
+  FontSlot* font_slot(int id);
+  TextEntry* layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width);
+  void render_entry(FontSlot& f, TextEntry& e);
+
+  SDL_Color vertex_colour() const;
+  void fill_fan();  // verts[0] is the hub
+};
+
+}  // namespace eng

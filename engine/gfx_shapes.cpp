@@ -1,0 +1,147 @@
+// Filled and outlined shapes: rectangles, rounded rectangles, circles, triangle fans and lines.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gfx_impl.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Segments for a full circle so that no chord strays more than a quarter pixel from the true rim.
+int circle_segments(double r) {
+  if (r <= 1) return 8;
+  double step = 2 * std::acos(std::max(-1.0, 1 - 0.25 / r));
+  int n = int(std::ceil(2 * kPi / step));
+  return std::clamp(n, 16, 360);
+}
+
+}  // namespace
+
+SDL_Color Gfx::Impl::vertex_colour() const {
+  return SDL_Color{colour.r, colour.g, colour.b, Uint8(std::lround(alpha * 255))};
+}
+
+void Gfx::Impl::fill_fan() {
+  const int n = int(verts.size());
+  if (n < 3 || !renderer) return;
+  indices.clear();
+  for (int i = 1; i + 1 < n; ++i) {
+    indices.push_back(0);
+    indices.push_back(i);
+    indices.push_back(i + 1);
+  }
+  SDL_RenderGeometry(renderer, nullptr, verts.data(), n, indices.data(), int(indices.size()));
+}
+
+void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
+  Impl& p = *p_;
+  if (!p.renderer) return;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  SDL_Color c = p.vertex_colour();
+  if (outline) {
+    SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
+    SDL_FRect r{float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
+    SDL_RenderDrawRectF(p.renderer, &r);
+    return;
+  }
+  if (x2 - x1 <= 0 || y2 - y1 <= 0) return;
+  const float l = float(x1), t = float(y1), r = float(x2), b = float(y2);
+  SDL_Vertex v[4] = {{{l, t}, c, {0, 0}}, {{r, t}, c, {0, 0}}, {{r, b}, c, {0, 0}}, {{l, b}, c, {0, 0}}};
+  static const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(p.renderer, nullptr, v, 4, idx, 6);
+}
+
+void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, bool outline) {
+  Impl& p = *p_;
+  if (!p.renderer) return;
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  double rad = std::clamp(radius, 0.0, std::min(x2 - x1, y2 - y1) / 2);
+  if (rad < 0.5) {
+    rect(x1, y1, x2, y2, outline);
+    return;
+  }
+  SDL_Color c = p.vertex_colour();
+  const int seg = std::clamp(int(std::ceil(circle_segments(rad) / 4.0)), 2, 32);
+  // Corner centres in the order the outline visits them: bottom-right, bottom-left, top-left, top-right.
+  const double cx[4] = {x2 - rad, x1 + rad, x1 + rad, x2 - rad};
+  const double cy[4] = {y2 - rad, y2 - rad, y1 + rad, y1 + rad};
+  p.verts.clear();
+  p.points.clear();
+  if (!outline) p.verts.push_back({{float((x1 + x2) / 2), float((y1 + y2) / 2)}, c, {0, 0}});
+  for (int k = 0; k < 4; ++k) {
+    for (int i = 0; i <= seg; ++i) {
+      double a = (k * 90.0 + 90.0 * i / seg) * kPi / 180;  // y down: these angles turn clockwise on screen
+      float px = float(cx[k] + rad * std::cos(a)), py = float(cy[k] + rad * std::sin(a));
+      if (outline)
+        p.points.push_back({px, py});
+      else
+        p.verts.push_back({{px, py}, c, {0, 0}});
+    }
+  }
+  if (outline) {
+    p.points.push_back(p.points.front());
+    SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderDrawLinesF(p.renderer, p.points.data(), int(p.points.size()));
+  } else {
+    p.verts.push_back(p.verts[1]);
+    p.fill_fan();
+  }
+}
+
+void Gfx::circle(double cx, double cy, double r, bool outline) {
+  Impl& p = *p_;
+  if (!p.renderer || r <= 0) return;
+  SDL_Color c = p.vertex_colour();
+  const int n = circle_segments(r);
+  p.verts.clear();
+  p.points.clear();
+  if (!outline) p.verts.push_back({{float(cx), float(cy)}, c, {0, 0}});
+  for (int i = 0; i <= n; ++i) {
+    double a = (i == n ? 0 : i) * 2 * kPi / n;  // the last vertex repeats the first exactly: no seam
+    float px = float(cx + r * std::cos(a)), py = float(cy - r * std::sin(a));
+    if (outline)
+      p.points.push_back({px, py});
+    else
+      p.verts.push_back({{px, py}, c, {0, 0}});
+  }
+  if (outline) {
+    SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderDrawLinesF(p.renderer, p.points.data(), int(p.points.size()));
+  } else {
+    p.fill_fan();
+  }
+}
+
+void Gfx::triangle_fan(const float* xy, int n) {
+  Impl& p = *p_;
+  if (!p.renderer || !xy || n < 3) return;
+  SDL_Color c = p.vertex_colour();
+  p.verts.clear();
+  for (int i = 0; i < n; ++i) p.verts.push_back({{xy[2 * i], xy[2 * i + 1]}, c, {0, 0}});
+  p.fill_fan();
+}
+
+void Gfx::line_strip(const float* xy, int n) {
+  Impl& p = *p_;
+  if (!p.renderer || !xy || n < 2) return;
+  SDL_Color c = p.vertex_colour();
+  p.points.clear();
+  for (int i = 0; i < n; ++i) p.points.push_back({xy[2 * i], xy[2 * i + 1]});
+  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderDrawLinesF(p.renderer, p.points.data(), n);
+}
+
+void Gfx::line(double x1, double y1, double x2, double y2) {
+  Impl& p = *p_;
+  if (!p.renderer) return;
+  SDL_Color c = p.vertex_colour();
+  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderDrawLineF(p.renderer, float(x1), float(y1), float(x2), float(y2));
+}
+
+}  // namespace eng

@@ -1,0 +1,327 @@
+// Text: fonts opened lazily with fallback faces, line layout ("#" breaks, wrapping), cached white textures.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/gfx_impl.h"
+
+namespace eng {
+
+namespace {
+
+const char* const kFallbackFaces[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+};
+
+bool file_exists(const std::string& f) {
+  struct stat st;
+  return !f.empty() && stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int measure(TTF_Font* f, const char* s) {
+  if (!*s) return 0;
+  int w = 0;
+  if (TTF_SizeUTF8(f, s, &w, nullptr) != 0) return 0;
+  return w;
+}
+
+// Resolves escapes into `plain` (each line NUL-terminated), wraps at spaces when max_width >= 0, measures lines.
+void layout(TTF_Font* f, std::string_view text, double max_width, TextEntry& e) {
+  std::string& plain = e.plain;
+  plain.clear();
+  e.lines.clear();
+  e.widest = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '#') {
+      plain += '#';
+      ++i;
+    } else {
+      plain += c == '#' ? '\0' : c;
+    }
+  }
+  plain += '\0';
+
+  size_t p = 0;
+  while (p < plain.size()) {
+    size_t q = plain.find('\0', p);
+    size_t line_start = p, last_space = std::string::npos;
+    if (max_width >= 0) {
+      for (size_t k = p; k <= q; ++k) {
+        bool at_end = k == q;
+        if (!at_end && plain[k] != ' ') continue;
+        if (last_space != std::string::npos && k > line_start) {
+          char keep = plain[k];
+          plain[k] = '\0';
+          int w = measure(f, plain.data() + line_start);
+          plain[k] = keep;
+          if (w > max_width) {
+            plain[last_space] = '\0';
+            e.lines.push_back({int(line_start), 0, 0});
+            line_start = last_space + 1;
+          }
+        }
+        if (!at_end) last_space = k;
+      }
+    }
+    e.lines.push_back({int(line_start), 0, 0});
+    p = q + 1;
+  }
+  for (auto& l : e.lines) {
+    l.width = measure(f, plain.data() + l.offset);
+    e.widest = std::max(e.widest, l.width);
+  }
+}
+
+}  // namespace
+
+uint64_t text_key_hash(int font, double max_width, std::string_view text) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  int64_t mw = max_width < 0 ? -1 : int64_t(std::llround(max_width * 16));
+  h ^= uint64_t(uint32_t(font)) * 0x9E3779B97F4A7C15ull;
+  h ^= uint64_t(mw) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+  return h;
+}
+
+// ---- TextCache ----
+
+TextCache::TextCache(size_t capacity) : entries_(capacity) {
+  map_.reserve(capacity);
+  free_.reserve(capacity);
+  for (size_t i = capacity; i-- > 0;) free_.push_back(int(i));
+}
+
+TextCache::~TextCache() { clear(); }
+
+void TextCache::unlink(int i) {
+  TextEntry& e = entries_[i];
+  if (e.prev >= 0) entries_[e.prev].next = e.next; else head_ = e.next;
+  if (e.next >= 0) entries_[e.next].prev = e.prev; else tail_ = e.prev;
+  e.prev = e.next = -1;
+}
+
+void TextCache::push_front(int i) {
+  TextEntry& e = entries_[i];
+  e.prev = -1;
+  e.next = head_;
+  if (head_ >= 0) entries_[head_].prev = i;
+  head_ = i;
+  if (tail_ < 0) tail_ = i;
+}
+
+void TextCache::release(int i) {
+  TextEntry& e = entries_[i];
+  if (e.tex) SDL_DestroyTexture(e.tex);
+  e.tex = nullptr;
+  e.rendered = false;
+  e.used = false;
+  unlink(i);
+  map_.erase(e.hash);
+  free_.push_back(i);
+}
+
+TextEntry* TextCache::find(uint64_t hash, int font, double max_width, std::string_view text) {
+  auto it = map_.find(hash);
+  if (it == map_.end()) return nullptr;
+  TextEntry& e = entries_[it->second];
+  if (e.font != font || e.max_width != max_width || std::string_view(e.text) != text) return nullptr;
+  if (head_ != it->second) {
+    unlink(it->second);
+    push_front(it->second);
+  }
+  return &e;
+}
+
+TextEntry* TextCache::insert(uint64_t hash, int font, double max_width, std::string_view text) {
+  if (entries_.empty()) return nullptr;
+  auto it = map_.find(hash);
+  if (it != map_.end()) release(it->second);  // a different text with the same hash gives way
+  if (free_.empty()) release(tail_);
+  int i = free_.back();
+  free_.pop_back();
+  TextEntry& e = entries_[i];
+  e.hash = hash;
+  e.font = font;
+  e.max_width = max_width;
+  e.text.assign(text.data(), text.size());
+  e.used = true;
+  map_.emplace(hash, i);
+  push_front(i);
+  return &e;
+}
+
+void TextCache::clear() {
+  while (tail_ >= 0) release(tail_);
+}
+
+void TextCache::drop_font(int font) {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].used && entries_[i].font == font) release(int(i));
+}
+
+// ---- fonts ----
+
+void Gfx::Impl::close_fonts() {
+  for (auto& [id, f] : fonts) {
+    if (f.font) TTF_CloseFont(f.font);
+    f.font = nullptr;
+    f.tried = false;
+  }
+  if (default_font.font) TTF_CloseFont(default_font.font);
+  default_font.font = nullptr;
+  default_font.tried = false;
+}
+
+void Gfx::Impl::free_text_textures() {
+  draw_cache.clear();
+  measure_cache.clear();
+}
+
+FontSlot* Gfx::Impl::font_slot(int id) {
+  auto it = fonts.find(id);
+  FontSlot& f = it == fonts.end() ? default_font : it->second;
+  if (!f.tried && ttf_started) {
+    f.tried = true;
+    int size = std::max(1, f.desc.point_size);
+    if (file_exists(f.desc.file)) f.font = TTF_OpenFont(f.desc.file.c_str(), size);
+    for (const char* face : kFallbackFaces) {
+      if (f.font) break;
+      if (file_exists(face)) f.font = TTF_OpenFont(face, size);
+    }
+    if (f.font) {
+      f.height = TTF_FontHeight(f.font);
+      f.lineskip = std::max(1, TTF_FontLineSkip(f.font));
+    }
+  }
+  return f.font ? &f : nullptr;
+}
+
+void Gfx::register_font(int id, const FontDesc& desc) {
+  Impl& p = *p_;
+  auto it = p.fonts.find(id);
+  if (it != p.fonts.end()) {
+    if (it->second.font) TTF_CloseFont(it->second.font);
+    p.draw_cache.drop_font(id);
+    p.measure_cache.drop_font(id);
+  }
+  FontSlot& f = p.fonts[id];
+  f = FontSlot{};
+  f.desc = desc;
+}
+
+TextEntry* Gfx::Impl::layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width) {
+  if (max_width < 0) max_width = -1;
+  uint64_t h = text_key_hash(font, max_width, s);
+  if (TextEntry* e = cache.find(h, font, max_width, s)) return e;
+  TextEntry* e = cache.insert(h, font, max_width, s);
+  if (!e) return nullptr;
+  layout(f.font, s, max_width, *e);
+  e->line_h = f.height;
+  return e;
+}
+
+void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
+  e.rendered = true;
+  ++text_renders;
+  if (e.widest <= 0 || e.lines.empty()) return;
+  const SDL_Color white{255, 255, 255, 255};
+  std::vector<SDL_Surface*> strips(e.lines.size(), nullptr);
+  int tex_w = 1;
+  for (size_t i = 0; i < e.lines.size(); ++i) {
+    const char* s = e.plain.data() + e.lines[i].offset;
+    if (*s) strips[i] = TTF_RenderUTF8_Blended(f.font, s, white);
+    if (strips[i]) tex_w = std::max(tex_w, strips[i]->w);
+  }
+  // Lines are stacked at the face's height; the spacing is applied when drawing, so one texture serves every sep.
+  SDL_Surface* block =
+      SDL_CreateRGBSurfaceWithFormat(0, tex_w, int(e.lines.size()) * e.line_h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (block) SDL_FillRect(block, nullptr, 0);
+  for (size_t i = 0; i < strips.size(); ++i) {
+    SDL_Surface* line = strips[i];
+    if (!line) continue;
+    if (block) {
+      SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_NONE);
+      SDL_Rect dst{0, int(i) * e.line_h, line->w, std::min(line->h, e.line_h)};
+      SDL_Rect src{0, 0, dst.w, dst.h};
+      SDL_BlitSurface(line, &src, block, &dst);
+      e.lines[i].tex_w = line->w;
+    }
+    SDL_FreeSurface(line);
+  }
+  if (!block) return;
+  e.tex = SDL_CreateTextureFromSurface(renderer, block);
+  SDL_FreeSurface(block);
+  if (!e.tex) return;
+  SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
+}
+
+void Gfx::text(double x, double y, std::string_view s, double xscale, double yscale, double sep, double max_width) {
+  Impl& p = *p_;
+  ++p.text_draws;
+  if (!p.renderer || s.empty() || xscale == 0 || yscale == 0 || p.alpha <= 0) return;
+  FontSlot* f = p.font_slot(p.font);
+  if (!f) return;
+  TextEntry* e = p.layout_entry(p.draw_cache, *f, s, max_width);
+  if (!e) return;
+  if (!e->rendered) p.render_entry(*f, *e);
+  if (!e->tex) return;
+
+  const double ax = std::fabs(xscale), ay = std::fabs(yscale);
+  const double step = (sep < 0 ? f->lineskip : sep) * ay;
+  const double block_h = step * double(e->lines.size());
+  double top = y;
+  if (p.valign == VAlign::Middle) top = y - block_h / 2;
+  if (p.valign == VAlign::Bottom) top = y - block_h;
+  // At natural size, whole-pixel placement keeps glyphs crisp.
+  const bool snap = ax == 1 && ay == 1;
+
+  SDL_SetTextureColorMod(e->tex, p.colour.r, p.colour.g, p.colour.b);
+  SDL_SetTextureAlphaMod(e->tex, Uint8(std::lround(p.alpha * 255)));
+  int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+  for (size_t i = 0; i < e->lines.size(); ++i) {
+    const TextLine& l = e->lines[i];
+    if (l.tex_w <= 0) continue;
+    double lw = l.width * ax;
+    double lx = x;
+    if (p.halign == HAlign::Center) lx = x - lw / 2;
+    if (p.halign == HAlign::Right) lx = x - lw;
+    double ly = top + step * double(i);
+    if (snap) {
+      lx = std::round(lx);
+      ly = std::round(ly);
+    }
+    SDL_Rect src{0, int(i) * e->line_h, l.tex_w, e->line_h};
+    SDL_FRect dst{float(lx), float(ly), float(l.tex_w * ax), float(e->line_h * ay)};
+    if (flip)
+      SDL_RenderCopyExF(p.renderer, e->tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    else
+      SDL_RenderCopyF(p.renderer, e->tex, &src, &dst);
+  }
+}
+
+double Gfx::text_width(std::string_view s, double /*sep*/, double max_width) {
+  Impl& p = *p_;
+  FontSlot* f = p.font_slot(p.font);
+  if (!f) return 0;
+  TextEntry* e = p.layout_entry(p.measure_cache, *f, s, max_width);
+  return e ? e->widest : 0;
+}
+
+double Gfx::text_height(std::string_view s, double sep, double max_width) {
+  Impl& p = *p_;
+  FontSlot* f = p.font_slot(p.font);
+  if (!f) return 0;
+  TextEntry* e = p.layout_entry(p.measure_cache, *f, s, max_width);
+  if (!e) return 0;
+  return (sep < 0 ? f->lineskip : sep) * double(e->lines.size());
+}
+
+}  // namespace eng

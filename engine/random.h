@@ -1,0 +1,22 @@
+// The one random generator of the program. Re-seeding from "time" draws from a repeatable sequence under --seed.
+#pragma once
+#include <cstdint>
+#include <random>
+
+namespace eng {
+
+class Random {
+ public:
+  void fix_seed(uint64_t seed);  // every later reseed_from_time draws from a sequence made from this seed
+  void reseed_from_time();
+  double real(double high);      // uniform in [0, high)
+  int whole(int low, int high);  // uniform in [low, high], both included
+  bool fixed() const { return fixed_; }
+
+ private:
+  std::mt19937_64 gen_{12345};
+  bool fixed_ = false;
+  uint64_t seed_ = 0, reseeds_ = 0;
+};
+
+}  // namespace eng

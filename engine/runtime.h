@@ -1,0 +1,52 @@
+// The program's services and world set up from the options, steppable frame by frame (the driver and tests use it).
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/device.h"
+#include "engine/gfx.h"
+#include "engine/http.h"
+#include "engine/keyboard.h"
+#include "engine/log.h"
+#include "engine/platform.h"
+#include "engine/random.h"
+#include "engine/world.h"
+
+namespace eng {
+
+class Runtime {
+ public:
+  Runtime(const Options& o, const GameHooks& hooks);
+  ~Runtime();
+  bool ok() const { return ok_; }
+  World& world() { return *world_; }
+  const Options& options() const { return opts_; }
+  const GameHooks& hooks() const { return hooks_; }
+
+  void start();  // enters the first scene
+  void frame(const std::vector<InputEvent>& input = {}, bool draw = true);
+  void run(int frames, bool draw = true);
+  // Conveniences for tests: a tap is a press in this frame and a release in the next.
+  void tap(double x, double y, bool draw = true);
+  void key(Key k, bool draw = true);  // pressed and released in one frame
+  nlohmann::json dump() { return dump_state(*world_, hooks_); }
+
+  Options opts_;
+  GameHooks hooks_;
+  Log log;
+  Device device;
+  Gfx gfx;
+  Audio audio;
+  Http http;
+  Random random;
+  Keyboard keyboard;
+  PlatformServices platform;
+
+ private:
+  std::unique_ptr<World> world_;
+  bool ok_ = false;
+};
+
+}  // namespace eng

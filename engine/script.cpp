@@ -1,0 +1,114 @@
+// Script parsing for the headless driver: tolerant of any text, capped in size, never reads past the end.
+#include "engine/script.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace eng {
+
+namespace {
+
+constexpr size_t kMaxLines = 1000000;
+constexpr size_t kMaxArgs = 16;
+
+bool parse_count(const std::string& s, long long& out) {
+  if (s.empty() || s.size() > 15) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  out = std::strtoll(s.c_str(), nullptr, 10);
+  return true;
+}
+
+std::vector<std::string> split_args(const std::string& line, size_t pos) {
+  std::vector<std::string> out;
+  const size_t n = line.size();
+  while (pos < n && out.size() < kMaxArgs) {
+    while (pos < n && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (pos >= n) break;
+    std::string a;
+    if (line[pos] == '"') {
+      ++pos;
+      while (pos < n && line[pos] != '"') {
+        if (line[pos] == '\\' && pos + 1 < n && (line[pos + 1] == '"' || line[pos + 1] == '\\')) ++pos;
+        a += line[pos++];
+      }
+      if (pos < n) ++pos;  // closing quote
+    } else {
+      while (pos < n && line[pos] != ' ' && line[pos] != '\t') a += line[pos++];
+    }
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::string>* errors) {
+  std::vector<ScriptLine> out;
+  long long last = 0;
+  size_t start = 0;
+  int line_no = 0;
+  while (start <= text.size() && out.size() < kMaxLines) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t p = 0;
+    while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+    if (p >= line.size() || line[p] == '#') {
+      if (end == text.size()) break;
+      continue;
+    }
+    auto words = split_args(line, p);
+    if (words.size() < 2) {
+      if (errors) errors->push_back("line " + std::to_string(line_no) + ": needs AT and a verb");
+      if (end == text.size()) break;
+      continue;
+    }
+    ScriptLine sl;
+    sl.line_no = line_no;
+    long long at = 0;
+    bool rel = words[0][0] == '+';
+    if (!parse_count(rel ? words[0].substr(1) : words[0], at)) {
+      if (errors) errors->push_back("line " + std::to_string(line_no) + ": bad frame '" + words[0] + "'");
+      if (end == text.size()) break;
+      continue;
+    }
+    sl.frame = rel ? last + at : at;
+    last = sl.frame;
+    sl.verb = words[1];
+    for (auto& c : sl.verb) c = char(std::tolower(static_cast<unsigned char>(c)));
+    sl.args.assign(words.begin() + 2, words.end());
+    out.push_back(std::move(sl));
+    if (end == text.size()) break;
+  }
+  return out;
+}
+
+bool parse_target(const std::string& s, Target& t) {
+  if (s.size() < 2 || s[0] != '@') return false;
+  size_t b = s.find('[');
+  t.kind = s.substr(1, b == std::string::npos ? std::string::npos : b - 1);
+  t.fields.clear();
+  if (t.kind.empty()) return false;
+  if (b == std::string::npos) return true;
+  size_t e = s.find(']', b);
+  if (e == std::string::npos) return false;
+  std::string inner = s.substr(b + 1, e - b - 1);
+  size_t pos = 0;
+  while (pos <= inner.size()) {
+    size_t c = inner.find(',', pos);
+    if (c == std::string::npos) c = inner.size();
+    std::string kv = inner.substr(pos, c - pos);
+    size_t eq = kv.find('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    t.fields.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    pos = c + 1;
+    if (c == inner.size()) break;
+  }
+  return true;
+}
+
+}  // namespace eng

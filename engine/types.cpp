@@ -1,0 +1,37 @@
+// Colour text form and key names of the driver's scripts.
+#include "engine/types.h"
+
+#include <cstdio>
+
+namespace eng {
+
+std::string colour_hex(Colour c) {
+  char b[8];
+  std::snprintf(b, sizeof b, "#%02X%02X%02X", c.r, c.g, c.b);
+  return b;
+}
+
+namespace {
+struct KeyName {
+  Key k;
+  const char* name;
+};
+constexpr KeyName kNames[] = {{Key::Back, "back"},   {Key::Space, "space"},   {Key::R, "r"},
+                              {Key::F12, "f12"},     {Key::Left, "left"},     {Key::Right, "right"},
+                              {Key::Up, "up"},       {Key::Down, "down"},     {Key::Enter, "enter"},
+                              {Key::Backspace, "backspace"}, {Key::Escape, "escape"}};
+}  // namespace
+
+Key key_from_name(const std::string& name) {
+  for (const auto& n : kNames)
+    if (name == n.name) return n.k;
+  return name.empty() ? Key::None : Key::Other;
+}
+
+const char* key_name(Key k) {
+  for (const auto& n : kNames)
+    if (n.k == k) return n.name;
+  return "other";
+}
+
+}  // namespace eng

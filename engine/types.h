@@ -1,0 +1,34 @@
+// Small value types shared by every part of the engine and the game.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace eng {
+
+struct Colour {
+  uint8_t r = 255, g = 255, b = 255;
+  constexpr bool operator==(const Colour&) const = default;
+};
+
+constexpr Colour rgb(uint32_t hex) {
+  return Colour{uint8_t((hex >> 16) & 0xFF), uint8_t((hex >> 8) & 0xFF), uint8_t(hex & 0xFF)};
+}
+
+constexpr Colour c_white = rgb(0xFFFFFF);
+constexpr Colour c_black = rgb(0x000000);
+
+// "#RRGGBB", as the state dump writes colours.
+std::string colour_hex(Colour c);
+
+enum class Platform { Desktop, Android, Ios, WindowsPhone };
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+// Keys the game reacts to. Escape and Backspace arrive as Back on desktop unless a text box owns the keyboard.
+enum class Key { None, Back, Space, R, F12, Left, Right, Up, Down, Enter, Backspace, Escape, Other };
+
+Key key_from_name(const std::string& name);
+const char* key_name(Key k);
+
+}  // namespace eng

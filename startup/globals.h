@@ -1,0 +1,89 @@
+// The program-wide globals, in one struct reached through the world, and the game's base object kind.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/grid.h"
+#include "engine/instance.h"
+#include "engine/storage.h"
+#include "engine/types.h"
+#include "engine/world.h"
+
+namespace tx {
+
+struct Globals {
+  // Player's choices and counters.
+  double pallette = 0;
+  double token_spr = 4;
+  double vol_mus = 0.7;
+  double vol_sfx = 0.7;
+  double value_to_reach = 11;
+  double game_mode = 3;
+  double extra_data = 0;
+  double music = -1;
+  double page = 0;
+  double active = 1;
+  double current_menu = 0;
+  double connected = 0;
+  double times_loaded = 0;
+  double games_played = 0;
+  double max_level = 0;
+  eng::NumberMap inventory;
+  double score = 0;
+  double lives = 0;
+
+  // Texts.
+  std::vector<std::string> mess;
+
+  // Display.
+  double view_xorg = 0, view_yorg = 0;
+  double token_size = 100;
+
+  // Palette.
+  eng::Colour c_background = eng::rgb(0x222328);
+  eng::Colour c_foreground = eng::rgb(0xF3F1E2);
+  eng::Colour c_scoreboard_b = eng::rgb(0xE65F2B);
+  eng::Colour c_scoreboard_f = eng::rgb(0xF3F1E2);
+  eng::Colour c_leaderboard_text = eng::rgb(0xFFFFE6);
+  std::array<eng::Colour, 5> c_row{eng::rgb(0x4ECBDE), eng::rgb(0x15CE87), eng::rgb(0xFACD1E), eng::rgb(0x7A60B6),
+                                   eng::rgb(0xFD5A48)};
+
+  // Score tables.
+  double hs_lists = 3, hs_elements = 3;
+  std::vector<eng::Grid> lhs, ghs;
+  eng::Grid puhs;
+  std::string name = "VORN games", last_name = "VORN games";
+
+  // Advertising.
+  double banner = 0;
+  double inter_count = 3;
+  std::string bannerId;
+  double interLoading = 0;
+
+  // Analytics and the maker channel.
+  double playerID = -1;
+  double prev_games = 5, act_games = 5;
+};
+
+inline Globals& G(eng::World& w) { return *static_cast<Globals*>(w.user); }
+
+// Every game kind builds on this: the world's globals and services at hand.
+class Obj : public eng::Instance {
+  ENG_KIND(obj, eng::Instance)
+ public:
+  Globals& g() const { return G(world()); }
+  eng::Gfx& gfx() const { return world().gfx(); }
+  // The view was refitted: kinds placed by the board layout move to their new places.
+  virtual void relocate() {}
+};
+
+// The globals as the state dump shows them.
+nlohmann::json dump_globals(const Globals& g);
+
+// A number used as a condition is true when above 0.5.
+inline bool truth(double v) { return v > 0.5; }
+
+}  // namespace tx

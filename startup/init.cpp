@@ -1,0 +1,74 @@
+// The start-up sequence: globals, player's choices and counters, and the services in their fixed order.
+#include "startup/init.h"
+
+#include "engine/app.h"
+#include "engine/gfx.h"
+#include "engine/random.h"
+#include "startup/display.h"
+#include "startup/messages.h"
+#include "startup/palette.h"
+#include "startup/settings_store.h"
+
+namespace tx {
+
+void init::on_create() {
+  eng::World& w = world();
+  w.debug("Tollix starting up.");
+  w.create<check_orientation>(0, 0);
+  init_globals(w);
+  alarm[0] = 3;
+}
+
+void init::on_alarm(int n) {
+  if (n != 0) return;
+  eng::World& w = world();
+  const std::string& named = w.options ? w.options->scene : std::string();
+  int target = named.empty() ? -1 : w.scene_index(named);
+  if (!named.empty() && target < 0) w.debug("No scene named " + named + "; going on to the splash.");
+  w.goto_scene(target >= 0 ? target : w.scene() + 1);
+}
+
+void init_globals(eng::World& w) {
+  Globals& g = G(w);
+  w.debug("Setting up global variables...");
+  w.random().reseed_from_time();
+
+  // A file of another layout version loses every section, tables and name included.
+  if (load_setting(w, "SETTINGS", "version", -1.0) != 1) eng::file_delete(settings_path(w));
+  save_setting(w, "SETTINGS", "version", 1.0);
+
+  g.pallette = load_setting(w, "SETTINGS", "pallette", 0.0);
+  if (g.pallette != 0 && g.pallette != 1 && g.pallette != 2) {
+    w.debug("Unknown palette " + eng::number_text(g.pallette) + "; using palette 0.");
+    g.pallette = 0;
+  }
+  setup_colours(g, g.pallette);
+  activate_pallette(w);
+
+  g.token_spr = load_setting(w, "SETTINGS", "token", 4.0);
+  g.vol_mus = load_setting(w, "SETTINGS", "music", 0.7);
+  g.vol_sfx = load_setting(w, "SETTINGS", "sfx", 0.7);
+  g.value_to_reach = load_setting(w, "SETTINGS", "value", 11.0);
+  g.game_mode = load_setting(w, "SETTINGS", "game_mode", 3.0);
+  g.extra_data = 0;
+
+  g.music = -1;
+  g.page = 0;
+  g.active = 1;
+  g.current_menu = 0;
+  g.connected = 0;
+
+  adjust_size(w);
+  w.gfx().set_halign(eng::HAlign::Center);
+
+  init_text_messages(w);
+  load_inventory(w);
+
+  g.times_loaded = save_setting(w, "STATS", "loads", load_setting(w, "STATS", "loads", 0.0) + 1);
+  g.games_played = load_setting(w, "STATS", "games_played", 0.0);
+  g.max_level = load_setting(w, "STATS", "max_level", 0.0);
+
+  w.debug("Initializing on-screen keyboard...");
+}
+
+}  // namespace tx

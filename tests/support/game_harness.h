@@ -1,0 +1,66 @@
+// Test fixture: the real game in the headless runtime, with a fresh storage folder and a fixed seed.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/runtime.h"
+#include "engine/storage.h"
+#include "startup/globals.h"
+#include "startup/setup.h"
+
+namespace tx_test {
+
+inline std::string make_temp_dir(const std::string& tag) {
+  std::string pattern = (std::filesystem::temp_directory_path() / ("tollix-" + tag + "-XXXXXX")).string();
+  char* d = ::mkdtemp(pattern.data());
+  return d ? std::string(d) : std::string();
+}
+
+class GameHarness {
+ public:
+  // Options are those of the headless driver; storage defaults to a fresh folder.
+  explicit GameHarness(eng::Options o = {}, const std::string& storage = "") {
+    o.headless = true;
+    o.quiet = true;
+    if (!o.has_seed) {
+      o.has_seed = true;
+      o.seed = 1;
+    }
+    dir = storage.empty() ? make_temp_dir("test") : storage;
+    o.storage = dir;
+    rt = std::make_unique<eng::Runtime>(o, tx::game_hooks());
+  }
+  ~GameHarness() {
+    rt.reset();
+    if (!keep) std::filesystem::remove_all(dir);
+  }
+  eng::World& w() { return rt->world(); }
+  tx::Globals& g() { return tx::G(rt->world()); }
+  void start() { rt->start(); }
+  void run(int frames, bool draw = false) { rt->run(frames, draw); }
+  void tap(double x, double y) { rt->tap(x, y, false); }
+  void key(eng::Key k) { rt->key(k, false); }
+  // Runs frames until the scene is the named one (at most `limit` frames); true when reached.
+  bool run_until_scene(const std::string& name, int limit = 2000) {
+    for (int i = 0; i < limit; ++i) {
+      if (rt->world().scene_name() == name) return true;
+      rt->frame({}, true);
+    }
+    return rt->world().scene_name() == name;
+  }
+  std::string settings_text() {
+    std::string s;
+    eng::read_file(dir + "/settings.ini", s);
+    return s;
+  }
+
+  std::string dir;
+  bool keep = false;
+  std::unique_ptr<eng::Runtime> rt;
+};
+
+}  // namespace tx_test
