@@ -157,6 +157,12 @@ bool map_load(const std::string& path, NumberMap& m) {
   m.clear();
   std::string text;
   if (!read_file(path, text, kMapMaxBytes)) return false;
+  return map_parse(text, m);
+}
+
+bool map_parse(const std::string& text, NumberMap& m) {
+  m.clear();
+  if (text.size() > kMapMaxBytes) return false;
   try {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return false;

@@ -72,5 +72,7 @@ bool map_save(const std::string& path, const NumberMap& m, Log* log = nullptr);
 // False when the file is missing, larger than 1 MiB, or not a JSON object whose every value is a finite number
 // (m is left empty then).
 bool map_load(const std::string& path, NumberMap& m);
+// The same from a text already read.
+bool map_parse(const std::string& text, NumberMap& m);
 
 }  // namespace eng

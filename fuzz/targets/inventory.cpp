@@ -1,21 +1,13 @@
-// Fuzz target: "inventory.json" loaded as a map of numbers.
-#include <unistd.h>
-
+// Fuzz target: "inventory.json" read as a map of numbers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "engine/storage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/tollix-fuzz-inventory-" + std::to_string(::getpid()) + ".json";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
   eng::NumberMap m;
-  if (eng::map_load(path, m)) {
+  if (eng::map_parse(std::string(reinterpret_cast<const char*>(data), size), m)) {
     (void)m["rated"];
     (void)m["version"];
   }
