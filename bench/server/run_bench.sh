@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Load test of tollix-server: 1,000,000 stored results, wrk with 4 threads and
+# 32 keep-alive connections on loopback; prints rates, p99 latencies and memory.
+#
+# usage: bench/server/run_bench.sh [path/to/tollix-server]
+#   DURATION=10s     length of each wrk run
+#   SEED_COUNT=1000000
+#   IDLE=2500 SLOW=2500   connections held open during the last run
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+bin=${1:-${TOLLIX_SERVER_BIN:-build/server/tollix-server}}
+duration=${DURATION:-10s}
+seed_count=${SEED_COUNT:-1000000}
+idle=${IDLE:-2500}
+slow=${SLOW:-2500}
+key=${TOLLIX_CHECK_KEY:-tollix-dev-check-key}
+
+for tool in wrk python3; do
+  command -v "$tool" > /dev/null || { echo "run_bench: $tool is needed (apt-get install $tool)" >&2; exit 1; }
+done
+[ -x "$bin" ] || { echo "run_bench: no server binary at $bin" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tollix-bench-XXXXXX")
+server_pid=""
+holder_pid=""
+cleanup() {
+  [ -n "$holder_pid" ] && kill "$holder_pid" 2> /dev/null || true
+  [ -n "$server_pid" ] && kill "$server_pid" 2> /dev/null && wait "$server_pid" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# wrk prints latencies as 812.00us, 1.20ms or 1.05s; give milliseconds.
+to_ms() {
+  awk -v v="$1" 'BEGIN {
+    n = v + 0
+    if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /m$/) n *= 60000; else if (v ~ /s$/) n *= 1000
+    printf "%.2f", n }'
+}
+
+# Runs wrk; sets rate (answers/s), good_rate (2xx answers/s), p99_ms.
+run_wrk() {
+  local out
+  out=$(wrk -t4 -c32 -d"$duration" --latency "$@")
+  echo "$out" > "$work/wrk-last.txt"
+  local total secs bad
+  total=$(echo "$out" | awk '/requests in/ {print $1}')
+  secs=$(echo "$out" | awk '/requests in/ {gsub(/s,?/, "", $4); print $4}')
+  bad=$(echo "$out" | awk '/Non-2xx/ {print $NF}')
+  bad=${bad:-0}
+  rate=$(awk -v t="$total" -v s="$secs" 'BEGIN {printf "%.0f", t / s}')
+  good_rate=$(awk -v t="$total" -v b="$bad" -v s="$secs" 'BEGIN {printf "%.0f", (t - b) / s}')
+  p99_ms=$(to_ms "$(echo "$out" | awk '$1 == "99%" {print $2}')")
+  errors=$(echo "$out" | awk '/Socket errors/ {print}' )
+}
+
+load_before=$(cut -d' ' -f1 /proc/loadavg)
+echo "seeding $seed_count results..."
+start=$(date +%s.%N)
+"$bin" seed --db "$work/bench.db" --count "$seed_count" > /dev/null
+seed_secs=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a}')
+python3 "$here/make_bodies.py" 20000 "$key" "$work/bodies.txt"
+
+TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/bench.db" --rate-limit 1000000000 \
+  2> "$work/server.log" &
+server_pid=$!
+port=""
+for _ in $(seq 1 100); do
+  port=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$work/server.log" | head -1 | cut -d: -f2 || true)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "run_bench: server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+base="http://127.0.0.1:$port"
+
+echo "fetches ($duration)..."
+run_wrk "$base/tollix/getscores.php?tb=0"
+fetch_rate=$rate fetch_p99=$p99_ms fetch_errors=$errors
+
+echo "uploads ($duration)..."
+stored_before=$(grep -c ' stored id=' "$work/server.log" || true)
+TOLLIX_BENCH_BODIES="$work/bodies.txt" run_wrk -s "$here/upload.lua" "$base"
+upload_rate=$good_rate upload_p99=$p99_ms upload_errors=$errors
+stored=$(( $(grep -c ' stored id=' "$work/server.log" || true) - stored_before ))
+
+echo "fetches with $idle idle and $slow slow connections held open ($duration)..."
+python3 "$here/hold_connections.py" "$port" "$idle" "$slow" > /dev/null &
+holder_pid=$!
+sleep 3
+held=$(ls "/proc/$server_pid/fd" | wc -l)
+run_wrk "$base/tollix/getscores.php?tb=1"
+held_rate=$rate held_p99=$p99_ms
+kill "$holder_pid" 2> /dev/null || true
+holder_pid=""
+
+rss_mb=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status")
+
+verdict() { awk -v v="$1" -v t="$2" -v op="$3" 'BEGIN { ok = (op == ">=") ? (v >= t) : (v < t); print ok ? "ok" : "MISSED" }'; }
+echo
+echo "tollix-server benchmark: $seed_count stored results (seeded in ${seed_secs}s), wrk -t4 -c32, $duration each"
+printf "%-44s %12s   %-12s %s\n" "measure" "value" "target" ""
+printf "%-44s %12s   %-12s %s\n" "fetches per second" "$fetch_rate" ">= 20000" "$(verdict "$fetch_rate" 20000 '>=')"
+printf "%-44s %12s   %-12s %s\n" "fetch p99 (ms)" "$fetch_p99" "< 5" "$(verdict "$fetch_p99" 5 '<')"
+printf "%-44s %12s   %-12s %s\n" "accepted uploads per second" "$upload_rate" ">= 2000" "$(verdict "$upload_rate" 2000 '>=')"
+printf "%-44s %12s   %-12s %s\n" "upload p99 (ms)" "$upload_p99" "< 50" "$(verdict "$upload_p99" 50 '<')"
+printf "%-44s %12s   %-12s %s\n" "fetches/s, $((idle + slow)) idle+slow conns open" "$held_rate" ">= 20000" "$(verdict "$held_rate" 20000 '>=')"
+printf "%-44s %12s   %-12s %s\n" "fetch p99 (ms), idle+slow conns open" "$held_p99" "< 5" "$(verdict "$held_p99" 5 '<')"
+printf "%-44s %12s   %-12s %s\n" "server peak RSS (MB)" "$rss_mb" "< 100" "$(verdict "$rss_mb" 100 '<')"
+echo "(uploads stored: $stored; server descriptors while held: $held;" \
+  "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after, on $(nproc) cores)"
+[ -z "$fetch_errors$upload_errors" ] || echo "wrk: $fetch_errors $upload_errors"

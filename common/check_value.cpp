@@ -1,0 +1,16 @@
+// Keyed check value of an uploaded result (HMAC-SHA-256 via OpenSSL).
+#include "check_value.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+int64_t tollix_check_value(const std::string& key, long long score, long long extra) {
+  const std::string text = std::to_string(score) + ":" + std::to_string(extra);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_len = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &digest_len);
+  const uint32_t head = (uint32_t{digest[0]} << 24) | (uint32_t{digest[1]} << 16) |
+                        (uint32_t{digest[2]} << 8) | uint32_t{digest[3]};
+  return static_cast<int64_t>(head & 0x7fffffffu);
+}

@@ -1,0 +1,125 @@
+// Group commit: one writer thread stores waiting uploads in shared transactions.
+#include "commit_queue.h"
+
+#include <chrono>
+#include <vector>
+
+#include "log.h"
+
+namespace tollix_server {
+
+namespace {
+
+// Bounds one transaction so a burst cannot delay the first answers too long.
+constexpr size_t kMaxBatch = 512;
+
+}  // namespace
+
+CommitQueue::CommitQueue(Store& store, ScoreCache& cache) : store_(store), cache_(cache) {}
+
+CommitQueue::~CommitQueue() { stop(); }
+
+void CommitQueue::reload_cache() {
+  for (int t = 0; t < kTableCount; ++t) {
+    std::string error;
+    std::vector<StoredResult> rows = store_.top(t, kTopRows, error);
+    if (!error.empty()) {
+      log_line("cannot read table " + std::to_string(t) + ": " + error);
+      continue;
+    }
+    cache_.load(t, std::move(rows));
+  }
+}
+
+bool CommitQueue::start(std::string& error) {
+  data_version_ = store_.data_version();
+  for (int t = 0; t < kTableCount; ++t) {
+    std::vector<StoredResult> rows = store_.top(t, kTopRows, error);
+    if (!error.empty()) return false;
+    cache_.load(t, std::move(rows));
+  }
+  writer_ = std::thread([this] { run(); });
+  return true;
+}
+
+void CommitQueue::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+int64_t CommitQueue::submit(const Upload& upload, std::string& error) {
+  Pending p{&upload, 0, {}, false};
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopping_) {
+    error = "service stopping";
+    return -1;
+  }
+  waiting_.push_back(&p);
+  wake_.notify_one();
+  done_.wait(lock, [&] { return p.done; });
+  error = p.error;
+  return p.id;
+}
+
+void CommitQueue::run() {
+  std::vector<Pending*> batch;
+  std::vector<const Upload*> uploads;
+  std::vector<int64_t> ids;
+  auto next_version_look = std::chrono::steady_clock::now();
+  for (;;) {
+    // An operator command commits through its own connection; a look at
+    // data_version once a second, busy or not, brings that into the cache.
+    if (std::chrono::steady_clock::now() >= next_version_look) {
+      next_version_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      const int64_t version = store_.data_version();
+      if (version != data_version_) {
+        data_version_ = version;
+        reload_cache();
+        log_line("tables changed by another process; cache reloaded");
+      }
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_until(lock, next_version_look, [&] { return stopping_ || !waiting_.empty(); });
+      if (waiting_.empty()) {
+        if (stopping_) return;
+        continue;
+      }
+      batch.clear();
+      while (!waiting_.empty() && batch.size() < kMaxBatch) {
+        batch.push_back(waiting_.front());
+        waiting_.pop_front();
+      }
+    }
+    uploads.clear();
+    for (Pending* p : batch) uploads.push_back(p->upload);
+    std::string error;
+    const bool ok = store_.insert_batch(uploads, ids, error);
+    if (ok) {
+      std::vector<StoredResult> fresh;
+      fresh.reserve(batch.size());
+      for (size_t i = 0; i < batch.size(); ++i) {
+        const Upload& u = *batch[i]->upload;
+        fresh.push_back(StoredResult{ids[i], u.table, u.name, u.score, u.extra, 0});
+      }
+      cache_.add(fresh);
+    } else {
+      log_line("store failed for " + std::to_string(batch.size()) + " results: " + error);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t i = 0; i < batch.size(); ++i) {
+        batch[i]->id = ok ? ids[i] : -1;
+        batch[i]->error = ok ? std::string() : error;
+        batch[i]->done = true;
+      }
+    }
+    done_.notify_all();
+  }
+}
+
+}  // namespace tollix_server

@@ -1,0 +1,147 @@
+// Event-driven HTTP/1.1 front that keeps idle and slow clients from starving others.
+//
+// Sockets live in a few epoll loops, so an idle or slow client costs a table
+// entry rather than a thread. A loop answers quick requests itself; requests
+// that may wait on the disk go to a worker pool and their answers come back
+// to the loop to be sent.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "worker_pool.h"
+
+namespace tollix_server {
+
+struct FrontSettings {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0: any free port, see HttpFront::port()
+  size_t io_threads = 4;
+  size_t workers = 8;
+  size_t max_connections = 10000;
+  int idle_timeout_ms = 5000;      // a kept-alive connection between requests
+  int request_timeout_ms = 10000;  // first byte to last of a request, and sending its answer
+  size_t max_header_bytes = 8192;
+  size_t max_body_bytes = 4096;
+  size_t max_requests_per_connection = 100000;
+};
+
+struct PeerInfo {
+  std::string ip;
+  int port = 0;
+  std::string local_ip;
+  int local_port = 0;
+};
+
+struct RawRequest {
+  std::string_view bytes;  // exactly one request: line, headers and body
+  const PeerInfo* peer = nullptr;
+  bool last = false;       // the connection closes after this answer
+};
+
+struct Reply {
+  std::string bytes;  // the whole HTTP answer
+  bool close = false;
+};
+
+using RequestHandler = std::function<Reply(const RawRequest&)>;
+// True for a request whose answer may wait (on a disk commit, say): it is
+// answered on a worker so the loop goes on serving its other connections.
+using BlockingTest = std::function<bool(std::string_view request)>;
+
+class HttpFront {
+ public:
+  HttpFront(FrontSettings settings, RequestHandler handler, BlockingTest may_block);
+  ~HttpFront();
+  HttpFront(const HttpFront&) = delete;
+  HttpFront& operator=(const HttpFront&) = delete;
+
+  // Binds and starts the loops and the workers.
+  bool start(std::string& error);
+  int port() const { return port_; }
+  // Closes every connection; answers still being worked out are dropped.
+  void stop();
+
+ private:
+  enum class State { reading, busy, writing, draining };
+  struct Conn {
+    int fd = -1;
+    uint64_t serial = 0;
+    PeerInfo peer;
+    State state = State::reading;
+    std::string in;
+    std::string out;
+    size_t out_sent = 0;
+    int64_t deadline_ms = 0;
+    uint32_t interest = 0;
+    size_t served = 0;
+    bool peer_closed = false;
+    bool close_after_write = false;
+    bool drain_after_write = false;
+  };
+  struct Done {
+    int fd;
+    uint64_t serial;
+    Reply reply;
+  };
+  struct Arrival {
+    int fd;
+    sockaddr_storage address;
+  };
+  // One epoll loop and the connections it owns; only its thread touches
+  // them, except the queues of arrivals and of answers from the workers.
+  struct Loop {
+    int epoll_fd = -1;
+    int wake_fd = -1;
+    std::thread thread;
+    std::unordered_map<int, std::unique_ptr<Conn>> conns;
+    uint64_t next_serial = 1;
+    int64_t now_ms = 0;
+    std::mutex done_mutex;  // guards `done` and `arrivals`
+    std::vector<Done> done;
+    std::vector<Arrival> arrivals;
+  };
+
+  void run(Loop& loop);
+  void accept_all(Loop& loop);
+  void adopt(Loop& loop, int fd, const sockaddr_storage& address);
+  void on_event(Loop& loop, int fd, uint32_t events);
+  void read_some(Loop& loop, Conn& c);
+  void process_input(Loop& loop, int fd);
+  void refuse(Loop& loop, Conn& c, int status, std::string_view reason);
+  void start_write(Loop& loop, Conn& c);
+  bool write_some(Loop& loop, Conn& c);
+  void after_write(Loop& loop, Conn& c);
+  void drain_done(Loop& loop);
+  void sweep(Loop& loop);
+  void set_interest(Loop& loop, Conn& c, uint32_t events);
+  void close_conn(Loop& loop, int fd);
+
+  FrontSettings settings_;
+  RequestHandler handler_;
+  BlockingTest may_block_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::string local_ip_;
+  std::atomic<bool> stopping_{false};
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::unique_ptr<WorkerPool> pool_;
+
+  size_t next_loop_ = 0;  // the accepting loop deals connections round-robin
+  std::atomic<size_t> open_connections_{0};
+  std::atomic<uint64_t> refused_at_cap_{0};
+  std::atomic<int64_t> next_cap_log_ms_{0};
+  int spare_fd_ = -1;  // kept to free one descriptor when the process runs out
+};
+
+}  // namespace tollix_server

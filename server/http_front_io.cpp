@@ -1,0 +1,249 @@
+// HTTP front, second half: reading, framing, answering and writing one connection.
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "http_front.h"
+#include "http_front_detail.h"
+#include "log.h"
+#include "request_framing.h"
+
+namespace tollix_server {
+
+using namespace front_detail;
+
+void HttpFront::on_event(Loop& loop, int fd, uint32_t events) {
+  const auto it = loop.conns.find(fd);
+  if (it == loop.conns.end()) return;
+  Conn& c = *it->second;
+  if (events & EPOLLERR) {
+    close_conn(loop, fd);
+    return;
+  }
+  if ((events & EPOLLIN) && (c.state == State::reading || c.state == State::draining)) {
+    read_some(loop, c);
+    return;
+  }
+  if ((events & EPOLLOUT) && c.state == State::writing) {
+    if (write_some(loop, c)) {
+      after_write(loop, c);
+      process_input(loop, fd);  // a pipelined request may be waiting
+    }
+    return;
+  }
+  if (events & EPOLLHUP) close_conn(loop, fd);
+}
+
+void HttpFront::read_some(Loop& loop, Conn& c) {
+  const int fd = c.fd;
+  const bool was_empty = c.in.empty();
+  char buf[16384];
+  while (c.in.size() < kMaxBuffered) {
+    const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+    if (r > 0) {
+      if (c.state != State::draining) c.in.append(buf, static_cast<size_t>(r));
+      continue;
+    }
+    if (r == 0) {
+      c.peer_closed = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    close_conn(loop, fd);
+    return;
+  }
+  if (c.state == State::draining) {
+    if (c.peer_closed) close_conn(loop, fd);
+    return;
+  }
+  if (was_empty && !c.in.empty()) c.deadline_ms = loop.now_ms + settings_.request_timeout_ms;
+  process_input(loop, fd);
+  // A peer that has stopped sending and left no whole request gets no answer.
+  const auto it = loop.conns.find(fd);
+  if (it != loop.conns.end() && it->second->state == State::reading && it->second->peer_closed) {
+    close_conn(loop, fd);
+  }
+}
+
+void HttpFront::process_input(Loop& loop, int fd) {
+  // Loops over pipelined requests; anything below may close the connection,
+  // so it is looked up again each time.
+  for (;;) {
+    const auto it = loop.conns.find(fd);
+    if (it == loop.conns.end()) return;
+    Conn& c = *it->second;
+    if (c.state != State::reading || c.in.empty()) return;
+    const Frame frame = frame_request(c.in, settings_.max_header_bytes, settings_.max_body_bytes);
+    switch (frame.status) {
+      case FrameStatus::incomplete:
+        return;
+      case FrameStatus::header_too_large:
+        refuse(loop, c, 431, "header over " + std::to_string(settings_.max_header_bytes) + " bytes");
+        return;
+      case FrameStatus::body_too_large:
+        refuse(loop, c, 413, "body over " + std::to_string(settings_.max_body_bytes) + " bytes");
+        return;
+      case FrameStatus::bad_length:
+        refuse(loop, c, 400, "unreadable Content-Length");
+        return;
+      case FrameStatus::chunked:
+        refuse(loop, c, 411, "chunked body");
+        return;
+      case FrameStatus::complete:
+        break;
+    }
+    ++c.served;
+    const bool last = c.peer_closed || c.served >= settings_.max_requests_per_connection;
+    const std::string_view request(c.in.data(), frame.length);
+    if (!may_block_ || !may_block_(request)) {
+      RawRequest raw{request, &c.peer, last};
+      Reply reply = handler_(raw);
+      c.in.erase(0, frame.length);
+      c.out = std::move(reply.bytes);
+      c.close_after_write = reply.close || last;
+      start_write(loop, c);
+      continue;
+    }
+    std::string copy(request);
+    c.in.erase(0, frame.length);
+    c.state = State::busy;
+    set_interest(loop, c, 0);
+    Loop* home = &loop;
+    pool_->post([this, home, fd, serial = c.serial, peer = c.peer, last, copy = std::move(copy)] {
+      RawRequest raw{copy, &peer, last};
+      Reply reply = handler_(raw);
+      reply.close = reply.close || last;
+      bool was_empty;
+      {
+        std::lock_guard<std::mutex> lock(home->done_mutex);
+        was_empty = home->done.empty() && home->arrivals.empty();
+        home->done.push_back(Done{fd, serial, std::move(reply)});
+      }
+      if (was_empty) wake(home->wake_fd);
+    });
+    return;
+  }
+}
+
+void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason) {
+  log_line(c.peer.ip + " " + request_words(c.in) + " " + std::to_string(status) + " refused: " +
+           std::string(reason));
+  c.in.clear();
+  c.out = canned(status, "refused");
+  c.close_after_write = true;
+  c.drain_after_write = true;
+  start_write(loop, c);
+}
+
+void HttpFront::start_write(Loop& loop, Conn& c) {
+  const int fd = c.fd;
+  c.state = State::writing;
+  c.out_sent = 0;
+  if (write_some(loop, c)) {
+    after_write(loop, c);
+    return;
+  }
+  const auto it = loop.conns.find(fd);
+  if (it == loop.conns.end()) return;  // the write failed and closed it
+  c.deadline_ms = loop.now_ms + settings_.request_timeout_ms;
+  set_interest(loop, c, EPOLLOUT);
+}
+
+bool HttpFront::write_some(Loop& loop, Conn& c) {
+  while (c.out_sent < c.out.size()) {
+    const ssize_t w = ::send(c.fd, c.out.data() + c.out_sent, c.out.size() - c.out_sent, MSG_NOSIGNAL);
+    if (w > 0) {
+      c.out_sent += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    close_conn(loop, c.fd);
+    return false;
+  }
+  return true;
+}
+
+void HttpFront::after_write(Loop& loop, Conn& c) {
+  c.out.clear();
+  c.out_sent = 0;
+  if (c.drain_after_write && !c.peer_closed) {
+    // Closing with unread bytes would reset the connection and could destroy
+    // the answer before the client reads it: read and drop them first.
+    ::shutdown(c.fd, SHUT_WR);
+    c.state = State::draining;
+    c.deadline_ms = loop.now_ms + kDrainMs;
+    set_interest(loop, c, EPOLLIN);
+    return;
+  }
+  if (c.close_after_write || c.peer_closed) {
+    close_conn(loop, c.fd);
+    return;
+  }
+  c.state = State::reading;
+  c.deadline_ms = loop.now_ms + (c.in.empty() ? settings_.idle_timeout_ms : settings_.request_timeout_ms);
+  set_interest(loop, c, EPOLLIN);
+}
+
+void HttpFront::drain_done(Loop& loop) {
+  uint64_t count;
+  [[maybe_unused]] ssize_t r = ::read(loop.wake_fd, &count, sizeof count);
+  std::vector<Done> done;
+  std::vector<Arrival> arrivals;
+  {
+    std::lock_guard<std::mutex> lock(loop.done_mutex);
+    done.swap(loop.done);
+    arrivals.swap(loop.arrivals);
+  }
+  for (const Arrival& a : arrivals) adopt(loop, a.fd, a.address);
+  for (Done& d : done) {
+    const auto it = loop.conns.find(d.fd);
+    // The connection may have gone, and its descriptor been reused, meanwhile.
+    if (it == loop.conns.end() || it->second->serial != d.serial) continue;
+    Conn& c = *it->second;
+    c.out = std::move(d.reply.bytes);
+    c.close_after_write = d.reply.close;
+    start_write(loop, c);
+    process_input(loop, d.fd);  // a pipelined request may be waiting
+  }
+}
+
+void HttpFront::sweep(Loop& loop) {
+  std::vector<int> expired;
+  for (auto& [fd, c] : loop.conns) {
+    if (c->state == State::busy || loop.now_ms < c->deadline_ms) continue;
+    if (c->state == State::reading && !c->in.empty()) {
+      log_line(c->peer.ip + " " + request_words(c->in) + " closed: request incomplete after " +
+               std::to_string(settings_.request_timeout_ms) + " ms");
+    }
+    expired.push_back(fd);
+  }
+  for (int fd : expired) close_conn(loop, fd);
+  int64_t due = next_cap_log_ms_.load();
+  if (refused_at_cap_.load() > 0 && loop.now_ms >= due &&
+      next_cap_log_ms_.compare_exchange_strong(due, loop.now_ms + 1000)) {
+    log_line("connection cap " + std::to_string(settings_.max_connections) + " reached: refused " +
+             std::to_string(refused_at_cap_.exchange(0)) + " connections");
+  }
+}
+
+void HttpFront::set_interest(Loop& loop, Conn& c, uint32_t events) {
+  if (c.interest == events) return;
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.fd = c.fd;
+  epoll_ctl(loop.epoll_fd, EPOLL_CTL_MOD, c.fd, &ev);
+  c.interest = events;
+}
+
+void HttpFront::close_conn(Loop& loop, int fd) {
+  epoll_ctl(loop.epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
+  ::close(fd);
+  if (loop.conns.erase(fd) > 0) --open_connections_;
+}
+
+}  // namespace tollix_server

@@ -1,0 +1,74 @@
+// The operator's commands: list a table, delete a result, seed a test database.
+#include "operator_commands.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "log.h"
+#include "store.h"
+
+namespace tollix_server {
+
+namespace {
+
+std::unique_ptr<Store> open_store(const Options& o, bool create) {
+  std::string error;
+  std::unique_ptr<Store> store = Store::open(o.db, create, error);
+  if (!store) std::fprintf(stderr, "cannot open %s: %s\n", o.db.c_str(), error.c_str());
+  return store;
+}
+
+}  // namespace
+
+int run_list(const Options& o) {
+  std::unique_ptr<Store> store = open_store(o, false);
+  if (!store) return 1;
+  std::string error;
+  const std::vector<StoredResult> rows =
+      store->top(o.table, static_cast<int>(std::min<long long>(o.limit, INT32_MAX)), error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "cannot read table %d: %s\n", o.table, error.c_str());
+    return 1;
+  }
+  std::printf("rank\tid\tscore\textra\tname\n");
+  long long rank = 0;
+  for (const StoredResult& r : rows) {
+    // Names hold no control characters, but the file may have been edited by hand.
+    std::printf("%lld\t%lld\t%lld\t%lld\t%s\n", ++rank, static_cast<long long>(r.id), r.score,
+                r.extra, log_quote(r.name).c_str());
+  }
+  return 0;
+}
+
+int run_delete_score(const Options& o) {
+  std::unique_ptr<Store> store = open_store(o, false);
+  if (!store) return 1;
+  std::string error;
+  const int deleted = store->delete_result(o.id, error);
+  if (deleted < 0) {
+    std::fprintf(stderr, "cannot delete result %lld: %s\n", o.id, error.c_str());
+    return 1;
+  }
+  if (deleted == 0) {
+    std::fprintf(stderr, "no result with id %lld\n", o.id);
+    return 1;
+  }
+  std::printf("deleted result %lld\n", o.id);
+  return 0;
+}
+
+int run_seed(const Options& o) {
+  std::unique_ptr<Store> store = open_store(o, true);
+  if (!store) return 1;
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  if (!store->seed(o.count, o.seed, o.limits.max_score / 100, error)) {
+    std::fprintf(stderr, "seeding failed: %s\n", error.c_str());
+    return 1;
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("seeded %lld results in %.2f s\n", o.count, secs);
+  return 0;
+}
+
+}  // namespace tollix_server

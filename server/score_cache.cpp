@@ -1,0 +1,62 @@
+// In-memory top 100 of each table and its ready-made fetch answer.
+#include "score_cache.h"
+
+#include <algorithm>
+
+namespace tollix_server {
+
+std::string render_table(const std::vector<StoredResult>& rows) {
+  if (rows.empty()) return "|";
+  std::string out;
+  out.reserve(rows.size() * 32);
+  for (const StoredResult& r : rows) {
+    out += '|';
+    out += r.name;
+    out += '|';
+    out += std::to_string(r.score);
+    out += '|';
+    out += std::to_string(r.extra);
+  }
+  return out;
+}
+
+ScoreCache::ScoreCache() {
+  for (auto& a : answers_) a = std::make_shared<const std::string>("|");
+}
+
+void ScoreCache::load(int table, std::vector<StoredResult> rows) {
+  if (rows.size() > static_cast<size_t>(kTopRows)) rows.resize(kTopRows);
+  auto answer = std::make_shared<const std::string>(render_table(rows));
+  std::lock_guard<std::mutex> lock(mutex_);
+  rows_[static_cast<size_t>(table)] = std::move(rows);
+  answers_[static_cast<size_t>(table)] = std::move(answer);
+}
+
+void ScoreCache::add(const std::vector<StoredResult>& fresh) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::array<bool, kTableCount> changed{};
+  for (const StoredResult& r : fresh) {
+    auto& rows = rows_[static_cast<size_t>(r.table)];
+    const auto at = std::upper_bound(rows.begin(), rows.end(), r.score,
+                                     [](long long score, const StoredResult& x) { return score > x.score; });
+    if (at - rows.begin() >= kTopRows) continue;
+    rows.insert(at, r);
+    if (rows.size() > static_cast<size_t>(kTopRows)) rows.pop_back();
+    changed[static_cast<size_t>(r.table)] = true;
+  }
+  for (size_t t = 0; t < changed.size(); ++t) {
+    if (changed[t]) answers_[t] = std::make_shared<const std::string>(render_table(rows_[t]));
+  }
+}
+
+std::shared_ptr<const std::string> ScoreCache::answer(int table) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_[static_cast<size_t>(table)];
+}
+
+std::vector<StoredResult> ScoreCache::rows(int table) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rows_[static_cast<size_t>(table)];
+}
+
+}  // namespace tollix_server

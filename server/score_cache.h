@@ -1,0 +1,42 @@
+// In-memory top 100 of each table and its ready-made fetch answer.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "store.h"
+
+namespace tollix_server {
+
+inline constexpr int kTopRows = 100;
+
+// "|" before every field, three fields per record, best first; "|" alone for
+// an empty table, so a fresh service still answers leaderboard data.
+std::string render_table(const std::vector<StoredResult>& rows);
+
+class ScoreCache {
+ public:
+  ScoreCache();
+
+  // Replaces a table with rows read from the store (already in order).
+  void load(int table, std::vector<StoredResult> rows);
+
+  // Places newly stored results. Their ids are higher than any before, so an
+  // equal score goes after the ones already listed.
+  void add(const std::vector<StoredResult>& fresh);
+
+  // The answer to a fetch of `table`; never touches the database.
+  std::shared_ptr<const std::string> answer(int table) const;
+
+  std::vector<StoredResult> rows(int table) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<std::vector<StoredResult>, kTableCount> rows_;
+  std::array<std::shared_ptr<const std::string>, kTableCount> answers_;
+};
+
+}  // namespace tollix_server

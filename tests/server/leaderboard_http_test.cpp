@@ -1,0 +1,179 @@
+// The leaderboard over real HTTP: fetch answers, refusals, exact names, order and the cap.
+#include <gtest/gtest.h>
+
+#include "check_value.h"
+#include "server_process.h"
+
+namespace {
+
+using namespace tollix_test;
+
+const char* const kSave = "/tollix/savescores.php?";
+const char* const kForm = "application/x-www-form-urlencoded";
+
+std::string fetch(const ServerProcess& server, int table) {
+  auto res = server.client()->Get("/tollix/getscores.php?tb=" + std::to_string(table));
+  return res ? res->body : "<no answer>";
+}
+
+// Status and body of one upload.
+std::pair<int, std::string> post(const ServerProcess& server, const std::string& body) {
+  auto res = server.client()->Post(kSave, body, kForm);
+  if (!res) return {-1, "<no answer>"};
+  return {res->status, res->body};
+}
+
+std::vector<std::string> names_of(const std::string& body) {
+  std::vector<std::string> names;
+  for (const Row& r : parse_rows(body)) names.push_back(r.name);
+  return names;
+}
+
+TEST(LeaderboardHttp, FreshServiceAnswersABarForEveryTable) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(fetch(server, t), "|") << t;
+  // A table outside 0..2 is not leaderboard data, so the game treats it as a failed fetch.
+  for (const char* target : {"/tollix/getscores.php?tb=3", "/tollix/getscores.php?tb=x",
+                             "/tollix/getscores.php?tb=", "/tollix/getscores.php"}) {
+    auto res = server.client()->Get(target);
+    ASSERT_TRUE(res) << target;
+    EXPECT_NE(res->body.substr(0, 1), "|") << target;
+  }
+}
+
+TEST(LeaderboardHttp, EveryRefusalStoresNothingAnswersNoZeroAndIsLogged) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  const std::string cs = std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, 250, 3));
+  const auto valid_cs = [](long long s, long long e) {
+    return std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, s, e));
+  };
+  std::string long_name;
+  for (int i = 0; i < 21; ++i) long_name += "%C3%B1";
+  const std::pair<std::string, std::string> cases[] = {
+      {"name=Ann&score=250&ex=3&cs=12345&tb=0", "wrong check value"},
+      {"name=Ann&score=250&ex=3&cs=" + cs + "&tb=3", "table is not 0, 1 or 2"},
+      {"name=Ann&score=250.5&ex=3&cs=" + cs + "&tb=0", "score is not a whole number"},
+      {"name=Ann&score=-250&ex=3&cs=" + cs + "&tb=0", "score is negative"},
+      {"name=Ann&score=10000001&ex=3&cs=" + valid_cs(10000001, 3) + "&tb=0", "score above the bound 10000000"},
+      {"name=Ann&score=250&ex=3.7&cs=" + cs + "&tb=0", "extra is not a whole number"},
+      {"name=Ann&score=250&ex=100001&cs=" + valid_cs(250, 100001) + "&tb=0", "extra above the bound 100000"},
+      {"name=" + long_name + "&score=250&ex=3&cs=" + cs + "&tb=0", "name longer than 20 characters"},
+      {"name=a%7Cb&score=250&ex=3&cs=" + cs + "&tb=0", "name holds \"|\""},
+      {"name=a%09b&score=250&ex=3&cs=" + cs + "&tb=0", "name holds a control character"},
+      {"name=a%0Ab&score=250&ex=3&cs=" + cs + "&tb=0", "name holds a control character"},
+      {"name=%FF&score=250&ex=3&cs=" + cs + "&tb=0", "name is not valid UTF-8"},
+      {"name=%zz&score=250&ex=3&cs=" + cs + "&tb=0", "malformed form body"},
+      {"name=Ann&score=250&ex=3&tb=0", "field \"cs\" missing"},
+      {"name=" + std::string(5000, 'a') + "&score=250&ex=3&cs=" + cs + "&tb=0", "body over 4096 bytes"},
+  };
+  for (const auto& [body, reason] : cases) {
+    const auto [status, answer] = post(server, body);
+    EXPECT_NE(status, 200) << reason;
+    EXPECT_EQ(answer.find('0'), std::string::npos) << reason << ": " << answer;
+    EXPECT_NE(server.log().find("refused: " + reason), std::string::npos) << reason;
+  }
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(fetch(server, t), "|") << t;
+  std::string listing;
+  ASSERT_EQ(run_server_command({"list", "--table", "0", "--db", server.db()}, listing), 0);
+  EXPECT_EQ(listing, "rank\tid\tscore\textra\tname\n");
+}
+
+TEST(LeaderboardHttp, NamesAreStoredAndReturnedExactly) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  const std::pair<const char*, const char*> names[] = {
+      {"%27%3BDROP+TABLE+results", "';DROP TABLE results"},
+      {"x%27+OR+%271%27%3D%271", "x' OR '1'='1"},
+      {"Ann+Lee", "Ann Lee"},
+      {"Ann%20Lee", "Ann Lee"},
+      {"a%22b%5C", "a\"b\\"},
+      {"100%25+%26+x%3Dy", "100% & x=y"},
+      {"%25%27%22%3B%2A%3F%5F", "%'\";*?_"},
+      {"%C3%B1and%C3%BA+%E2%82%AC", "\xC3\xB1" "and\xC3\xBA \xE2\x82\xAC"},
+      {"%231+%5C%23", "#1 \\#"},
+      {"+", " "},
+      {"", ""},
+  };
+  std::vector<std::string> expected;
+  long long score = 1000;
+  for (const auto& [encoded, decoded] : names) {
+    const auto [status, answer] = post(server, upload_body(encoded, score--, 2, 1));
+    EXPECT_EQ(status, 200) << encoded;
+    EXPECT_EQ(answer, "0") << encoded;
+    expected.push_back(decoded);
+  }
+  EXPECT_EQ(names_of(fetch(server, 1)), expected);
+  // The same from the database, not only from the cache.
+  server.stop();
+  ASSERT_TRUE(server.start());
+  EXPECT_EQ(names_of(fetch(server, 1)), expected);
+  EXPECT_EQ(fetch(server, 0), "|");
+}
+
+TEST(LeaderboardHttp, BestFirstAndEqualScoresInArrivalOrder) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  const std::pair<const char*, long long> uploads[] = {
+      {"A", 100}, {"B", 200}, {"C", 100}, {"D", 200}, {"E", 150}, {"F", 100}};
+  for (const auto& [name, score] : uploads) {
+    ASSERT_EQ(post(server, upload_body(name, score, 7, 2)).second, "0") << name;
+  }
+  const std::string want = "|B|200|7|D|200|7|E|150|7|A|100|7|C|100|7|F|100|7";
+  EXPECT_EQ(fetch(server, 2), want);
+  server.stop();
+  ASSERT_TRUE(server.start());
+  EXPECT_EQ(fetch(server, 2), want) << "order read back from the database";
+}
+
+TEST(LeaderboardHttp, FetchHoldsTheBestHundred) {
+  ServerProcess server({"--rate-limit", "0"});
+  ASSERT_TRUE(server.start());
+  auto client = server.client();
+  for (int s = 1; s <= 105; ++s) {
+    auto res = client->Post(kSave, upload_body("p" + std::to_string(s), s, s % 7, 0), kForm);
+    ASSERT_TRUE(res && res->body == "0") << s;
+  }
+  const std::vector<Row> rows = parse_rows(fetch(server, 0));
+  ASSERT_EQ(rows.size(), 100u);
+  EXPECT_EQ(rows.front().name, "p105");
+  EXPECT_EQ(rows.front().score, "105");
+  EXPECT_EQ(rows.front().extra, std::to_string(105 % 7));
+  EXPECT_EQ(rows.back().score, "6");
+  EXPECT_EQ(fetch(server, 1), "|");
+}
+
+TEST(LeaderboardHttp, MoreThanTheRateLimitFromOneAddressIsRefused) {
+  ServerProcess server({"--rate-limit", "3"});
+  ASSERT_TRUE(server.start());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(post(server, upload_body("r", 10 + i, 0, 0)).second, "0") << i;
+  const auto [status, answer] = post(server, upload_body("r", 99, 0, 0));
+  EXPECT_EQ(status, 429);
+  EXPECT_EQ(answer.find('0'), std::string::npos);
+  EXPECT_NE(server.log().find("refused: more than 3 uploads a minute from this address"), std::string::npos);
+  EXPECT_EQ(parse_rows(fetch(server, 0)).size(), 3u);
+}
+
+TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
+  const std::string key = "s3cret-Key-for-this-test";
+  struct Setup {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+  };
+  const Setup setups[] = {
+      {"environment", {}, {"TOLLIX_CHECK_KEY=" + key}},
+      {"--check-key", {"--check-key", key}, {}},
+      {"--check-key over environment", {"--check-key", key}, {"TOLLIX_CHECK_KEY=other"}},
+  };
+  for (const Setup& s : setups) {
+    ServerProcess server(s.args, {}, s.env);
+    ASSERT_TRUE(server.start()) << s.what;
+    EXPECT_EQ(post(server, upload_body("k", 5, 0, 0, key)).second, "0") << s.what;
+    EXPECT_EQ(post(server, upload_body("k", 6, 0, 0)).second, "refused") << s.what << ": default key";
+    EXPECT_EQ(server.log().find(key), std::string::npos) << s.what;
+  }
+}
+
+}  // namespace
