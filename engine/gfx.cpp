@@ -106,6 +106,10 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
     shutdown();
     return false;
   }
+  SDL_RendererInfo info;
+  // TOLLIX_GFX_DIRECT makes the software renderer draw the way a GPU one does, so tests cover that path too.
+  p.software = SDL_GetRendererInfo(p.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+               !SDL_getenv("TOLLIX_GFX_DIRECT");
   SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
   if (TTF_Init() == 0) p.ttf_started = true;
   IMG_Init(IMG_INIT_PNG);

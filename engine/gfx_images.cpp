@@ -1,5 +1,6 @@
 // Image assets: SVGs rasterised once per power-of-two scale bucket, PNGs once; drawn scaled, turned and tinted.
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,11 @@ bool ends_with_svg(const std::string& f) {
   std::string_view e(f.data() + f.size() - 4, 4);
   return (e[0] == '.') && (e[1] == 's' || e[1] == 'S') && (e[2] == 'v' || e[2] == 'V') &&
          (e[3] == 'g' || e[3] == 'G');
+}
+
+bool readable_file(const std::string& f) {
+  struct stat st;
+  return !f.empty() && stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 SDL_Texture* to_texture(SDL_Renderer* r, SDL_Surface* s) {
@@ -38,32 +44,65 @@ int top_bucket(int longer) {
 
 void Gfx::Impl::free_image_textures() {
   for (auto& [id, rec] : images) {
-    for (auto*& t : rec.bucket) {
-      if (t) SDL_DestroyTexture(t);
-      t = nullptr;
+    for (int i = 0; i < kBucketCount; ++i) {
+      if (rec.bucket[i]) SDL_DestroyTexture(rec.bucket[i]);
+      if (rec.bucket_surface[i]) SDL_FreeSurface(rec.bucket_surface[i]);
+      rec.bucket[i] = nullptr;
+      rec.bucket_surface[i] = nullptr;
     }
     if (rec.bitmap) SDL_DestroyTexture(rec.bitmap);
+    if (rec.bitmap_surface) SDL_FreeSurface(rec.bitmap_surface);
     rec.bitmap = nullptr;
+    rec.bitmap_surface = nullptr;
   }
+  prepared.clear();
 }
 
 void Gfx::register_image(int id, const ImageDesc& desc) {
   Impl& p = *p_;
   auto it = p.images.find(id);
   if (it != p.images.end()) {
-    for (auto* t : it->second.bucket)
-      if (t) SDL_DestroyTexture(t);
-    if (it->second.bitmap) SDL_DestroyTexture(it->second.bitmap);
+    ImageRec& old = it->second;
+    for (int i = 0; i < kBucketCount; ++i) {
+      if (old.bucket[i]) SDL_DestroyTexture(old.bucket[i]);
+      if (old.bucket_surface[i]) SDL_FreeSurface(old.bucket_surface[i]);
+    }
+    if (old.bitmap) SDL_DestroyTexture(old.bitmap);
+    if (old.bitmap_surface) SDL_FreeSurface(old.bitmap_surface);
     p.images.erase(it);
   }
   ImageRec& rec = p.images[id];
   rec.desc = desc;
   rec.svg = ends_with_svg(desc.file);
+  rec.serial = p.next_image_serial++;  // prepared copies of an image registered before under this id never match
 }
 
 const ImageDesc* Gfx::image_desc(int id) const {
   auto it = p_->images.find(id);
   return it == p_->images.end() ? nullptr : &it->second.desc;
+}
+
+// The raster for the draw (a scale bucket of an SVG, or the PNG) as a surface; nullptr marks the image failed.
+SDL_Surface* Gfx::Impl::image_raster(ImageRec& rec, int bucket) {
+  if (!rec.svg) {
+    if (!rec.bitmap_surface) {
+      rec.bitmap_surface = to_argb(IMG_Load(rec.desc.file.c_str()));
+      if (rec.bitmap_surface) ++image_rasters;
+    }
+    return rec.bitmap_surface;
+  }
+  SDL_Surface*& slot = rec.bucket_surface[bucket - kMinBucket];
+  if (!slot) {
+    int rw = std::max(1, int(std::lround(std::ldexp(double(rec.desc.width), bucket))));
+    int rh = std::max(1, int(std::lround(std::ldexp(double(rec.desc.height), bucket))));
+    SDL_RWops* rw_ops = SDL_RWFromFile(rec.desc.file.c_str(), "rb");
+    // SDL_image's SVG parser leaks on input that is no SVG at all, so such a file is refused first.
+    SDL_Surface* s = rw_ops && IMG_isSVG(rw_ops) ? IMG_LoadSizedSVG_RW(rw_ops, rw, rh) : nullptr;
+    if (rw_ops) SDL_RWclose(rw_ops);
+    slot = to_argb(s);
+    if (slot) ++image_rasters;
+  }
+  return slot;
 }
 
 void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
@@ -73,6 +112,12 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
   if (it == p.images.end() || it->second.failed) return;
   ImageRec& rec = it->second;
 
+  if (!rec.checked) {
+    // Checked once here rather than left to SDL: a missing asset is normal while art is being added.
+    rec.checked = true;
+    rec.failed = !readable_file(rec.desc.file);
+    if (rec.failed) return;
+  }
   if (rec.desc.width <= 0 || rec.desc.height <= 0) {
     // No natural size given: take the file's own, once.
     SDL_Surface* s = IMG_Load(rec.desc.file.c_str());
@@ -84,46 +129,59 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
     rec.desc.height = s->h;
     SDL_FreeSurface(s);
   }
-  const double w = rec.desc.width * std::fabs(xscale), h = rec.desc.height * std::fabs(yscale);
-
-  SDL_Texture* tex = nullptr;
+  int bucket = 0;
   if (rec.svg) {
     double need = std::max(std::fabs(xscale), std::fabs(yscale));
     if (!p.headless && !p.screen_enabled && p.target_canvas < 0)
       need *= std::max(double(p.win_w) / p.view_w, double(p.win_h) / p.view_h);
-    int e = int(std::ceil(std::log2(need) - 1e-9));
-    e = std::clamp(e, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height)));
-    SDL_Texture*& slot = rec.bucket[e - kMinBucket];
-    if (!slot) {
-      int rw = std::max(1, int(std::lround(std::ldexp(double(rec.desc.width), e))));
-      int rh = std::max(1, int(std::lround(std::ldexp(double(rec.desc.height), e))));
-      SDL_RWops* rw_ops = SDL_RWFromFile(rec.desc.file.c_str(), "rb");
-      SDL_Surface* s = rw_ops ? IMG_LoadSizedSVG_RW(rw_ops, rw, rh) : nullptr;
-      if (rw_ops) SDL_RWclose(rw_ops);
-      slot = to_texture(p.renderer, s);
-      if (!slot) {
-        rec.failed = true;
-        return;
-      }
-      ++p.image_rasters;
+    bucket = int(std::ceil(std::log2(need) - 1e-9));
+    bucket = std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height)));
+  }
+  const Uint8 a8 = Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+
+  if (p.software) {
+    SDL_Surface* src = p.image_raster(rec, bucket);
+    if (!src) {
+      rec.failed = true;
+      return;
     }
-    tex = slot;
-  } else {
-    if (!rec.bitmap) {
-      rec.bitmap = to_texture(p.renderer, IMG_Load(rec.desc.file.c_str()));
-      if (!rec.bitmap) {
-        rec.failed = true;
-        return;
-      }
-      ++p.image_rasters;
-    }
-    tex = rec.bitmap;
+    PreparedKey k;
+    k.source = rec.serial;
+    k.version = uint32_t(bucket - kMinBucket);
+    k.w = std::max(1, int(std::lround(rec.desc.width * std::fabs(xscale))));
+    k.h = std::max(1, int(std::lround(rec.desc.height * std::fabs(yscale))));
+    double turn = std::fmod(angle, 360.0);
+    if (turn < 0) turn += 360;
+    k.angle_q = int(std::lround(turn * 4)) % 1440;
+    k.flip = uint8_t(flip);
+    k.tint = tint;
+    k.alpha = a8;
+    PreparedEntry* e = p.prepared_copy(k, src, k.angle_q / 4.0);
+    if (!e) return;
+    SDL_Rect dst{int(std::lround(x - e->w / 2.0)), int(std::lround(y - e->h / 2.0)), e->w, e->h};
+    SDL_RenderCopy(p.renderer, e->tex, nullptr, &dst);
+    return;
   }
 
+  SDL_Texture*& tex = rec.svg ? rec.bucket[bucket - kMinBucket] : rec.bitmap;
+  if (!tex) {
+    SDL_Surface* src = p.image_raster(rec, bucket);
+    tex = src ? to_texture(p.renderer, src) : nullptr;
+    // The texture holds the pixels now; only the software path keeps surfaces.
+    if (rec.svg)
+      rec.bucket_surface[bucket - kMinBucket] = nullptr;
+    else
+      rec.bitmap_surface = nullptr;
+    if (!tex) {
+      rec.failed = true;
+      return;
+    }
+  }
+  const double w = rec.desc.width * std::fabs(xscale), h = rec.desc.height * std::fabs(yscale);
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
-  SDL_SetTextureAlphaMod(tex, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+  SDL_SetTextureAlphaMod(tex, a8);
   SDL_FRect dst{float(x - w / 2), float(y - h / 2), float(w), float(h)};
-  int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
   if (angle == 0 && flip == 0)
     SDL_RenderCopyF(p.renderer, tex, nullptr, &dst);
   else  // SDL turns clockwise on screen; our angles turn counterclockwise

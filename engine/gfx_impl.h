@@ -23,9 +23,14 @@ constexpr int kMaxRasterSide = 2048;  // px; a bigger bucket would cost memory f
 struct ImageRec {
   ImageDesc desc;
   bool svg = false;
+  bool checked = false;              // the file was looked for
   bool failed = false;               // the file could not be read: never tried again
   SDL_Texture* bucket[kBucketCount] = {};
   SDL_Texture* bitmap = nullptr;     // a PNG has one raster, drawn scaled
+  // The software renderer keeps the rasters as ARGB surfaces and draws prepared copies of them instead.
+  SDL_Surface* bucket_surface[kBucketCount] = {};
+  SDL_Surface* bitmap_surface = nullptr;
+  uint32_t serial = 0;
 };
 
 struct FontSlot {
@@ -53,6 +58,8 @@ struct TextEntry {
   int widest = 0;
   int line_h = 0;
   SDL_Texture* tex = nullptr;
+  SDL_Surface* block = nullptr;  // the software renderer's white lines, prepared per colour when drawn
+  uint32_t serial = 0;           // new for every layout, so prepared copies of an evicted entry never match
   bool rendered = false;
   int prev = -1, next = -1;
   bool used = false;
@@ -82,6 +89,60 @@ class TextCache {
 
 uint64_t text_key_hash(int font, double max_width, std::string_view text);
 
+// What a prepared copy was made from and how: the source, its size on screen, turn, mirroring, tint and opacity.
+struct PreparedKey {
+  uint32_t source = 0;  // an image id, or a text entry's serial with kTextSource set
+  uint32_t version = 0;  // the image's scale bucket
+  int w = 0, h = 0;
+  int angle_q = 0;  // quarter degrees in [0, 1440)
+  uint8_t flip = 0;
+  Colour tint;
+  uint8_t alpha = 255;
+  bool operator==(const PreparedKey&) const = default;
+};
+constexpr uint32_t kTextSource = 0x80000000u;
+
+struct PreparedEntry {
+  PreparedKey key;
+  uint64_t hash = 0;
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;  // the texture's size: the turned image's bounding box
+  int prev = -1, next = -1;
+};
+
+// SDL's software blitter copies a blended texture 1:1 quickly, but is several times slower once the copy is tinted,
+// faded, scaled or turned. Such draws are prepared once into a texture of their own and then copied plainly.
+// Least recently used copies go first once the pixel budget is spent.
+class PreparedCache {
+ public:
+  PreparedCache(size_t max_entries, size_t max_pixels);
+  ~PreparedCache();
+  PreparedEntry* find(const PreparedKey& k, uint64_t hash);
+  // Takes ownership of tex.
+  PreparedEntry* insert(const PreparedKey& k, uint64_t hash, SDL_Texture* tex, int w, int h);
+  void clear();
+  size_t pixels() const { return pixels_; }
+
+ private:
+  void unlink(int i);
+  void push_front(int i);
+  void release(int i);
+  std::vector<PreparedEntry> entries_;
+  std::unordered_map<uint64_t, int> map_;
+  std::vector<int> free_;
+  int head_ = -1, tail_ = -1;
+  size_t pixels_ = 0, max_pixels_;
+};
+
+uint64_t prepared_hash(const PreparedKey& k);
+
+// src (ARGB8888) drawn at w x h, mirrored, then turned counterclockwise by angle degrees, multiplied by the tint
+// and faded by alpha (0-255), resampled bilinearly into a new ARGB8888 surface of the turned bounding box.
+SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
+                             uint8_t alpha);
+// A surface converted to ARGB8888 (src is freed), or nullptr.
+SDL_Surface* to_argb(SDL_Surface* src);
+
 struct CanvasSlot {
   int id = -1;
   SDL_Texture* tex = nullptr;
@@ -102,6 +163,7 @@ struct RenderResets {
 
 struct Gfx::Impl {
   bool headless = true;
+  bool software = false;  // SDL's software renderer: draws go through the prepared cache
   bool ready = false;
   bool video_started = false;
   bool ttf_started = false;
@@ -124,11 +186,14 @@ struct Gfx::Impl {
 
   std::unordered_map<int, ImageRec> images;
   long long image_rasters = 0;
+  uint32_t next_image_serial = 1;
 
   std::unordered_map<int, FontSlot> fonts;
   FontSlot default_font;  // for ids nobody registered
   TextCache draw_cache{512};
   TextCache measure_cache{1024};
+  uint32_t next_text_serial = 1;
+  PreparedCache prepared{512, 1u << 20};  // 1M px: 4 MB
   long long text_renders = 0;
   long long text_draws = 0;
 
@@ -161,8 +226,12 @@ struct Gfx::Impl {
   FontSlot* font_slot(int id);
   TextEntry* layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width);
   void render_entry(FontSlot& f, TextEntry& e);
+  SDL_Surface* image_raster(ImageRec& rec, int bucket);
+  // The prepared copy for the key, made from src on a miss; nullptr when it cannot be made.
+  PreparedEntry* prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle);
 
-  SDL_Color vertex_colour() const;
+  // The current colour and alpha for a shape; also sets the blend mode the shape needs.
+  SDL_Color vertex_colour();
   void fill_fan();  // verts[0] is the hub
 };
 

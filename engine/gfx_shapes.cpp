@@ -9,6 +9,7 @@ namespace eng {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr float kFanTolerance = 0.05f;  // px
 
 // Segments for a full circle so that no chord strays more than a quarter pixel from the true rim.
 int circle_segments(double r) {
@@ -20,8 +21,11 @@ int circle_segments(double r) {
 
 }  // namespace
 
-SDL_Color Gfx::Impl::vertex_colour() const {
-  return SDL_Color{colour.r, colour.g, colour.b, Uint8(std::lround(alpha * 255))};
+SDL_Color Gfx::Impl::vertex_colour() {
+  const Uint8 a = Uint8(std::lround(alpha * 255));
+  // Opaque shapes are plain fills: the same pixels, without the software renderer's per-pixel blend.
+  if (renderer) SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  return SDL_Color{colour.r, colour.g, colour.b, a};
 }
 
 void Gfx::Impl::fill_fan() {
@@ -49,10 +53,10 @@ void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
     return;
   }
   if (x2 - x1 <= 0 || y2 - y1 <= 0) return;
-  const float l = float(x1), t = float(y1), r = float(x2), b = float(y2);
-  SDL_Vertex v[4] = {{{l, t}, c, {0, 0}}, {{r, t}, c, {0, 0}}, {{r, b}, c, {0, 0}}, {{l, b}, c, {0, 0}}};
-  static const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(p.renderer, nullptr, v, 4, idx, 6);
+  // An axis-aligned fill: SDL's rectangle fill is several times faster than two triangles in software.
+  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
+  SDL_FRect r{float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
+  SDL_RenderFillRectF(p.renderer, &r);
 }
 
 void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, bool outline) {
@@ -122,7 +126,27 @@ void Gfx::triangle_fan(const float* xy, int n) {
   if (!p.renderer || !xy || n < 3) return;
   SDL_Color c = p.vertex_colour();
   p.verts.clear();
-  for (int i = 0; i < n; ++i) p.verts.push_back({{xy[2 * i], xy[2 * i + 1]}, c, {0, 0}});
+  p.verts.push_back({{xy[0], xy[1]}, c, {0, 0}});
+  p.verts.push_back({{xy[2], xy[3]}, c, {0, 0}});
+  // Rim points that lie within kFanTolerance of the chord between their kept neighbours add nothing visible but
+  // cost a sliver triangle each (a per-degree disc sector has hundreds); they are left out. Ends are always kept.
+  int anchor = 1;
+  for (int j = 2; j < n; ++j) {
+    if (j + 1 < n) {
+      const float ax = xy[2 * anchor], ay = xy[2 * anchor + 1];
+      const float bx = xy[2 * (j + 1)], by = xy[2 * (j + 1) + 1];
+      const float dx = bx - ax, dy = by - ay;
+      const float len2 = dx * dx + dy * dy;
+      bool fits = len2 > 0;
+      for (int k = anchor + 1; k <= j && fits; ++k) {
+        const float cross = (xy[2 * k] - ax) * dy - (xy[2 * k + 1] - ay) * dx;
+        fits = cross * cross <= kFanTolerance * kFanTolerance * len2;
+      }
+      if (fits) continue;
+    }
+    p.verts.push_back({{xy[2 * j], xy[2 * j + 1]}, c, {0, 0}});
+    anchor = j;
+  }
   p.fill_fan();
 }
 

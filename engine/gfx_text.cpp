@@ -119,7 +119,9 @@ void TextCache::push_front(int i) {
 void TextCache::release(int i) {
   TextEntry& e = entries_[i];
   if (e.tex) SDL_DestroyTexture(e.tex);
+  if (e.block) SDL_FreeSurface(e.block);
   e.tex = nullptr;
+  e.block = nullptr;
   e.rendered = false;
   e.used = false;
   unlink(i);
@@ -224,6 +226,7 @@ TextEntry* Gfx::Impl::layout_entry(TextCache& cache, FontSlot& f, std::string_vi
   if (!e) return nullptr;
   layout(f.font, s, max_width, *e);
   e->line_h = f.height;
+  e->serial = next_text_serial++ & ~kTextSource;
   return e;
 }
 
@@ -256,6 +259,10 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
     SDL_FreeSurface(line);
   }
   if (!block) return;
+  if (software) {
+    e.block = block;  // prepared per colour and scale when drawn
+    return;
+  }
   e.tex = SDL_CreateTextureFromSurface(renderer, block);
   SDL_FreeSurface(block);
   if (!e.tex) return;
@@ -272,7 +279,7 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   TextEntry* e = p.layout_entry(p.draw_cache, *f, s, max_width);
   if (!e) return;
   if (!e->rendered) p.render_entry(*f, *e);
-  if (!e->tex) return;
+  if (!e->tex && !e->block) return;
 
   const double ax = std::fabs(xscale), ay = std::fabs(yscale);
   const double step = (sep < 0 ? f->lineskip : sep) * ay;
@@ -283,9 +290,39 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   // At natural size, whole-pixel placement keeps glyphs crisp.
   const bool snap = ax == 1 && ay == 1;
 
-  SDL_SetTextureColorMod(e->tex, p.colour.r, p.colour.g, p.colour.b);
-  SDL_SetTextureAlphaMod(e->tex, Uint8(std::lround(p.alpha * 255)));
+  const Uint8 a8 = Uint8(std::lround(p.alpha * 255));
   int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+
+  if (p.software) {
+    // The whole block is prepared in this colour and size once; each line is then a plain 1:1 copy out of it.
+    PreparedKey k;
+    k.source = kTextSource | e->serial;
+    k.w = std::max(1, int(std::lround(e->block->w * ax)));
+    k.h = std::max(1, int(std::lround(e->block->h * ay)));
+    k.flip = uint8_t(flip);
+    k.tint = p.colour;
+    k.alpha = a8;
+    PreparedEntry* pe = p.prepared_copy(k, e->block, 0);
+    if (!pe) return;
+    for (size_t i = 0; i < e->lines.size(); ++i) {
+      const TextLine& l = e->lines[i];
+      if (l.tex_w <= 0) continue;
+      const double lw = l.width * ax;
+      double lx = x;
+      if (p.halign == HAlign::Center) lx = x - lw / 2;
+      if (p.halign == HAlign::Right) lx = x - lw;
+      const int y0 = int(std::lround(double(i) * e->line_h * ay)), y1 = int(std::lround(double(i + 1) * e->line_h * ay));
+      const int sw = std::min(pe->w, int(std::lround(l.tex_w * ax)));
+      SDL_Rect src{(flip & SDL_FLIP_HORIZONTAL) ? pe->w - sw : 0, (flip & SDL_FLIP_VERTICAL) ? pe->h - y1 : y0, sw,
+                   y1 - y0};
+      SDL_Rect dst{int(std::lround(lx)), int(std::lround(top + step * double(i))), src.w, src.h};
+      SDL_RenderCopy(p.renderer, pe->tex, &src, &dst);
+    }
+    return;
+  }
+
+  SDL_SetTextureColorMod(e->tex, p.colour.r, p.colour.g, p.colour.b);
+  SDL_SetTextureAlphaMod(e->tex, a8);
   for (size_t i = 0; i < e->lines.size(); ++i) {
     const TextLine& l = e->lines[i];
     if (l.tex_w <= 0) continue;

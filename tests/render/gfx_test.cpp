@@ -1,0 +1,492 @@
+// Render tests of the engine renderer on the headless software target: images, shapes, text, canvases, capture.
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/gfx.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using eng::Colour;
+using eng::rgb;
+
+constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Two 100 x 100 test images: all white, and white only on the left half (to see turns and flips).
+constexpr const char* kWhiteSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+    "<rect width='100' height='100' fill='#ffffff'/></svg>";
+constexpr const char* kHalfSvg =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+    "<rect width='50' height='100' fill='#ffffff'/></svg>";
+
+::testing::AssertionResult near(Colour got, Colour want, int tol = 3) {
+  auto d = [](int a, int b) { return a > b ? a - b : b - a; };
+  if (d(got.r, want.r) <= tol && d(got.g, want.g) <= tol && d(got.b, want.b) <= tol)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << eng::colour_hex(got) << ", want " << eng::colour_hex(want);
+}
+
+// Every case runs twice: with the software renderer's prepared copies, and drawing directly as on a GPU.
+class GfxTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam())
+      setenv("TOLLIX_GFX_DIRECT", "1", 1);
+    else
+      unsetenv("TOLLIX_GFX_DIRECT");
+    dir_ = fs::temp_directory_path() / ("gfx_test_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(GetParam()));
+    fs::create_directories(dir_);
+    write("white.svg", kWhiteSvg);
+    write("half.svg", kHalfSvg);
+    ASSERT_TRUE(g_.init(true, 200, 200, 200, 200, "test"));
+    g_.register_image(1, {(dir_ / "white.svg").string(), 100, 100, false});
+    g_.register_image(2, {(dir_ / "half.svg").string(), 100, 100, false});
+    g_.register_font(1, {kSans, 20});
+    g_.set_font(1);
+    g_.begin_frame(c_black_, true);
+  }
+  void TearDown() override {
+    g_.shutdown();
+    unsetenv("TOLLIX_GFX_DIRECT");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  Colour px(int x, int y) {
+    Colour c{1, 2, 3};
+    EXPECT_TRUE(g_.read_pixel(x, y, c)) << x << "," << y;
+    return c;
+  }
+
+  const Colour c_black_ = eng::c_black;
+  fs::path dir_;
+  eng::Gfx g_;
+};
+
+TEST_P(GfxTest, HeadlessFrameClearsToTheBackgroundOrBlack) {
+  EXPECT_TRUE(g_.headless());
+  EXPECT_EQ(g_.view_width(), 200);
+  EXPECT_TRUE(g_.screen_canvas_exists());
+  g_.begin_frame(rgb(0x336699), true);
+  EXPECT_TRUE(near(px(0, 0), rgb(0x336699), 0));
+  EXPECT_TRUE(near(px(199, 199), rgb(0x336699), 0));
+  g_.begin_frame(rgb(0x336699), false);
+  EXPECT_TRUE(near(px(50, 50), eng::c_black, 0));
+  Colour c;
+  EXPECT_FALSE(g_.read_pixel(200, 0, c));
+  EXPECT_FALSE(g_.read_pixel(-1, 0, c));
+
+  g_.set_view_size(120, 80);
+  g_.begin_frame(rgb(0x102030), true);
+  EXPECT_TRUE(near(px(119, 79), rgb(0x102030), 0));
+  EXPECT_FALSE(g_.read_pixel(120, 10, c));
+}
+
+TEST_P(GfxTest, ImageIsCentredTintedAndFaded) {
+  struct Case {
+    Colour tint;
+    double alpha;
+    Colour background, want;
+  };
+  const Case cases[] = {
+      {rgb(0xFFFFFF), 1, rgb(0x000000), rgb(0xFFFFFF)},
+      {rgb(0xC86432), 1, rgb(0x000000), rgb(0xC86432)},
+      {rgb(0xFF0000), 0.5, rgb(0x0000FF), rgb(0x800080)},
+      {rgb(0x00FF00), 0, rgb(0x202020), rgb(0x202020)},
+  };
+  for (const Case& c : cases) {
+    g_.begin_frame(c.background, true);
+    g_.image(1, 100, 100, 1, 1, 0, c.tint, c.alpha);
+    EXPECT_TRUE(near(px(100, 100), c.want)) << eng::colour_hex(c.tint) << " alpha " << c.alpha;
+    EXPECT_TRUE(near(px(53, 147), c.want));
+    EXPECT_TRUE(near(px(47, 100), c.background, 0));  // 100 px wide, centred: x 50..150
+    EXPECT_TRUE(near(px(100, 152), c.background, 0));
+  }
+  g_.begin_frame(c_black_, true);
+  g_.image(1, 100, 100, 0.5, 0.5, 0, eng::c_white, 1);
+  EXPECT_TRUE(near(px(122, 100), eng::c_white));
+  EXPECT_TRUE(near(px(128, 100), c_black_, 0));
+}
+
+TEST_P(GfxTest, ImageTurnsCounterclockwiseAndFlipsOnNegativeScale) {
+  // The half image is white on its left. Turned 90 degrees counterclockwise its left side points down.
+  g_.image(2, 100, 100, 1, 1, 90, eng::c_white, 1);
+  EXPECT_TRUE(near(px(100, 130), eng::c_white));
+  EXPECT_TRUE(near(px(100, 70), c_black_));
+  g_.begin_frame(c_black_, true);
+  g_.image(2, 100, 100, -1, 1, 0, eng::c_white, 1);
+  EXPECT_TRUE(near(px(130, 100), eng::c_white));
+  EXPECT_TRUE(near(px(70, 100), c_black_));
+  g_.begin_frame(c_black_, true);
+  g_.image(2, 100, 100, 1, 1, 0, eng::c_white, 1);
+  EXPECT_TRUE(near(px(70, 100), eng::c_white));
+  EXPECT_TRUE(near(px(130, 100), c_black_));
+}
+
+TEST_P(GfxTest, ImagesAreRasterisedOncePerScaleBucket) {
+  const struct {
+    double scale;
+    long long rasters;
+  } steps[] = {{1, 1}, {1, 1}, {0.9, 1}, {0.6, 1}, {0.5, 2}, {0.4, 2}, {1.5, 3}, {2, 3}, {-1, 3}, {0.05, 4}};
+  for (const auto& s : steps) {
+    g_.image(1, 100, 100, s.scale, s.scale, 0, eng::c_white, 1);
+    EXPECT_EQ(g_.image_rasters(), s.rasters) << "scale " << s.scale;
+  }
+  // A big scale is capped: the raster stays at most 2048 px on its longer side and is drawn scaled up.
+  g_.image(1, 100, 100, 40, 40, 0, eng::c_white, 1);
+  g_.image(1, 100, 100, 30, 30, 0, eng::c_white, 1);
+  EXPECT_EQ(g_.image_rasters(), 5);
+  EXPECT_TRUE(near(px(10, 10), eng::c_white));
+}
+
+TEST_P(GfxTest, MissingOrBrokenImageDrawsNothing) {
+  write("broken.svg", "this is not an svg");
+  g_.register_image(3, {(dir_ / "nothing_here.svg").string(), 100, 100, false});
+  g_.register_image(4, {(dir_ / "broken.svg").string(), 100, 100, false});
+  g_.register_image(5, {(dir_ / "nothing_here.png").string(), 0, 0, false});
+  for (int id : {3, 4, 5, 99}) {
+    g_.image(id, 100, 100, 1, 1, 0, eng::c_white, 1);
+    g_.image(id, 100, 100, 1, 1, 0, eng::c_white, 1);
+  }
+  EXPECT_TRUE(near(px(100, 100), c_black_, 0));
+  EXPECT_EQ(g_.image_desc(99), nullptr);
+  ASSERT_NE(g_.image_desc(3), nullptr);
+  EXPECT_EQ(g_.image_desc(3)->width, 100);
+}
+
+TEST_P(GfxTest, RectanglesBlendAndCoverTheirSpan) {
+  g_.begin_frame(rgb(0x0000FF), true);
+  g_.set_colour(rgb(0xFF0000));
+  g_.set_alpha(0.5);
+  g_.rect(10, 10, 20, 20);
+  EXPECT_TRUE(near(px(10, 10), rgb(0x800080)));
+  EXPECT_TRUE(near(px(19, 19), rgb(0x800080)));
+  EXPECT_TRUE(near(px(20, 15), rgb(0x0000FF), 0));
+  EXPECT_TRUE(near(px(15, 9), rgb(0x0000FF), 0));
+  g_.rect(15, 15, 30, 30);  // the overlap blends twice
+  EXPECT_TRUE(near(px(17, 17), rgb(0xBF0040)));
+  g_.set_alpha(1);
+  g_.rect(60, 60, 50, 50);  // corners in either order
+  EXPECT_TRUE(near(px(55, 55), rgb(0xFF0000)));
+
+  g_.begin_frame(c_black_, true);
+  g_.set_colour(eng::c_white);
+  g_.rect(100, 100, 150, 150, true);
+  EXPECT_TRUE(near(px(100, 120), eng::c_white, 0));
+  EXPECT_TRUE(near(px(120, 120), c_black_, 0));
+  g_.round_rect(10, 10, 60, 60, 20);
+  EXPECT_TRUE(near(px(35, 35), eng::c_white, 0));
+  EXPECT_TRUE(near(px(11, 11), c_black_, 0));  // the corner is cut away
+  EXPECT_TRUE(near(px(35, 11), eng::c_white, 0));
+}
+
+TEST_P(GfxTest, FansAndCirclesCoverTheirArea) {
+  g_.set_colour(eng::c_white);
+  g_.circle(100, 100, 50);
+  for (auto [x, y] : {std::pair{100, 100}, {147, 100}, {53, 100}, {100, 53}, {100, 147}, {133, 133}})
+    EXPECT_TRUE(near(px(x, y), eng::c_white, 0)) << x << "," << y;
+  for (auto [x, y] : {std::pair{152, 100}, {100, 48}, {138, 138}, {62, 62}})
+    EXPECT_TRUE(near(px(x, y), c_black_, 0)) << x << "," << y;
+
+  g_.begin_frame(c_black_, true);
+  const float fan[] = {10, 10, 110, 10, 110, 110, 10, 110};
+  g_.triangle_fan(fan, 4);
+  EXPECT_TRUE(near(px(12, 105), eng::c_white, 0));
+  EXPECT_TRUE(near(px(105, 12), eng::c_white, 0));
+  EXPECT_TRUE(near(px(112, 50), c_black_, 0));
+
+  g_.begin_frame(c_black_, true);
+  g_.circle(100, 100, 50, true);
+  EXPECT_TRUE(near(px(100, 100), c_black_, 0));
+  const float strip[] = {20, 180, 180, 180};
+  g_.line_strip(strip, 2);
+  EXPECT_TRUE(near(px(100, 180), eng::c_white, 0));
+  g_.line(20, 190, 180, 190);
+  EXPECT_TRUE(near(px(50, 190), eng::c_white, 0));
+}
+
+TEST_P(GfxTest, RepeatedTextIsRenderedOnceAndTheCacheIsBounded) {
+  g_.set_colour(eng::c_white);
+  for (int i = 0; i < 10; ++i) g_.text(10, 10, "Hello");
+  EXPECT_EQ(g_.text_renders(), 1);
+  for (int i = 0; i < 10; ++i) g_.text(10, 10, std::string("Hel") + "lo");  // same text, another buffer
+  EXPECT_EQ(g_.text_renders(), 1);
+  g_.set_colour(rgb(0xFF0000));  // colour and alignment are applied when drawing, not baked in
+  g_.set_halign(eng::HAlign::Center);
+  g_.text(100, 10, "Hello", 2, 2, 40);
+  EXPECT_EQ(g_.text_renders(), 1);
+  g_.text(10, 10, "Hello", 1, 1, -1, 50);  // a wrap width is another layout
+  EXPECT_EQ(g_.text_renders(), 2);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_GT(g_.text_width("Hello world"), 0);
+    EXPECT_GT(g_.text_height("Hello world"), 0);
+  }
+  EXPECT_EQ(g_.text_renders(), 2);
+  EXPECT_EQ(g_.text_draws(), 22);
+
+  for (int i = 0; i < 2000; ++i) g_.text(10, 10, std::to_string(i));
+  const long long after = g_.text_renders();
+  g_.text(10, 10, "1999");
+  EXPECT_EQ(g_.text_renders(), after);
+  g_.text(10, 10, "Hello");  // long since evicted
+  EXPECT_EQ(g_.text_renders(), after + 1);
+}
+
+TEST_P(GfxTest, HashBreaksLinesAndEscapedHashStays) {
+  const double one = g_.text_height("Ag");
+  ASSERT_GT(one, 10);
+  EXPECT_DOUBLE_EQ(g_.text_height("Ag#Ag"), 2 * one);
+  EXPECT_DOUBLE_EQ(g_.text_height("A##B"), 3 * one);
+  EXPECT_DOUBLE_EQ(g_.text_height("A\\#B"), one);
+  EXPECT_GT(g_.text_width("A\\#B"), g_.text_width("AB"));
+  // The escape's backslash is not drawn.
+  EXPECT_NEAR(g_.text_width("A\\#B"), g_.text_width("A") + g_.text_width("\\#") + g_.text_width("B"), 2);
+  EXPECT_LT(g_.text_width("\\#"), g_.text_width("\\\\#"));
+  EXPECT_DOUBLE_EQ(g_.text_width("Wide wide#x"), g_.text_width("Wide wide"));
+  EXPECT_DOUBLE_EQ(g_.text_height("Ag#Ag", 30), 60);
+
+  const double two_words = g_.text_width("aaa bbb");
+  EXPECT_DOUBLE_EQ(g_.text_height("aaa bbb ccc", -1, two_words), 2 * one);
+  EXPECT_DOUBLE_EQ(g_.text_width("aaa bbb ccc", -1, two_words), two_words);
+  EXPECT_DOUBLE_EQ(g_.text_height("aaa bbb ccc", -1, 1), 3 * one);  // words wider than the width stay whole
+
+  g_.set_colour(eng::c_white);
+  g_.text(10, 10, "A\\#B");
+  g_.text(10, 60, "A#B");
+  EXPECT_EQ(g_.text_renders(), 2);
+}
+
+TEST_P(GfxTest, AlignmentPlacesLinesAndBlocks) {
+  const char* block = "\xE2\x96\x88";  // U+2588 FULL BLOCK
+  g_.register_font(2, {kSans, 40});
+  g_.set_font(2);
+  g_.set_colour(eng::c_white);
+  const double w = g_.text_width(block);
+  ASSERT_GT(w, 10);
+  struct Case {
+    eng::HAlign h;
+    eng::VAlign v;
+    int lit_x, dark_x, lit_y, dark_y;  // offsets from (100, 100) that must be lit / stay dark
+  };
+  const int q = int(w / 2) - 3;
+  const Case cases[] = {
+      {eng::HAlign::Left, eng::VAlign::Top, +3, -3, +20, -3},
+      {eng::HAlign::Right, eng::VAlign::Bottom, -3, +3, -15, +3},
+      {eng::HAlign::Center, eng::VAlign::Middle, -q, int(w / 2) + 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    g_.begin_frame(c_black_, true);
+    g_.set_halign(c.h);
+    g_.set_valign(c.v);
+    g_.text(100, 100, block);
+    EXPECT_TRUE(near(px(100 + c.lit_x, 100 + c.lit_y), eng::c_white, 40)) << int(c.h) << int(c.v);
+    EXPECT_TRUE(near(px(100 + c.dark_x, 100 + c.lit_y), c_black_, 40)) << int(c.h) << int(c.v);
+    if (c.dark_y) {
+      EXPECT_TRUE(near(px(100 + c.lit_x, 100 + c.dark_y), c_black_, 40));
+    }
+  }
+  // Per-line alignment: right-aligned lines of different length all end at x.
+  g_.begin_frame(c_black_, true);
+  g_.set_halign(eng::HAlign::Right);
+  g_.set_valign(eng::VAlign::Top);
+  g_.text(150, 20, std::string(block) + "#" + block + block);
+  EXPECT_TRUE(near(px(147, 40), eng::c_white, 40));
+  EXPECT_TRUE(near(px(150 - int(w) - 3, 40), c_black_, 40));  // first line: one block
+  const int second = 20 + int(g_.text_height(block)) + 20;
+  EXPECT_TRUE(near(px(150 - int(w) - 3, second), eng::c_white, 40));  // second line: two blocks
+}
+
+TEST_P(GfxTest, MissingFontFileFallsBackToASystemFace) {
+  g_.register_font(7, {"/nonexistent/font.ttf", 20});
+  g_.register_font(8, {"", 20});
+  for (int id : {7, 8, 12345}) {
+    g_.set_font(id);
+    EXPECT_GT(g_.text_width("Hello"), 0) << id;
+  }
+  g_.set_font(7);
+  g_.set_colour(eng::c_white);
+  g_.set_halign(eng::HAlign::Left);
+  g_.text(10, 10, "\xE2\x96\x88\xE2\x96\x88");
+  EXPECT_TRUE(near(px(14, 22), eng::c_white, 60));
+}
+
+TEST_P(GfxTest, CanvasesCanBeLostButSnapshotsStay) {
+  const int c = g_.canvas_create(64, 32);
+  ASSERT_GE(c, 0);
+  EXPECT_TRUE(g_.canvas_exists(c));
+  g_.begin_frame(rgb(0xFF0000), true);
+  g_.canvas_draw(c, 0, 0);
+  EXPECT_TRUE(near(px(10, 10), rgb(0xFF0000), 0));  // a new canvas is transparent
+
+  g_.canvas_target(c);
+  g_.set_colour(rgb(0x00FF00));
+  g_.rect(0, 0, 32, 32);
+  g_.canvas_reset_target();
+  EXPECT_TRUE(near(px(10, 10), rgb(0xFF0000), 0));  // drawing went to the canvas, not the screen
+  g_.canvas_draw(c, 100, 100);
+  EXPECT_TRUE(near(px(110, 110), rgb(0x00FF00)));
+  EXPECT_TRUE(near(px(140, 110), rgb(0xFF0000)));
+  g_.canvas_draw(c, 100, 50, 1, 1, 90);  // turned about its top-left corner: now above it
+  EXPECT_TRUE(near(px(110, 40), rgb(0x00FF00)));
+  g_.canvas_draw_part(c, 16, 0, 32, 32, 0, 150);
+  EXPECT_TRUE(near(px(5, 160), rgb(0x00FF00)));
+  EXPECT_TRUE(near(px(20, 160), rgb(0xFF0000)));
+
+  const int snap = g_.snapshot_image(100, 100, 50, 50);
+  ASSERT_GE(snap, 0);
+  EXPECT_EQ(g_.image_desc(snap), nullptr);
+  g_.canvas_target(c);
+  g_.lose_canvases();
+  EXPECT_FALSE(g_.canvas_exists(c));
+  g_.set_colour(rgb(0x0000FF));
+  g_.rect(0, 0, 5, 5);  // a lost target sends drawing back to the screen
+  EXPECT_TRUE(near(px(2, 2), rgb(0x0000FF), 0));
+  g_.canvas_draw(c, 0, 0);
+  g_.canvas_target(c);
+  g_.canvas_free(c);
+
+  g_.begin_frame(c_black_, true);
+  g_.snapshot_draw(snap, 0, 0, 1);
+  EXPECT_TRUE(near(px(5, 5), rgb(0x00FF00)));
+  EXPECT_TRUE(near(px(45, 5), rgb(0xFF0000)));
+  g_.snapshot_free(snap);
+  g_.begin_frame(c_black_, true);
+  g_.snapshot_draw(snap, 0, 0, 1);
+  EXPECT_TRUE(near(px(5, 5), c_black_, 0));
+
+  const int c2 = g_.canvas_create(64, 32);
+  EXPECT_NE(c2, c);  // ids are never reused, so a stale id does not reach a new canvas
+  g_.canvas_target(c2);
+  g_.set_colour(rgb(0x00FF00));
+  g_.rect(0, 0, 64, 32);
+  g_.canvas_free(c2);
+  EXPECT_FALSE(g_.canvas_exists(c2));
+  const int c3 = g_.canvas_create(64, 32);  // a recycled texture comes back cleared
+  g_.canvas_draw(c3, 0, 0);
+  EXPECT_TRUE(near(px(10, 10), c_black_, 0));
+}
+
+TEST_P(GfxTest, SaveScreenWritesAReadablePng) {
+  g_.begin_frame(rgb(0x204060), true);
+  g_.set_colour(rgb(0xFFFF00));
+  g_.rect(50, 50, 100, 100);
+  const std::string file = (dir_ / "shot.png").string();
+  ASSERT_TRUE(g_.save_screen(file, 40, 40, 100, 100));
+  SDL_Surface* s = IMG_Load(file.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 100);
+  EXPECT_EQ(s->h, 100);
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  ASSERT_NE(rgba, nullptr);
+  auto at = [&](int x, int y) {
+    Uint32 v = static_cast<Uint32*>(rgba->pixels)[y * rgba->pitch / 4 + x];
+    return Colour{Uint8(v >> 16), Uint8(v >> 8), Uint8(v)};
+  };
+  EXPECT_TRUE(near(at(5, 5), rgb(0x204060), 0));
+  EXPECT_TRUE(near(at(20, 20), rgb(0xFFFF00), 0));
+  SDL_FreeSurface(rgba);
+  SDL_FreeSurface(s);
+
+  // A rectangle reaching past the view is cut to it; one wholly outside fails.
+  ASSERT_TRUE(g_.save_screen(file, 150, 150, 100, 100));
+  s = IMG_Load(file.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 50);
+  SDL_FreeSurface(s);
+  EXPECT_FALSE(g_.save_screen(file, 300, 300, 10, 10));
+  EXPECT_FALSE(g_.save_screen((dir_ / "no_such_dir" / "x.png").string(), 0, 0, 10, 10));
+}
+
+TEST_P(GfxTest, WithoutTheScreenCanvasSnapshotsFailButHeadlessCaptureWorks) {
+  g_.set_screen_canvas_enabled(false);
+  EXPECT_FALSE(g_.screen_canvas_exists());
+  g_.begin_frame(rgb(0x112233), true);
+  EXPECT_EQ(g_.snapshot_image(0, 0, 10, 10), -1);
+  // Headless the picture is in memory either way, so screenshots of the mobile paths still work.
+  EXPECT_TRUE(g_.save_screen((dir_ / "off.png").string(), 0, 0, 10, 10));
+  EXPECT_TRUE(near(px(5, 5), rgb(0x112233), 0));
+  g_.set_screen_canvas_enabled(true);
+  EXPECT_TRUE(g_.screen_canvas_exists());
+  EXPECT_GE(g_.snapshot_image(0, 0, 10, 10), 0);
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Paths, GfxTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Direct" : "Prepared"; });
+
+namespace {
+
+// The window path on SDL's dummy video driver (set for every test): a real window and renderer, no display.
+TEST(GfxWindow, ScreenCanvasIsScaledOverTheWindowAndCanBeSwitchedOff) {
+  eng::Gfx g;
+  if (!g.init(false, 100, 150, 200, 300, "gfx window test")) GTEST_SKIP() << "no video driver: " << SDL_GetError();
+  EXPECT_FALSE(g.headless());
+  EXPECT_EQ(g.window_width(), 200);
+  EXPECT_EQ(g.view_height(), 150);
+  g.begin_frame(rgb(0x204060), true);
+  g.set_colour(rgb(0xFF0000));
+  g.rect(0, 0, 50, 50);
+  Colour c;
+  ASSERT_TRUE(g.read_pixel(10, 10, c));
+  EXPECT_TRUE(near(c, rgb(0xFF0000), 0));
+  g.end_frame();
+  // On the dummy driver the window is a surface in memory: the view picture lands on it scaled 2x.
+  SDL_Window* win = nullptr;
+  for (Uint32 id = 1; id < 64 && !win; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w && std::string(SDL_GetWindowTitle(w)) == "gfx window test") win = w;
+  }
+  ASSERT_NE(win, nullptr);
+  if (SDL_Surface* ws = SDL_GetWindowSurface(win)) {
+    SDL_LockSurface(ws);
+    auto at = [&](int x, int y) {
+      Uint32 v = 0;
+      SDL_memcpy(&v, static_cast<Uint8*>(ws->pixels) + y * ws->pitch + x * ws->format->BytesPerPixel,
+                 ws->format->BytesPerPixel);
+      Colour out;
+      SDL_GetRGB(v, ws->format, &out.r, &out.g, &out.b);
+      return out;
+    };
+    EXPECT_TRUE(near(at(90, 90), rgb(0xFF0000), 8));   // view (45, 45)
+    EXPECT_TRUE(near(at(110, 110), rgb(0x204060), 8));  // view (55, 55)
+    EXPECT_TRUE(near(at(195, 295), rgb(0x204060), 8));
+    SDL_UnlockSurface(ws);
+  }
+  ASSERT_TRUE(g.read_pixel(60, 60, c));  // the picture last drawn stays readable after it is shown
+  EXPECT_TRUE(near(c, rgb(0x204060), 0));
+  const std::string file = (fs::temp_directory_path() / ("gfx_window_" + std::to_string(::getpid()) + ".png")).string();
+  EXPECT_TRUE(g.save_screen(file, 0, 0, 100, 150));
+  const int snap = g.snapshot_image(0, 0, 100, 150);
+  EXPECT_GE(snap, 0);
+
+  g.set_screen_canvas_enabled(false);
+  EXPECT_FALSE(g.screen_canvas_exists());
+  g.begin_frame(rgb(0x204060), true);
+  g.rect(0, 0, 50, 50);
+  g.image(1, 50, 50, 1, 1, 0, eng::c_white, 1);
+  g.snapshot_draw(snap, 0, 0, 0.5);
+  g.end_frame();
+  EXPECT_FALSE(g.save_screen(file, 0, 0, 100, 150));
+  EXPECT_EQ(g.snapshot_image(0, 0, 10, 10), -1);
+  EXPECT_FALSE(g.read_pixel(10, 10, c));
+
+  g.set_screen_canvas_enabled(true);
+  g.set_view_size(150, 100);
+  g.begin_frame(rgb(0x00FF00), true);
+  ASSERT_TRUE(g.read_pixel(140, 90, c));
+  EXPECT_TRUE(near(c, rgb(0x00FF00), 0));
+  g.end_frame();
+  std::remove(file.c_str());
+}
+
+}  // namespace
