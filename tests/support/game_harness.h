@@ -41,9 +41,10 @@ class GameHarness {
   eng::World& w() { return rt->world(); }
   tx::Globals& g() { return tx::G(rt->world()); }
   void start() { rt->start(); }
-  void run(int frames, bool draw = false) { rt->run(frames, draw); }
-  void tap(double x, double y) { rt->tap(x, y, false); }
-  void key(eng::Key k) { rt->key(k, false); }
+  // Frames are drawn by default: the cross-fade captures and counts in its draw handler, as on a device.
+  void run(int frames, bool draw = true) { rt->run(frames, draw); }
+  void tap(double x, double y, bool draw = true) { rt->tap(x, y, draw); }
+  void key(eng::Key k, bool draw = true) { rt->key(k, draw); }
   // Runs frames until the scene is the named one (at most `limit` frames); true when reached.
   bool run_until_scene(const std::string& name, int limit = 2000) {
     for (int i = 0; i < limit; ++i) {
