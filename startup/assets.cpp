@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/audio.h"
@@ -74,8 +75,13 @@ bool exists(const char* p) {
 
 }  // namespace
 
+std::string asset_dir() {
+  const char* env = std::getenv("TOLLIX_ASSET_DIR");
+  return env && *env ? std::string(env) : std::string(TOLLIX_ASSET_DIR);
+}
+
 void register_assets(eng::World& w) {
-  const std::string dir = TOLLIX_ASSET_DIR;
+  const std::string dir = asset_dir();
   for (const auto& e : kImages) {
     std::string file = dir + "/images/" + e.name + ".svg";
     if (!exists(file.c_str())) w.debug(std::string("Image missing: ") + e.name + ".svg");

@@ -1,5 +1,6 @@
 // The game's asset numbers: images (fixed ids shared with stored settings), fonts and sounds.
 #pragma once
+#include <string>
 
 namespace eng {
 class World;
@@ -33,6 +34,10 @@ enum Snd : int {
   mus_game = 0, sfx_splash = 1, sfx_tick = 2, mus_menu = 3, sfx_click = 4, sfx_timeout = 10, sfx_clear = 11,
   sfx_ping = 12, sfx_play = 13, sfx_bonus = 14, sfx_tap = 16
 };
+
+// The folder of images and message files: the TOLLIX_ASSET_DIR environment variable when set (a packaged or
+// relocated install, and tests that need a damaged copy), else the build's own folder.
+std::string asset_dir();
 
 // Registers every image, font and sound with the engine (nothing is loaded until first used).
 void register_assets(eng::World& w);

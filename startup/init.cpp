@@ -1,9 +1,17 @@
 // The start-up sequence: globals, player's choices and counters, and the services in their fixed order.
 #include "startup/init.h"
 
+#include <cmath>
+
 #include "engine/app.h"
 #include "engine/gfx.h"
 #include "engine/random.h"
+#include "scores/hiscores.h"
+#include "services/ads.h"
+#include "services/analytics.h"
+#include "services/maker.h"
+#include "services/overlay.h"
+#include "services/screenshot.h"
 #include "startup/display.h"
 #include "startup/messages.h"
 #include "startup/palette.h"
@@ -15,6 +23,7 @@ void init::on_create() {
   eng::World& w = world();
   w.debug("Tollix starting up.");
   w.create<check_orientation>(0, 0);
+  start_platform_services(w);
   init_globals(w);
   alarm[0] = 3;
 }
@@ -52,6 +61,9 @@ void init_globals(eng::World& w) {
   g.game_mode = load_setting(w, "SETTINGS", "game_mode", 3.0);
   g.extra_data = 0;
 
+  w.create<gamecounter>(0, 0);
+  w.create<vornmess>(0, 0);
+
   g.music = -1;
   g.page = 0;
   g.active = 1;
@@ -60,13 +72,22 @@ void init_globals(eng::World& w) {
 
   adjust_size(w);
   w.gfx().set_halign(eng::HAlign::Center);
+  analytics_init(w);
 
   init_text_messages(w);
   load_inventory(w);
+  init_hiscores(w, 3, 3);
+  ads_InitAds(w);
 
   g.times_loaded = save_setting(w, "STATS", "loads", load_setting(w, "STATS", "loads", 0.0) + 1);
   g.games_played = load_setting(w, "STATS", "games_played", 0.0);
   g.max_level = load_setting(w, "STATS", "max_level", 0.0);
+
+  launch_reminder(w);
+  const auto rated = g.inventory.find("rated");
+  if ((rated == g.inventory.end() || rated->second == 0) && std::fmod(g.times_loaded, 20) == 0) launch_rate_mess(w);
+  // The developer's screenshot key, on every scene from here on.
+  w.create<screenshot>(0, 0);
 
   w.debug("Initializing on-screen keyboard...");
 }

@@ -4,6 +4,7 @@
 #include "engine/device.h"
 #include "engine/storage.h"
 #include "engine/world.h"
+#include "startup/assets.h"
 #include "startup/globals.h"
 
 namespace tx {
@@ -26,8 +27,10 @@ std::vector<std::string> read_catalogue(const eng::IniFile& ini) {
 
 void init_text_messages(eng::World& w) {
   w.debug("Initializing text messages...");
+  const std::string path = asset_dir() + "/" + catalogue_file(w.device().language);
+  if (!eng::file_exists(path)) w.debug("Message file not found: " + path);
   eng::IniFile ini;
-  ini.open(std::string(TOLLIX_ASSET_DIR) + "/" + catalogue_file(w.device().language), &w.log());
+  ini.open(path, &w.log());
   G(w).mess = read_catalogue(ini);
   ini.close();
   w.debug(std::to_string(G(w).mess.size()) + " messages loaded.");

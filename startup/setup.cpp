@@ -4,9 +4,12 @@
 #include <memory>
 
 #include "engine/world.h"
+#include "game/game_controller.h"
 #include "startup/assets.h"
 #include "startup/globals.h"
 #include "startup/init.h"
+#include "ui/menu.h"
+#include "ui/menu_play.h"
 
 namespace tx {
 
@@ -14,10 +17,18 @@ namespace {
 
 void build_scenes(eng::World& w) {
   w.add_scene({"rm_init", 640, 960, eng::rgb(0x000000), true, [](eng::World& wd) { wd.create<init>(0, 0); }});
-  w.add_scene({"rm_splash", 640, 960, eng::rgb(0xFFFFFF), true, [](eng::World&) {}});
-  w.add_scene({"rm_menu", 640, 960, eng::rgb(0x222328), true, [](eng::World&) {}});
-  w.add_scene({"rm_menu2", 640, 960, eng::rgb(0x222328), true, [](eng::World&) {}});
-  w.add_scene({"rm_playground", 640, 960, eng::rgb(0x222328), true, [](eng::World&) {}});
+  w.add_scene({"rm_splash", 640, 960, eng::rgb(0xFFFFFF), true, [](eng::World& wd) {
+                 wd.create<splash>(wd.view.x + wd.view.w / 2, wd.view.y + wd.view.h / 2);
+               }});
+  // The menu host survives page changes; a menu scene makes one only when none came along.
+  auto menu_host = [](eng::World& wd) {
+    if (!wd.first<menu>()) wd.create<menu>(0, 0);
+  };
+  w.add_scene({"rm_menu", 640, 960, eng::rgb(0x222328), true, menu_host});
+  w.add_scene({"rm_menu2", 640, 960, eng::rgb(0x222328), true, menu_host});
+  w.add_scene({"rm_playground", 640, 960, eng::rgb(0x222328), true, [](eng::World& wd) {
+                 if (!wd.first<game>()) wd.create<game>(0, 0);
+               }});
 }
 
 }  // namespace

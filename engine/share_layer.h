@@ -1,0 +1,38 @@
+// The share service and the clipboard as our own layer. On the desktop a share saves the picture in the user's
+// pictures folder, copies the text to the clipboard and shows a short note; on phones it records what was handed.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class PlatformServices;
+
+struct ShareRecord {
+  std::string image;     // the picture handed to the share (empty when there was none)
+  std::string text;
+  std::string saved_as;  // desktop: the copy in the pictures folder (empty when none was made)
+};
+
+class ShareLayer {
+ public:
+  void attach(PlatformServices& p) { platform_ = &p; }
+
+  // image_path may name a missing file: then only the text is shared.
+  void share(const std::string& image_path, const std::string& text);
+  const std::vector<ShareRecord>& shares() const { return shares_; }
+
+  void set_clipboard(const std::string& text);
+  const std::string& clipboard() const { return clipboard_; }
+
+  // $XDG_PICTURES_DIR, else ~/Pictures. The headless driver, unless the variable is set, keeps its pictures in
+  // the storage area ("pictures"), so test and script runs leave the user's folder alone.
+  std::string pictures_dir() const;
+
+ private:
+  PlatformServices* platform_ = nullptr;
+  std::vector<ShareRecord> shares_;
+  std::string clipboard_;
+};
+
+}  // namespace eng

@@ -1,0 +1,248 @@
+// End-of-game page: the congratulation frame, the name text box over the keyboard service and the next button.
+#include "scores/end_page.h"
+
+#include <cmath>
+
+#include "engine/device.h"
+#include "engine/gfx.h"
+#include "engine/keyboard.h"
+#include "engine/world.h"
+#include "presentation/draw_primitives.h"
+#include "presentation/text_utils.h"
+#include "presentation/transitions.h"
+#include "scores/hiscores.h"
+#include "scores/leaderboard.h"
+#include "services/ads.h"
+#include "startup/messages.h"
+#include "startup/settings_store.h"
+
+namespace tx {
+
+namespace {
+
+constexpr size_t kMaxNameChars = 20;
+constexpr eng::Colour kHintColour = eng::rgb(0x808080);
+constexpr eng::Colour kTextColour = eng::rgb(0xFFFF00);
+
+bool on_phone(eng::World& w) {
+  const eng::Platform p = w.device().platform;
+  return p == eng::Platform::Ios || p == eng::Platform::Android;
+}
+
+}  // namespace
+
+std::string name_for_record(std::string_view typed) {
+  std::string n(typed);
+  if (n.empty()) n = kDefaultName;
+  // Characters, not bytes: a name is UTF-8.
+  size_t chars = 0, i = 0;
+  while (i < n.size() && chars < kMaxNameChars) {
+    ++i;
+    while (i < n.size() && (static_cast<unsigned char>(n[i]) & 0xC0) == 0x80) ++i;
+    ++chars;
+  }
+  n.resize(i);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  return n;
+}
+
+std::string congrats_text(eng::World& w, double score, double local, double global) {
+  std::string t = msg(w, 38) + " " + std::to_string(static_cast<long long>(std::floor(score))) + " " + msg(w, 39);
+  const bool l = local == 1, gl = global == 1;
+  if (!l && !gl) return t;
+  t += "#" + msg(w, 40) + " ";
+  if (l && !gl) t += msg(w, 41) + " " + msg(w, 44);
+  else if (!l && gl) t += msg(w, 42) + " " + msg(w, 44);
+  else t += msg(w, 41) + " " + msg(w, 43) + " " + msg(w, 42) + " " + msg(w, 44);
+  return t;
+}
+
+void congrats::on_create() {
+  frame::on_create();
+  eng::World& w = world();
+  Globals& gl = g();
+  x_centered = 1;
+  y_centered = 1;
+  height = 400;
+  width = 600;
+  alpha = 0.5;
+  title = msg(w, 20);
+  title_col = gl.c_foreground;
+  const double local = check_if_hiscore(w), global = check_if_ghighscore(w);
+  text = congrats_text(w, gl.score, local, global);
+  if (local != 1 && global != 1) return;
+  auto* box = w.create<textbox_name>(0, 0);
+  box->x_centered = 1;
+  box->y_centered = 1;
+  box->y_offset = 125;
+}
+
+void congrats::on_step() {
+  frame::on_step();
+  width = world().view.w - 50;
+}
+
+void congrats::on_draw() {
+  width = world().view.w - 50;
+  frame::on_draw();
+  eng::Gfx& gr = gfx();
+  gr.set_font(fnt_coolvetica);
+  if (wrapped_w_ != width) {
+    wrapped_w_ = width;
+    string_width_wrap(gr, text, width - 50, wrapped_);
+  }
+  gr.set_halign(eng::HAlign::Center);
+  gr.set_valign(eng::VAlign::Middle);
+  gr.set_alpha(alpha_mult);
+  draw_text_shadow(gr, x, y, wrapped_, 2, 2, g().c_foreground, g().c_background);
+  gr.set_alpha(1);
+  gr.set_valign(eng::VAlign::Top);
+}
+
+void congrats::dump_fields(nlohmann::json& out) const {
+  frame::dump_fields(out);
+  out["text"] = text;
+}
+
+void textbox::on_create() {
+  g_reubicable::on_create();
+  max_text_width = width - 2 * padding_h;
+}
+
+void textbox::on_step() {
+  eng::World& w = world();
+  Globals& gl = g();
+  place();
+  // Placed against the resting view: the view moves above the keyboard, the box must not chase it.
+  y -= w.view.y - gl.view_yorg;
+  rest_y_ = y;
+  eng::Keyboard& kb = w.keyboard();
+  if (truth(active)) {
+    blink_step += 1;
+    if (blink_step > 2 * blink_delay) blink_step = 0;
+    if (kb.text_changed()) {
+      const std::string& t = kb.text();
+      gfx().set_font(font);
+      if (gfx().text_width(textbox_value_to_screen(t)) <= max_text_width) value = t;
+      else kb.set_text(value);
+    }
+    if (kb.return_pressed() && !truth(rk_new_line)) kb.hide();
+    if (kb.has_hidden()) active = 0;
+  }
+  if (kb.visible() && on_phone(w)) w.view.y = y - 3 * height;
+  else w.view.y = gl.view_yorg;
+}
+
+void textbox::on_global_release(double px, double py) {
+  if (truth(active)) return;
+  if (px < x - width / 2 || px > x + width / 2 || py < y - height / 2 || py > y + height / 2) return;
+  eng::World& w = world();
+  w.each<textbox>([](textbox* t) { t->active = 0; });
+  active = 1;
+  blink_step = 0;
+  eng::Keyboard& kb = w.keyboard();
+  kb.set_text(value);
+  kb.show(int(type), int(rk_type), int(appearance), int(capitalize), truth(rk_disabled_until_input),
+          truth(rk_new_line), 0);
+}
+
+const std::string& textbox::screen_text() {
+  if (!truth(active) && value.empty()) return placeholder;
+  if (!shown_ok_ || shown_src_ != value) {
+    shown_ok_ = true;
+    shown_src_ = value;
+    shown_ = textbox_value_to_screen(value);
+    shown_caret_ = shown_ + "|";
+  }
+  return caret_visible() ? shown_caret_ : shown_;
+}
+
+void textbox::on_draw() {
+  eng::Gfx& gr = gfx();
+  const bool on = truth(active);
+  const double x1 = x - width / 2, y1 = y - height / 2, x2 = x + width / 2, y2 = y + height / 2;
+  gr.set_colour(on ? bg_color_active : bg_color);
+  gr.round_rect(x1, y1, x2, y2, border_radius);
+  gr.set_colour(on ? border_color_active : border_color);
+  gr.round_rect(x1, y1, x2, y2, border_radius, true);
+  const bool hint = !on && value.empty();
+  const std::string& t = screen_text();
+  gr.set_font(font);
+  gr.set_halign(eng::HAlign::Center);
+  gr.set_valign(eng::VAlign::Middle);
+  draw_text_outline(gr, x, y, t, hint ? kHintColour : kTextColour);
+  gr.set_valign(eng::VAlign::Top);
+}
+
+void textbox::dump_fields(nlohmann::json& out) const {
+  g_reubicable::dump_fields(out);
+  out["value"] = value;
+  out["placeholder"] = placeholder;
+  out["active"] = active;
+  out["width"] = width;
+  out["height"] = height;
+  out["padding_h"] = padding_h;
+  out["max_text_width"] = max_text_width;
+  out["font"] = font;
+  out["bg_color"] = eng::colour_hex(bg_color);
+  out["bg_color_active"] = eng::colour_hex(bg_color_active);
+  out["border_color"] = eng::colour_hex(border_color);
+  out["border_color_active"] = eng::colour_hex(border_color_active);
+  out["border_radius"] = border_radius;
+  out["blink_delay"] = blink_delay;
+  out["blink_step"] = blink_step;
+  out["type"] = type;
+  out["rk_type"] = rk_type;
+  out["appearance"] = appearance;
+  out["capitalize"] = capitalize;
+  out["rk_disabled_until_input"] = rk_disabled_until_input;
+  out["rk_new_line"] = rk_new_line;
+}
+
+void textbox_name::on_create() {
+  textbox::on_create();
+  type = 1;
+  rk_type = 9;
+  capitalize = 2;
+  rk_disabled_until_input = 1;
+  const std::string& n = g().name;
+  if (!n.empty() && n != kDefaultName) {
+    value = n;
+    placeholder = n;
+  } else {
+    value.clear();
+    placeholder = msg(world(), 45);
+  }
+}
+
+void textbox_name::on_step() {
+  textbox::on_step();
+  g().name = value;
+}
+
+void mb_nexttomain::on_create() {
+  g_rb::on_create();
+  icon = swf_arrow;
+}
+
+void mb_nexttomain::on_step() {
+  g_rb::on_step();
+  if (!truth(ended)) return;
+  eng::World& w = world();
+  Globals& gl = g();
+  gl.name = name_for_record(gl.name);
+  gl.last_name = gl.name;
+  save_setting(w, "SETTINGS", "player_name", gl.name);
+  if (textbox_name* box = w.first<textbox_name>()) {
+    w.keyboard().hide();
+    // The box copies its text to `name` every frame until the page goes: it must hold the recorded name.
+    box->value = gl.name;
+  }
+  if (gl.connected != 1 || check_if_ghighscore(w) == 1) upload_highscore(w);
+  if (check_if_hiscore(w) == 1) insert_hiscore(w);
+  if (w.device().platform == eng::Platform::Ios || gl.game_mode == 1) ads_ForceInterstitial(w);
+  ended = 0;
+  menu_fade(w, 0);
+}
+
+}  // namespace tx

@@ -1,0 +1,138 @@
+// Local high-score tables: ten records per table, sorted best first, kept in the settings store as grid texts.
+#include "scores/hiscores.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/world.h"
+#include "scores/leaderboard.h"
+#include "startup/globals.h"
+#include "startup/settings_store.h"
+
+namespace tx {
+
+namespace {
+
+std::string local_key(int t) { return "local_data_" + std::to_string(t); }
+
+int lists_of(const Globals& g) { return int(g.hs_lists); }
+int elements_of(const Globals& g) { return int(g.hs_elements); }
+
+void fill_row(eng::Grid& gr, int row, const std::string& name, double score, double extra) {
+  gr.set(kColName, row, name);
+  gr.set(kColScore, row, score);
+  gr.set(kColExtra, row, extra);
+}
+
+// The local table of the current game mode; created on the spot if start-up has not run.
+eng::Grid& current_local(eng::World& w) {
+  Globals& g = G(w);
+  const size_t t = size_t(get_table_number(g.game_mode));
+  if (g.lhs.size() <= t) g.lhs.resize(size_t(std::max(lists_of(g), int(t) + 1)), default_local_table(elements_of(g)));
+  return g.lhs[t];
+}
+
+}  // namespace
+
+eng::Grid default_local_table(int elements) {
+  eng::Grid gr(elements, kLocalRows);
+  for (int j = 0; j < kLocalRows; ++j) fill_row(gr, j, kDefaultName, (10 - j) * 10, std::ceil((10 - j) / 2.0));
+  return gr;
+}
+
+eng::Grid default_global_table(int elements) {
+  eng::Grid gr(elements, kGlobalRows);
+  for (int j = 0; j < kGlobalRows; ++j) fill_row(gr, j, kDefaultName, 0, 0);
+  return gr;
+}
+
+eng::Grid default_pending_table(int elements) {
+  eng::Grid gr(elements + 1, kPendingRows);
+  for (int j = 0; j < kPendingRows; ++j) {
+    fill_row(gr, j, "", 0, 0);
+    gr.set(elements, j, -1.0);
+  }
+  return gr;
+}
+
+bool read_table(const std::string& text, int w, int h, eng::Grid& out) {
+  eng::Grid gr;
+  // A grid of another shape would break every loop that relies on the table's rows.
+  if (!gr.deserialise(text) || gr.width() != w || gr.height() != h) return false;
+  out = std::move(gr);
+  return true;
+}
+
+void init_hiscores(eng::World& w, double lists, double elements) {
+  Globals& g = G(w);
+  g.hs_lists = lists;
+  g.hs_elements = elements;
+  const int n = lists_of(g), e = elements_of(g);
+  g.ghs.assign(size_t(n), default_global_table(e));
+  g.lhs.assign(size_t(n), eng::Grid(e, kLocalRows));
+  hiscores_reset(w);
+  g.puhs = default_pending_table(e);
+  hiscores_load(w);
+  g.name = load_setting(w, "SETTINGS", "player_name", kDefaultName);
+  g.last_name = g.name;
+  w.create<online_hs>(0, 0);
+  w.create<online_hs_retr>(0, 0);
+  w.debug("Leaderboard init finished.");
+}
+
+void hiscores_load(eng::World& w) {
+  Globals& g = G(w);
+  const int e = elements_of(g);
+  if (g.lhs.size() < size_t(lists_of(g))) g.lhs.resize(size_t(lists_of(g)), default_local_table(e));
+  for (int t = 0; t < lists_of(g); ++t) {
+    const std::string text = load_setting(w, "HISCORES", local_key(t), "");
+    if (text.empty()) {
+      g.lhs[size_t(t)] = default_local_table(e);
+      w.debug("Local leaderboard " + std::to_string(t) + " not found! (Created)");
+    } else if (!read_table(text, e, kLocalRows, g.lhs[size_t(t)])) {
+      g.lhs[size_t(t)] = default_local_table(e);
+      w.debug("Local leaderboard " + std::to_string(t) + " could not be read; using the default table.");
+    } else {
+      continue;
+    }
+    save_setting(w, "HISCORES", local_key(t), g.lhs[size_t(t)].serialise());
+  }
+}
+
+void hiscores_save(eng::World& w) {
+  const Globals& g = G(w);
+  for (int t = 0; t < lists_of(g) && size_t(t) < g.lhs.size(); ++t)
+    save_setting(w, "HISCORES", local_key(t), g.lhs[size_t(t)].serialise());
+}
+
+void hiscores_reset(eng::World& w) {
+  Globals& g = G(w);
+  for (eng::Grid& t : g.lhs) t = default_local_table(elements_of(g));
+}
+
+double get_table_number(double mode) {
+  if (mode == 3) return 0;
+  if (mode == 0) return 1;
+  if (mode == 1) return 2;
+  return 0;
+}
+
+double check_if_hiscore(eng::World& w) { return check_if_hiscore(w, G(w).score); }
+
+double check_if_hiscore(eng::World& w, double score) {
+  const eng::Grid& t = current_local(w);
+  double lowest = t.real(kColScore, 0);
+  for (int r = 1; r < t.height(); ++r) lowest = std::min(lowest, t.real(kColScore, r));
+  return score > lowest ? 1 : -1;
+}
+
+void insert_hiscore(eng::World& w, double /*position*/) {
+  Globals& g = G(w);
+  eng::Grid& t = current_local(w);
+  t.sort_rows(kColScore, true);
+  fill_row(t, 0, g.name, g.score, g.extra_data);
+  t.sort_rows(kColScore, false);
+  hiscores_save(w);
+}
+
+}  // namespace tx

@@ -1,0 +1,32 @@
+// Build settings of the outside services: ad units, analytics ids, store pages and the maker's addresses.
+#pragma once
+
+namespace tx {
+
+// Advertising, one set per system.
+constexpr const char* kAdsAndroidInterstitial = "ca-app-pub-3940256099942544/1033173712";
+constexpr const char* kAdsAndroidBanner = "ca-app-pub-3940256099942544/6300978111";
+constexpr const char* kAdsAndroidTestDevice = "TOLLIX-ANDROID-TEST-DEVICE";
+constexpr const char* kAdsIosInterstitial = "ca-app-pub-3940256099942544/4411468910";
+constexpr const char* kAdsIosBanner = "ca-app-pub-3940256099942544/2934735716";
+constexpr const char* kAdsIosTestDevice = "TOLLIX-IOS-TEST-DEVICE";
+
+// Analytics.
+constexpr const char* kAnalyticsIosId = "UA-00000000-2";
+constexpr const char* kAnalyticsOtherId = "UA-00000000-1";
+
+// Store pages. The Android page carries "&reviewId=0" after the product's id.
+constexpr const char* kStoreAndroid = "https://play.google.com/store/apps/details?id=com.vorngames.tollix&reviewId=0";
+constexpr const char* kStoreIos = "https://apps.apple.com/app/tollix/id1000000000";
+
+// The maker's pages. App links use schemes allowed by the TOLLIX_APP_LINK_SCHEMES build setting.
+constexpr const char* kMakerIosArtist = "https://apps.apple.com/developer/vorn-games/id1000000001";
+constexpr const char* kMakerGamesPage = "https://www.vorngames.com/en/games-2/";
+constexpr const char* kMakerSocialApp = "fb://profile/vorngames";
+constexpr const char* kMakerSocialWeb = "https://www.facebook.com/vorngames";
+constexpr const char* kMakerMicroblogApp = "twitter://user?screen_name=vorngames";
+constexpr const char* kMakerMicroblogWeb = "https://twitter.com/intent/follow?screen_name=vorngames";
+constexpr const char* kMakerWebsite = "https://www.vorngames.com";
+constexpr const char* kMakerMail = "mailto:contact@vorngames.com";
+
+}  // namespace tx

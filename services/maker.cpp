@@ -1,0 +1,243 @@
+// The maker's channel: message and game-count fetchers, the maker's games button, contact buttons, message dialog.
+#include "services/maker.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/app.h"
+#include "engine/device.h"
+#include "engine/gfx.h"
+#include "engine/http.h"
+#include "engine/platform.h"
+#include "engine/world.h"
+#include "presentation/draw_primitives.h"
+#include "presentation/sound.h"
+#include "presentation/text_utils.h"
+#include "services/addresses.h"
+#include "startup/display.h"
+#include "startup/messages.h"
+#include "startup/settings_store.h"
+
+namespace tx {
+
+namespace {
+
+bool on_ios(eng::World& w) { return w.device().platform == eng::Platform::Ios; }
+
+// The contact targets by index: the app link on iOS where the service has an app, the web form elsewhere.
+struct ContactTarget {
+  const char* ios;
+  const char* other;
+};
+constexpr ContactTarget kContacts[4] = {
+    {kMakerSocialApp, kMakerSocialWeb},
+    {kMakerMicroblogApp, kMakerMicroblogWeb},
+    {kMakerWebsite, kMakerWebsite},
+    {kMakerMail, kMakerMail},
+};
+
+constexpr double kLastHowtoPage = 8;
+constexpr double kMessageW = 520;
+
+}  // namespace
+
+std::string maker_base(eng::World& w) {
+  if (w.options && w.options->has_maker_url) return w.options->maker_url;
+  return TOLLIX_MAKER_URL;
+}
+
+std::vector<std::string> split_fields(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '|') continue;
+    out.push_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return out;  // text after the last separator is not a field
+}
+
+void vornmess::on_create() {
+  eng::World& w = world();
+  persistent = true;
+  const std::string base = maker_base(w);
+  const std::string url = base.empty() ? "" : base + "getmess.php?os=" + (on_ios(w) ? "os_ios" : "os_android");
+  last_mess = load_setting(w, "VORN", "last_mess", 2.0);
+  count = load_setting(w, "VORN", "last_mess_count", 0.0);
+  request = w.http_get(this, url);
+  w.debug("Calling home to receive last message...");
+}
+
+void vornmess::on_http(const eng::HttpAnswer& a) {
+  if (a.id != request || a.status != 0) return;
+  eng::World& w = world();
+  const std::vector<std::string> f = split_fields(a.result);
+  if (f.size() < 5) {
+    w.debug("Incorrect data received from home :-\\ ... Is this app outdated???");
+    persistent = false;
+    destroy();
+    return;
+  }
+  const double number = eng::parse_number(f[1]);
+  if (last_mess < number) {
+    save_setting(w, "VORN", "last_mess", number);
+    count = eng::parse_number(f[2]);
+  }
+  if (last_mess < 0) count = -1;
+  if (count > 0) {
+    // Shown as text only: nothing in an answer is ever opened or run.
+    w.platform().message(w.device().language == "es" ? f[3] : f[4]);
+    save_setting(w, "VORN", "last_mess_count", count - 1);
+  }
+  persistent = false;
+  w.debug("Message from home received succesfully!");
+  destroy();
+}
+
+void vornmess::dump_fields(nlohmann::json& out) const {
+  out["last_mess"] = last_mess;
+  out["count"] = count;
+  out["request"] = request;
+}
+
+void gamecounter::on_create() {
+  eng::World& w = world();
+  Globals& gl = g();
+  persistent = true;
+  gl.prev_games = load_setting(w, "VORN", "previous_games", 5.0);
+  gl.act_games = gl.prev_games;
+  const std::string base = maker_base(w);
+  request = w.http_get(this, base.empty() ? "" : base + (on_ios(w) ? "ig.php" : "ag.php"));
+  w.debug("How many games from VORN games in store??");
+}
+
+void gamecounter::on_http(const eng::HttpAnswer& a) {
+  if (a.id != request || a.status != 0) return;
+  eng::World& w = world();
+  Globals& gl = g();
+  double n = 0;
+  bool any = false;
+  for (char c : a.result) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+    n = n * 10 + (c - '0');
+    any = true;
+  }
+  // An answer without digits tells nothing: the count stays as it was.
+  if (any) gl.act_games = n;
+  if (gl.prev_games < 0) gl.prev_games = save_setting(w, "VORN", "previous_games", gl.act_games);
+  persistent = false;
+  destroy();
+}
+
+void gamecounter::dump_fields(nlohmann::json& out) const { out["request"] = request; }
+
+void mb_vorn::on_create() {
+  g_rb::on_create();
+  icon = swf_vorn;
+}
+
+void mb_vorn::on_release(double, double) {
+  if (!press()) return;
+  Globals& gl = g();
+  gl.prev_games = gl.act_games;
+  save_setting(world(), "VORN", "previous_games", gl.act_games);
+}
+
+void mb_vorn::on_step() {
+  g_rb::on_step();
+  if (!truth(ended)) return;
+  ended = 0;
+  world().platform().open_url(on_ios(world()) ? kMakerIosArtist : kMakerGamesPage);
+}
+
+void mb_vorn::on_draw() {
+  g_rb::on_draw();
+  eng::Gfx& gr = gfx();
+  const Globals& gl = g();
+  gr.image(icon, x, y, size / 2, size / 2, image_angle, eng::c_white, 1);
+  const double diff = gl.act_games - gl.prev_games;
+  if (!(diff > 0)) return;
+  if (badge_text_.empty() || diff != badge_value_) {
+    char buf[32];
+    badge_text_ = std::string(number_text(diff, buf));
+    badge_value_ = diff;
+  }
+  gr.image(swf_circle, x + 40, y - 40, 0.4, 0.4, 0, eng::rgb(0xFF0000), 1);
+  gr.set_font(fnt_arial);
+  gr.set_valign(eng::VAlign::Middle);
+  draw_text_shadow(gr, x + 40, y - 40, badge_text_, 1, 1);
+  gr.set_valign(eng::VAlign::Top);
+}
+
+void contact_button::on_create() {
+  g_reubicable::on_create();
+  image_index = world().count<contact_button>() - 1;
+  x_centered = 1;
+  y_centered = 1;
+  x_offset = (image_index - 1.5) * 130;
+  visible = false;
+}
+
+void contact_button::on_step() {
+  eng::World& w = world();
+  const double code = orientation_code(w);
+  // Below the last page's text, which sits 100 px lower in landscape.
+  y_offset = (code == 0 || code == 2) ? 250 : 150;
+  place();
+  const bool shown = g().page == kLastHowtoPage;
+  visible = shown;
+  sprite = shown ? swf_contact_0 + int(image_index) : -1;
+}
+
+void contact_button::on_release(double, double) {
+  if (!visible) return;
+  play_sfx(world(), sfx_click);
+  world().platform().open_url(target());
+}
+
+const char* contact_button::target() const {
+  const ContactTarget& t = kContacts[size_t(std::clamp(int(image_index), 0, 3))];
+  return on_ios(world()) ? t.ios : t.other;
+}
+
+void contact_button::on_draw() {
+  const Globals& gl = g();
+  gfx().image(swf_ring, x, y, 1, 1, 0, gl.c_foreground, 1);
+  gfx().image(swf_contact_0 + int(image_index), x, y, 0.5, 0.5, 0, gl.c_foreground, 1);
+}
+
+void contact_button::dump_fields(nlohmann::json& out) const {
+  g_reubicable::dump_fields(out);
+  out["image_index"] = image_index;
+  out["target"] = target();
+}
+
+void system_message::on_draw() {
+  eng::Gfx& gr = gfx();
+  const Globals& gl = g();
+  const eng::View& v = world().view;
+  draw_veil(eng::c_black, 0.5);
+  gr.set_font(fnt_button);
+  if (!wrapped_done_) {
+    string_width_wrap(gr, text, kMessageW - 60, wrapped_);
+    wrapped_h_ = gr.text_height(wrapped_);
+    wrapped_done_ = true;
+  }
+  const double h = std::max(200.0, wrapped_h_ + 160);
+  const double cx = v.x + v.w / 2, cy = v.y + v.h / 2;
+  draw_frame(gr, cx - kMessageW / 2, cy - h / 2, kMessageW, h, gl.c_scoreboard_f, gl.c_scoreboard_f, 1, 1);
+  gr.set_colour(gl.c_background);
+  gr.text(cx, cy - h / 2 + 40, wrapped_);
+  gr.set_font(fnt_heading);
+  gr.set_colour(gl.c_scoreboard_b);
+  gr.set_valign(eng::VAlign::Bottom);
+  gr.text(cx, cy + h / 2 - 20, msg(world(), 4));
+  gr.set_valign(eng::VAlign::Top);
+}
+
+void system_message::dump_fields(nlohmann::json& out) const {
+  modal_overlay::dump_fields(out);
+  out["text"] = text;
+}
+
+}  // namespace tx

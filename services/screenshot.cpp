@@ -1,0 +1,129 @@
+// The share button with its attention pulse, the desktop share note, and the developer screenshot key.
+#include "services/screenshot.h"
+
+#include <algorithm>
+
+#include "engine/gfx.h"
+#include "engine/platform.h"
+#include "engine/world.h"
+#include "presentation/sound.h"
+#include "presentation/text_utils.h"
+#include "services/overlay.h"
+#include "startup/messages.h"
+#include "startup/settings_store.h"
+
+namespace tx {
+
+namespace {
+constexpr double kNoteSeconds = 2.5;
+constexpr double kNoteFadeFrames = 30;
+constexpr int kDepthNote = kDepthOverlay / 2;  // above the banner, under the system's screens
+}  // namespace
+
+std::string screenshot_file_name(double number) {
+  if (number < 100) return "screenshot_" + string_lpad(number, 2, "0") + ".png";
+  char buf[32];
+  return "screenshot_" + std::string(number_text(number, buf)) + ".png";
+}
+
+std::string share_text(eng::World& w, double score) {
+  char buf[32];
+  return msg(w, 46) + " " + std::string(number_text(score, buf)) + " " + msg(w, 47);
+}
+
+void screenshot::on_create() {
+  persistent = true;
+  number = load_setting(world(), "DEVELOPMENT", "screenshot", 0.0);
+}
+
+void screenshot::on_key_press(eng::Key k) {
+  if (k != eng::Key::F12) return;
+  eng::World& w = world();
+  eng::Gfx& gr = gfx();
+  const std::string name = screenshot_file_name(number);
+  // A file that was not written is not counted, so the number is not lost.
+  if (!gr.save_screen(w.storage_path(name), 0, 0, gr.view_width(), gr.view_height())) {
+    w.debug("Could not save " + name);
+    return;
+  }
+  number += 1;
+  w.debug("Screenshot " + eng::number_text(number) + " saved succesfully!");
+  save_setting(w, "DEVELOPMENT", "screenshot", number);
+}
+
+void screenshot::dump_fields(nlohmann::json& out) const { out["number"] = number; }
+
+void mb_share::on_create() {
+  g_rb::on_create();
+  icon = swf_share;
+  counter = 0;
+}
+
+void mb_share::on_step() {
+  g_rb::on_step();
+  eng::World& w = world();
+  if (w.count<rb_pulse>() == 0) {
+    counter -= 1;
+    if (counter < 0) {
+      counter = 2 * w.frame_rate;
+      rb_pulse* p = w.create<rb_pulse>(x, y);
+      p->icon = icon;
+      p->colour = colour;
+      p->x_offset = x_offset;
+      p->y_offset = y_offset;
+    }
+  }
+  if (truth(ended)) ended = 0;
+}
+
+void mb_share::on_release(double, double) {
+  if (!press()) return;
+  eng::World& w = world();
+  w.platform().share().share(w.storage_path("screenshot.png"), share_text(w, g().score));
+}
+
+void mb_share::dump_fields(nlohmann::json& out) const {
+  g_rb::dump_fields(out);
+  out["counter"] = counter;
+}
+
+void share_note::on_create() {
+  eng::World& w = world();
+  // One note at a time: a new one replaces the last.
+  w.each<share_note>([this](share_note* n) {
+    if (n != this) n->destroy();
+  });
+  persistent = true;
+  depth = kDepthNote;
+  life = kNoteSeconds * w.frame_rate;
+}
+
+void share_note::on_step() {
+  life -= 1;
+  if (life <= 0) destroy();
+}
+
+void share_note::on_draw() {
+  eng::Gfx& gr = gfx();
+  const eng::View& v = world().view;
+  const double a = std::min(1.0, life / kNoteFadeFrames);
+  gr.set_font(fnt_arial);
+  const double tw = gr.text_width(text), th = gr.text_height(text);
+  const double cx = v.x + v.w / 2, cy = v.y + v.h - 200;
+  gr.set_colour(eng::rgb(0x15161A));
+  gr.set_alpha(0.85 * a);
+  gr.round_rect(cx - tw / 2 - 20, cy - th / 2 - 12, cx + tw / 2 + 20, cy + th / 2 + 12, 12);
+  gr.set_colour(eng::c_white);
+  gr.set_alpha(a);
+  gr.set_valign(eng::VAlign::Middle);
+  gr.text(cx, cy, text);
+  gr.set_valign(eng::VAlign::Top);
+  gr.set_alpha(1);
+}
+
+void share_note::dump_fields(nlohmann::json& out) const {
+  out["text"] = text;
+  out["life"] = life;
+}
+
+}  // namespace tx

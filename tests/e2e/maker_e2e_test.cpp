@@ -1,0 +1,136 @@
+// The maker's channel against the real tollix-server on loopback: the news message and the game count it serves
+// from its maker file, shown as the message dialog and the badge of the maker's games button.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/gfx.h"
+#include "engine/platform.h"
+#include "engine/storage.h"
+#include "services/maker.h"
+#include "startup/settings_store.h"
+#include "support/game_harness.h"
+
+extern char** environ;
+
+namespace {
+
+#ifdef TOLLIX_SERVER_BIN
+
+using Clock = std::chrono::steady_clock;
+
+// The real service with a maker file of our own, on a free loopback port; stopped with the object.
+class MakerService {
+ public:
+  explicit MakerService(const std::string& maker_file_text) {
+    dir_ = tx_test::make_temp_dir("maker-e2e");
+    const std::string maker = dir_ + "/maker.txt", log = dir_ + "/server.log";
+    if (!eng::atomic_write(maker, maker_file_text)) return;
+    std::vector<std::string> args = {TOLLIX_SERVER_BIN, "--port", "0", "--db", dir_ + "/scores.db",
+                                     "--maker-file", maker};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    const std::string mark = "listening on 127.0.0.1:";
+    for (auto until = Clock::now() + std::chrono::seconds(10); pid_ > 0 && Clock::now() < until;) {
+      std::string text;
+      eng::read_file(log, text);
+      const size_t at = text.find(mark);
+      if (at != std::string::npos) {
+        port_ = std::atoi(text.c_str() + at + mark.size());
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~MakerService() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  int port() const { return port_; }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/vorn/"; }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+eng::Options against(const MakerService& s, const char* os, const char* lang) {
+  eng::Options o;
+  o.os = os;
+  o.lang = lang;
+  o.has_maker_url = true;
+  o.maker_url = s.base();
+  o.http_wait = true;  // each frame waits for the answers: the run is repeatable
+  o.http_timeout = 5;
+  return o;
+}
+
+bool red_at(tx_test::GameHarness& h, double x, double y) {
+  eng::Colour c;
+  if (!h.w().gfx().read_pixel(int(x), int(y), c)) return false;
+  return c.r > 200 && c.g < 80 && c.b < 80;
+}
+
+TEST(MakerE2E, MessageAndGameCountFromTheRealServiceShowTheDialogAndTheBadge) {
+  MakerService s(
+      "message_number = 3\ntimes_to_show = 2\ntext_spanish = hola\ntext_other = hello, visit http://example.com\n"
+      "games_ios = 11\ngames_android = 9\n");
+  ASSERT_GT(s.port(), 0);
+  struct Case {
+    const char* os;
+    const char* lang;
+    const char* shown;
+    double games;
+  };
+  for (const Case& c : {Case{"android", "en", "hello, visit http://example.com", 9}, Case{"ios", "es", "hola", 11}}) {
+    tx_test::GameHarness h(against(s, c.os, c.lang));
+    h.start();
+    h.run(3, true);
+    EXPECT_EQ(h.w().count<tx::vornmess>(), 0) << c.os;
+    EXPECT_EQ(h.w().count<tx::gamecounter>(), 0) << c.os;
+    auto* dialog = h.w().first<tx::system_message>();
+    ASSERT_NE(dialog, nullptr) << c.os;
+    EXPECT_EQ(dialog->text, c.shown);
+    // An address in a message is only text: nothing is opened.
+    EXPECT_TRUE(h.w().platform().opened().empty()) << c.os;
+    EXPECT_EQ(h.g().act_games, c.games) << c.os;
+    EXPECT_EQ(h.g().prev_games, 5) << c.os;
+    EXPECT_EQ(tx::load_setting(h.w(), "VORN", "last_mess", -1.0), 3) << c.os;
+    EXPECT_EQ(tx::load_setting(h.w(), "VORN", "last_mess_count", -1.0), 1) << c.os;
+
+    h.tap(h.w().view.w / 2, h.w().view.h / 2);  // closes the dialog
+    EXPECT_EQ(h.w().count<tx::system_message>(), 0) << c.os;
+    ASSERT_TRUE(h.run_until_scene("rm_menu")) << c.os;
+    h.rt->run(60, true);
+    auto* b = h.w().first<tx::mb_vorn>();
+    ASSERT_NE(b, nullptr) << c.os;
+    EXPECT_TRUE(red_at(h, b->x + 40 + 14, b->y - 40)) << c.os;
+  }
+}
+
+#endif  // TOLLIX_SERVER_BIN
+
+}  // namespace

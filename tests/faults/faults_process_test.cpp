@@ -1,0 +1,118 @@
+// The real binary on storage that refuses writes even to root: a read-only mount, a file-size limit (the disk is
+// "full"), a storage path through a file. It plays, quits by itself, and leaves what was there readable.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/faults/fault_play.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tx_faults::ChildRun;
+using tx_faults::read_text;
+using tx_faults::run_binary;
+using tx_faults::stores_problem;
+
+constexpr int kCannotSetUp = 77;
+
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+struct Played {
+  ChildRun run;
+  std::string script;
+};
+
+// Plays the scripted round with storage in `storage`; the script and dump live in `work`.
+Played play(const std::string& storage, const std::string& work, const std::function<int()>& prepare = {}) {
+  Played p;
+  p.script = tx_faults::play_script(work + "/dump.json");
+  tx_faults::write_text(work + "/play.txt", p.script);
+  p.run = run_binary({"--headless", "--seed", "3", "--frames", "3000", "--storage", storage, "--script",
+                      work + "/play.txt"},
+                     prepare);
+  return p;
+}
+
+// Tokens exist only on the playing field: a token tap that found one shows the round was reached, even where no
+// dump could be written.
+void expect_played(const Played& p) {
+  EXPECT_EQ(p.run.signal, 0) << p.run.output;
+  EXPECT_EQ(p.run.exit_code, 0) << p.run.output;
+  EXPECT_NE(p.run.output.find("Program ended."), std::string::npos);
+  EXPECT_LT(count_of(p.run.output, "no instance matches @token"), count_of(p.script, "tap @token"))
+      << "the playing field was never reached";
+}
+
+class StorageRefusesWrites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work = tx_test::make_temp_dir("work");
+    storage = tx_test::make_temp_dir("store");
+  }
+  void TearDown() override {
+    fs::remove_all(work);
+    fs::remove_all(storage);
+  }
+  // A first run leaves the files a second run must not damage.
+  void first_run() {
+    const Played p = play(storage, work);
+    ASSERT_EQ(p.run.exit_code, 0) << p.run.output;
+    settings_before = read_text(storage + "/settings.ini");
+    inventory_before = read_text(storage + "/inventory.json");
+    ASSERT_FALSE(settings_before.empty());
+  }
+  std::string work, storage, settings_before, inventory_before;
+};
+
+TEST_F(StorageRefusesWrites, ReadOnlyMount) {
+  first_run();
+  const std::string dir = storage;
+  // A read-only bind mount in a mount namespace of the child's own: no write succeeds there, not even root's.
+  const Played p = play(storage, work, [dir] {
+    if (::unshare(CLONE_NEWNS) != 0) return kCannotSetUp;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kCannotSetUp;
+    if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) return kCannotSetUp;
+    if (::mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) return kCannotSetUp;
+    return 0;
+  });
+  if (p.run.exit_code == kCannotSetUp) GTEST_SKIP() << "no mount namespaces here (needs CAP_SYS_ADMIN)";
+  expect_played(p);
+  EXPECT_NE(p.run.output.find("Read-only file system"), std::string::npos) << p.run.output;
+  EXPECT_EQ(read_text(storage + "/settings.ini"), settings_before);
+  EXPECT_EQ(read_text(storage + "/inventory.json"), inventory_before);
+  EXPECT_TRUE(fs::exists(work + "/dump.json"));
+}
+
+TEST_F(StorageRefusesWrites, DiskFullAsAFileSizeLimit) {
+  first_run();
+  // Small enough that the settings file cannot be written whole, large enough for the first few values.
+  const rlim_t limit = settings_before.size() / 2;
+  const Played p = play(storage, work, [limit] {
+    const rlimit r{limit, limit};
+    return ::setrlimit(RLIMIT_FSIZE, &r) == 0 ? 0 : kCannotSetUp;
+  });
+  ASSERT_NE(p.run.exit_code, kCannotSetUp);
+  expect_played(p);
+  EXPECT_NE(p.run.output.find("File too large"), std::string::npos) << p.run.output;
+  EXPECT_EQ(stores_problem(storage), "");
+  EXPECT_EQ(read_text(storage + "/settings.ini"), settings_before) << "a half-written file replaced the old one";
+}
+
+TEST_F(StorageRefusesWrites, StoragePathThroughAFile) {
+  tx_faults::write_text(storage + "/plain", "x");
+  const Played p = play(storage + "/plain/tollix", work);
+  expect_played(p);
+  EXPECT_NE(p.run.output.find("Could not write"), std::string::npos) << p.run.output;
+  EXPECT_EQ(read_text(storage + "/plain"), "x");
+}
+
+}  // namespace

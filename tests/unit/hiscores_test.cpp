@@ -1,0 +1,190 @@
+// Local score tables: defaults and their storing, table numbers, qualifying, insertion, reset, stored texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "scores/hiscores.h"
+#include "scores/leaderboard.h"
+#include "startup/globals.h"
+#include "startup/settings_store.h"
+#include "support/game_harness.h"
+
+namespace {
+
+using tx_test::GameHarness;
+
+eng::Options offline() {
+  eng::Options o;
+  o.offline = true;
+  return o;
+}
+
+// The game's world before its first frame: start-up of the score tables alone.
+struct Tables : ::testing::Test {
+  GameHarness h{offline()};
+  eng::World& w() { return h.w(); }
+  tx::Globals& g() { return h.g(); }
+  void init() { tx::init_hiscores(w(), 3, 3); }
+  std::string stored(int t) { return tx::load_setting(w(), "HISCORES", "local_data_" + std::to_string(t), ""); }
+  int log_count(const std::string& needle) {
+    int n = 0;
+    for (const auto& l : w().log().recent()) n += l.find(needle) != std::string::npos;
+    return n;
+  }
+};
+
+void expect_default_local(const eng::Grid& t, const std::string& what) {
+  ASSERT_EQ(t.width(), 3) << what;
+  ASSERT_EQ(t.height(), 10) << what;
+  const double extras[10] = {5, 5, 4, 4, 3, 3, 2, 2, 1, 1};
+  for (int j = 0; j < 10; ++j) {
+    EXPECT_EQ(t.text(0, j), "VORN games") << what << " row " << j;
+    EXPECT_EQ(t.real(1, j), (10 - j) * 10) << what << " row " << j;
+    EXPECT_EQ(t.real(2, j), extras[j]) << what << " row " << j;
+  }
+}
+
+void expect_same_grid(const eng::Grid& a, const eng::Grid& b) {
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) EXPECT_TRUE(a.get(x, y) == b.get(x, y)) << "cell " << x << "," << y;
+}
+
+TEST_F(Tables, FirstStartHasDefaultTablesStoredAndTheDefaultName) {
+  init();
+  ASSERT_EQ(g().lhs.size(), 3u);
+  ASSERT_EQ(g().ghs.size(), 3u);
+  for (int t = 0; t < 3; ++t) {
+    expect_default_local(g().lhs[size_t(t)], "local " + std::to_string(t));
+    eng::Grid back;
+    ASSERT_TRUE(tx::read_table(stored(t), 3, 10, back)) << t;
+    expect_same_grid(back, g().lhs[size_t(t)]);
+    const eng::Grid& gt = g().ghs[size_t(t)];
+    ASSERT_EQ(gt.height(), 100);
+    EXPECT_EQ(gt.text(0, 99), "VORN games");
+    EXPECT_EQ(gt.real(1, 99), 0);
+  }
+  EXPECT_EQ(log_count(" not found! (Created)"), 3);
+  EXPECT_EQ(log_count("Leaderboard init finished."), 1);
+  ASSERT_EQ(g().puhs.width(), 4);
+  ASSERT_EQ(g().puhs.height(), 10);
+  EXPECT_EQ(g().puhs.text(0, 0), "");
+  EXPECT_EQ(g().puhs.real(1, 0), 0);
+  EXPECT_EQ(g().puhs.real(3, 9), -1);
+  EXPECT_EQ(g().name, "VORN games");
+  EXPECT_EQ(g().last_name, "VORN games");
+  // The leaderboard workers of this step: offline, the retriever is gone at once, the uploader at its timer.
+  EXPECT_EQ(w().count<tx::online_hs>(), 1);
+  EXPECT_EQ(w().count<tx::online_hs_retr>(), 0);
+  EXPECT_EQ(g().connected, -1);
+}
+
+TEST_F(Tables, StoredNameIsLoadedForBoth) {
+  tx::save_setting(w(), "SETTINGS", "player_name", "Ada");
+  init();
+  EXPECT_EQ(g().name, "Ada");
+  EXPECT_EQ(g().last_name, "Ada");
+}
+
+TEST(TableNumber, ModesMapToThreeTables) {
+  const double want[][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 0}};
+  for (const auto& c : want) EXPECT_EQ(tx::get_table_number(c[0]), c[1]) << "mode " << c[0];
+}
+
+TEST_F(Tables, QualifyingNeedsMoreThanTheLowestScoreOfTheModesTable) {
+  init();
+  // Mode 0's table (1) gets a lowest score of 40; the others keep their defaults (lowest 10).
+  for (int j = 0; j < 10; ++j) g().lhs[1].set(1, j, 40.0 + j);
+  struct Case {
+    double mode, score, want;
+  } cases[] = {{3, 10, -1}, {3, 11, 1}, {2, 11, 1}, {1, 10, -1}, {1, 10.5, 1},
+               {0, 40, -1}, {0, 41, 1}, {0, 11, -1}, {3, 0, -1}, {3, -5, -1}};
+  for (const auto& c : cases) {
+    g().game_mode = c.mode;
+    EXPECT_EQ(tx::check_if_hiscore(w(), c.score), c.want) << "mode " << c.mode << " score " << c.score;
+    g().score = c.score;
+    EXPECT_EQ(tx::check_if_hiscore(w()), c.want) << "global score, mode " << c.mode << " score " << c.score;
+  }
+}
+
+TEST_F(Tables, InsertionReplacesTheLowestRowKeepsOrderAndSavesEveryTable) {
+  init();
+  g().game_mode = 3;
+  g().score = 11;
+  g().extra_data = 7;
+  g().name = "Ada";
+  ASSERT_EQ(tx::check_if_hiscore(w()), 1);
+  tx::insert_hiscore(w(), 5);
+  const eng::Grid& t = g().lhs[0];
+  ASSERT_EQ(t.height(), 10);
+  EXPECT_EQ(t.text(0, 9), "Ada");
+  EXPECT_EQ(t.real(1, 9), 11);
+  EXPECT_EQ(t.real(1, 8), 20);
+  for (int j = 1; j < 10; ++j) EXPECT_GE(t.real(1, j - 1), t.real(1, j));
+  EXPECT_EQ(tx::check_if_hiscore(w(), 11), -1);  // now the lowest
+
+  g().game_mode = 1;
+  g().score = 95;
+  g().extra_data = 75.25;  // seconds survived keep their fraction here
+  g().name = "Bo";
+  tx::insert_hiscore(w());
+  EXPECT_EQ(g().lhs[2].text(0, 1), "Bo");
+  EXPECT_EQ(g().lhs[2].real(2, 1), 75.25);
+
+  // The store holds the tables as shown.
+  const std::vector<eng::Grid> shown = g().lhs;
+  tx::hiscores_reset(w());
+  tx::hiscores_load(w());
+  for (size_t i = 0; i < 3; ++i) expect_same_grid(g().lhs[i], shown[i]);
+}
+
+TEST_F(Tables, ResetThenSaveRestoresAllThreeTables) {
+  init();
+  for (double mode : {3.0, 0.0, 1.0}) {
+    g().game_mode = mode;
+    g().score = 500;
+    tx::insert_hiscore(w());
+  }
+  tx::hiscores_reset(w());
+  tx::hiscores_save(w());
+  for (int t = 0; t < 3; ++t) g().lhs[size_t(t)].set(1, 0, 1.0);
+  tx::hiscores_load(w());
+  for (int t = 0; t < 3; ++t) expect_default_local(g().lhs[size_t(t)], "table " + std::to_string(t));
+}
+
+TEST_F(Tables, TextsAndNumbersReadBackExactlyThroughTheSettingsFile) {
+  init();
+  const std::vector<std::string> names = {"a;b=c", "  lead", "trail  ", "\xC3\xBC#|\\", "[x]", "", "s5:abc;", "VORN"};
+  const std::vector<double> numbers = {1.0 / 3, 1e17 + 8, -0.5, 75.25, 0, 123456789, 2.5e-300, 99};
+  eng::Grid& t = g().lhs[2];
+  for (int j = 0; j < 8; ++j) {
+    t.set(0, j, names[size_t(j)]);
+    t.set(1, j, numbers[size_t(j)]);
+    t.set(2, j, numbers[size_t(7 - j)]);
+  }
+  const eng::Grid written = t;
+  tx::hiscores_save(w());
+  tx::hiscores_reset(w());
+  tx::hiscores_load(w());
+  expect_same_grid(g().lhs[2], written);
+}
+
+TEST_F(Tables, UnreadableStoredTableGivesTheDefaultTableAndADebugLine) {
+  eng::Grid wrong_rows(3, 5), wrong_cols(4, 10);
+  const std::string cases[] = {"garbage", "G1;3;10;n0x1p+0;", wrong_rows.serialise(), wrong_cols.serialise(),
+                               "G1;3;10;" + std::string(30, ';')};
+  for (const std::string& text : cases) {
+    GameHarness fresh{offline()};
+    tx::save_setting(fresh.w(), "HISCORES", "local_data_1", text);
+    tx::init_hiscores(fresh.w(), 3, 3);
+    expect_default_local(fresh.g().lhs[1], text);
+    EXPECT_TRUE(fresh.w().log().contains("Local leaderboard 1 could not be read; using the default table.")) << text;
+    eng::Grid back;
+    EXPECT_TRUE(tx::read_table(tx::load_setting(fresh.w(), "HISCORES", "local_data_1", ""), 3, 10, back)) << text;
+  }
+}
+
+}  // namespace

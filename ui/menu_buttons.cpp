@@ -1,0 +1,111 @@
+// The main page's page buttons, the back-to-main button and the leave button with its dialog.
+#include "ui/menu_buttons.h"
+
+#include "engine/audio.h"
+#include "engine/world.h"
+#include "presentation/sound.h"
+#include "presentation/transitions.h"
+#include "services/ads.h"
+#include "startup/messages.h"
+#include "ui/menu.h"
+
+namespace tx {
+
+// These buttons keep `ended` raised: their page change repeats every frame until the page is gone.
+
+void mb_help::on_create() {
+  g_rb::on_create();
+  icon = swf_help;
+}
+
+void mb_help::on_step() {
+  g_rb::on_step();
+  if (truth(ended)) menu_fade(world(), 6);
+}
+
+void mb_podium::on_create() {
+  g_rb::on_create();
+  icon = swf_podium;
+}
+
+void mb_podium::on_step() {
+  g_rb::on_step();
+  if (truth(ended)) menu_fade(world(), 2);
+}
+
+void mb_settings::on_create() {
+  g_rb::on_create();
+  icon = swf_settings;
+}
+
+void mb_settings::on_step() {
+  g_rb::on_step();
+  if (truth(ended)) menu_fade(world(), 1);
+}
+
+void mb_backmain::on_create() {
+  g_rb::on_create();
+  icon = swf_back;
+}
+
+void mb_backmain::on_step() {
+  g_rb::on_step();
+  if (!truth(ended)) return;
+  g().page = 0;
+  menu_fade(world(), 0);
+}
+
+void mb_backmain::on_key_release(eng::Key k) {
+  if (k == eng::Key::Back) press();  // the same checks, sound and animation as a touch
+}
+
+void mb_exit::on_create() {
+  g_rb::on_create();
+  icon = swf_exit;
+  fade = 0;
+}
+
+void mb_exit::on_step() {
+  g_rb::on_step();
+  eng::World& w = world();
+  if (truth(ended) && confirm < 0) {
+    ended = 0;
+    // After a no the page is on its way to being rebuilt; a Back key animation ending now opens nothing.
+    if (!declined_) {
+      auto* c = w.create<tx::confirm>(0, 0);
+      c->title = msg(w, 13);
+      c->q_text = msg(w, 48);
+      c->height = 400;
+      confirm = c->id();
+    }
+  }
+  if (confirm < 0) return;
+  auto* c = static_cast<tx::confirm*>(w.find(confirm));
+  if (!c) {
+    confirm = -1;
+    return;
+  }
+  if (c->answer == 1) {
+    w.audio().stop_all();
+    ads_ForceInterstitial(w);
+    if (menu* m = w.first<menu>()) m->exit_game = 1;
+  } else if (c->answer == -1) {
+    // The dialog stays on screen until the fade has taken the scene away.
+    confirm = -1;
+    declined_ = true;
+    rt_fade_colour(w, 2, g().c_background);
+  }
+}
+
+void mb_exit::on_key_release(eng::Key k) {
+  if (k != eng::Key::Back) return;
+  play_sfx(world(), sfx_click);
+  start_animation(true);
+}
+
+void mb_exit::dump_fields(nlohmann::json& out) const {
+  g_rb::dump_fields(out);
+  out["confirm"] = confirm;
+}
+
+}  // namespace tx
