@@ -36,9 +36,23 @@ test-release: deps
 
 # The same tests with AddressSanitizer and UBSan.
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTOLLIX_SANITIZE=ON -DTOLLIX_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLLIX_SANITIZE=ON -DTOLLIX_BENCH=OFF $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# A million frames of seeded random play in the AddressSanitizer build, drawing every 10th frame, the invariants
+# checked after every frame; prints the run's time and peak memory.
+SOAK_FRAMES ?= 1000000
+SOAK_SEED   ?= 1
+soak: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLLIX_SANITIZE=ON -DTOLLIX_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target tollix_soak
+	@ASAN_OPTIONS=detect_leaks=1 /usr/bin/time -f 'soak: %e s, peak RSS %M KB' \
+	  $(ASAN_BUILD)/tests/soak/tollix_soak --frames $(SOAK_FRAMES) --seed $(SOAK_SEED) --report-every 100000
+
+# Every benchmark on Release binaries (build-release), one table of figures beside their targets.
+bench: deps
+	@./bench/run_all.sh
 
 # Every fuzz target for FUZZ_SECONDS each (libFuzzer, clang), starting from a copy of the seed corpus.
 FUZZ_SECONDS ?= 60

@@ -2,48 +2,32 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "alloc_counter.h"
+#include "bench_harness.h"
 #include "engine/runtime.h"
 #include "game/board.h"
 #include "game/game_controller.h"
 #include "game/hints.h"
 #include "game/rounds.h"
 #include "game/token.h"
-#include "startup/setup.h"
 #include "ui/widgets.h"
 
 namespace {
-long long allocations_now() { return (long long)bench_support::allocations(); }
-}  // namespace
 
-namespace {
+long long allocations_now() { return (long long)bench_support::allocations(); }
 
 // The real game in the headless runtime, in the play scene, with play running.
 struct Session {
-  std::string dir;
   std::unique_ptr<eng::Runtime> rt;
 
   explicit Session(double mode) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tollix-bench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data()) ? pattern : "/tmp";
-    eng::Options o;
-    o.headless = true;
-    o.quiet = true;
-    o.has_seed = true;
-    o.seed = 11;
-    o.storage = dir;
-    o.scene = "rm_playground";
-    rt = std::make_unique<eng::Runtime>(o, tx::game_hooks());
-    rt->start();
+    rt = bench_support::make_runtime("rm_playground");
     tx::G(w()).game_mode = mode;
     for (int i = 0; i < 20 && w().scene_name() != "rm_playground"; ++i) rt->frame({}, true);
     for (int i = 0; i < 200 && tx::token_moving(w()) == 1; ++i) rt->frame({}, false);
@@ -51,8 +35,10 @@ struct Session {
     for (int i = 0; i < 30 && c()->active != 1; ++i) rt->frame({}, false);
   }
   ~Session() {
+    const std::string dir = w().storage;
     rt.reset();
-    std::filesystem::remove_all(dir);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
   eng::World& w() { return rt->world(); }
   tx::game* c() { return w().first<tx::game>(); }
@@ -94,7 +80,7 @@ void search(benchmark::State& state, bool many_free_low) {
     });
     s.rt->frame({}, false);
   }
-  long long allocs = 0, runs = 0;
+  unsigned long long allocs = 0, runs = 0;
   for (auto _ : state) {
     s.c()->hint_active = 0;
     const long long before = allocations_now();
@@ -102,7 +88,7 @@ void search(benchmark::State& state, bool many_free_low) {
     allocs += allocations_now() - before;
     ++runs;
   }
-  state.counters["allocs_per_search"] = double(allocs) / double(std::max(1LL, runs));
+  state.counters["allocs_per_search"] = double(allocs) / double(std::max(1ULL, runs));
 }
 
 void BM_SearchFullBoard(benchmark::State& state) { search(state, false); }
@@ -114,7 +100,7 @@ void BM_PlayingFieldFrame(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) s.rt->frame({}, true);  // warm the text and image caches
   std::vector<double> us;
   us.reserve(1 << 20);
-  long long allocs = 0;
+  unsigned long long allocs = 0;
   for (auto _ : state) {
     s.c()->time = 100;  // the clock never runs out during the run
     const long long before = allocations_now();

@@ -2,6 +2,7 @@
 #include "engine/ads_layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/device.h"
 #include "engine/gfx.h"

@@ -129,6 +129,7 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
   nlohmann::json log = nlohmann::json::array();
   for (const auto& l : w.log().recent()) log.push_back(l);
   j["log"] = std::move(log);
+  w.platform().dump(j["platform"]);
   return j;
 }
 
@@ -240,7 +241,6 @@ int run(const Options& o, const GameHooks& hooks) {
   }
   size_t next_line = 0;
   std::vector<InputEvent> input, later;
-  int rotate_next = 1;
 
   rt.start();
 
@@ -297,8 +297,8 @@ int run(const Options& o, const GameHooks& hooks) {
         if (!l.args.empty()) {
           device.orientation = int(parse_number(l.args[0]));
         } else {
-          device.orientation = rotate_next;
-          rotate_next = rotate_next == 1 ? 0 : 1;
+          // Turned by a quarter: landscape (0) when now wider than tall, upright portrait (1) otherwise.
+          device.orientation = device.display_w > device.display_h ? 0 : 1;
         }
       } else if (l.verb == "background") {
         device.paused = !l.args.empty() && l.args[0] == "on";

@@ -185,6 +185,11 @@ void Gfx::set_window_position(int x, int y) {
 int Gfx::window_width() const { return p_->win_w; }
 int Gfx::window_height() const { return p_->win_h; }
 
+void Gfx::set_camera(double x, double y) {
+  p_->cam_x = x;
+  p_->cam_y = y;
+}
+
 void Gfx::set_vsync(bool on) {
   if (p_->renderer && !p_->headless) SDL_RenderSetVSync(p_->renderer, on ? 1 : 0);
 }

@@ -49,6 +49,8 @@ class Gfx {
   int window_width() const;
   int window_height() const;
   void set_vsync(bool on);
+  // Where the view's top-left corner lies in the scene: drawing to the screen is shifted by it.
+  void set_camera(double x, double y);
 
   // Assets: ids are the game's own numbers; registering is cheap (nothing is loaded until first drawn).
   void register_image(int id, const ImageDesc& desc);

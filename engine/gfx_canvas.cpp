@@ -110,6 +110,8 @@ void Gfx::canvas_clear(Colour c, double alpha) {
 
 void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, double angle, double alpha) {
   Impl& p = *p_;
+  x -= p.ox();
+  y -= p.oy();
   if (!p.renderer || xscale == 0 || yscale == 0) return;
   for (const auto& c : p.canvases) {
     if (c.id != id) continue;
@@ -131,6 +133,8 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
 
 void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, double y) {
   Impl& p = *p_;
+  x -= p.ox();
+  y -= p.oy();
   if (!p.renderer) return;
   for (const auto& c : p.canvases) {
     if (c.id != id) continue;
@@ -196,6 +200,8 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
 
 void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
   Impl& p = *p_;
+  x -= p.ox();
+  y -= p.oy();
   if (!p.renderer) return;
   for (const auto& s : p.snapshots) {
     if (s.id != id) continue;

@@ -107,6 +107,8 @@ SDL_Surface* Gfx::Impl::image_raster(ImageRec& rec, int bucket) {
 
 void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
   Impl& p = *p_;
+  x -= p.ox();
+  y -= p.oy();
   if (!p.renderer || xscale == 0 || yscale == 0 || alpha <= 0) return;
   auto it = p.images.find(id);
   if (it == p.images.end() || it->second.failed) return;

@@ -177,6 +177,9 @@ struct Gfx::Impl {
   int disp_w = 0, disp_h = 0;
 
   int target_canvas = -1;  // canvas drawn into, -1: the screen
+  double cam_x = 0, cam_y = 0;  // the view's place in the scene; drawing into a canvas ignores it
+  double ox() const { return target_canvas < 0 ? cam_x : 0; }
+  double oy() const { return target_canvas < 0 ? cam_y : 0; }
 
   Colour colour = c_white;
   double alpha = 1;

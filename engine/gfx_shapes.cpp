@@ -45,6 +45,10 @@ void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
   if (!p.renderer) return;
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
+  x1 -= p.ox();
+  x2 -= p.ox();
+  y1 -= p.oy();
+  y2 -= p.oy();
   SDL_Color c = p.vertex_colour();
   if (outline) {
     SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
@@ -69,6 +73,10 @@ void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, 
     rect(x1, y1, x2, y2, outline);
     return;
   }
+  x1 -= p.ox();
+  x2 -= p.ox();
+  y1 -= p.oy();
+  y2 -= p.oy();
   SDL_Color c = p.vertex_colour();
   const int seg = std::clamp(int(std::ceil(circle_segments(rad) / 4.0)), 2, 32);
   // Corner centres in the order the outline visits them: bottom-right, bottom-left, top-left, top-right.
@@ -100,6 +108,8 @@ void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, 
 void Gfx::circle(double cx, double cy, double r, bool outline) {
   Impl& p = *p_;
   if (!p.renderer || r <= 0) return;
+  cx -= p.ox();
+  cy -= p.oy();
   SDL_Color c = p.vertex_colour();
   const int n = circle_segments(r);
   p.verts.clear();
@@ -147,6 +157,11 @@ void Gfx::triangle_fan(const float* xy, int n) {
     p.verts.push_back({{xy[2 * j], xy[2 * j + 1]}, c, {0, 0}});
     anchor = j;
   }
+  if (p.ox() != 0 || p.oy() != 0)
+    for (auto& v : p.verts) {
+      v.position.x -= float(p.ox());
+      v.position.y -= float(p.oy());
+    }
   p.fill_fan();
 }
 
@@ -155,7 +170,7 @@ void Gfx::line_strip(const float* xy, int n) {
   if (!p.renderer || !xy || n < 2) return;
   SDL_Color c = p.vertex_colour();
   p.points.clear();
-  for (int i = 0; i < n; ++i) p.points.push_back({xy[2 * i], xy[2 * i + 1]});
+  for (int i = 0; i < n; ++i) p.points.push_back({xy[2 * i] - float(p.ox()), xy[2 * i + 1] - float(p.oy())});
   SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
   SDL_RenderDrawLinesF(p.renderer, p.points.data(), n);
 }
@@ -165,7 +180,7 @@ void Gfx::line(double x1, double y1, double x2, double y2) {
   if (!p.renderer) return;
   SDL_Color c = p.vertex_colour();
   SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderDrawLineF(p.renderer, float(x1), float(y1), float(x2), float(y2));
+  SDL_RenderDrawLineF(p.renderer, float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy()));
 }
 
 }  // namespace eng

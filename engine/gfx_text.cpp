@@ -272,6 +272,8 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
 
 void Gfx::text(double x, double y, std::string_view s, double xscale, double yscale, double sep, double max_width) {
   Impl& p = *p_;
+  x -= p.ox();
+  y -= p.oy();
   ++p.text_draws;
   if (!p.renderer || s.empty() || xscale == 0 || yscale == 0 || p.alpha <= 0) return;
   FontSlot* f = p.font_slot(p.font);

@@ -266,9 +266,21 @@ void World::run_draw() {
   draw_order_.clear();
   for (const auto& p : list_)
     if (!p->dead_ && p->visible) draw_order_.push_back(p.get());
-  std::stable_sort(draw_order_.begin(), draw_order_.end(),
-                   [](const Instance* a, const Instance* b) { return a->depth > b->depth; });
-  if (s_.gfx) s_.gfx->begin_frame(background_, show_background_);
+  // A stable insertion sort: a frame holds a few dozen instances, mostly in order already, and unlike
+  // std::stable_sort it needs no buffer, so drawing allocates nothing in steady state.
+  for (size_t i = 1; i < draw_order_.size(); ++i) {
+    Instance* v = draw_order_[i];
+    size_t j = i;
+    while (j > 0 && draw_order_[j - 1]->depth < v->depth) {
+      draw_order_[j] = draw_order_[j - 1];
+      --j;
+    }
+    draw_order_[j] = v;
+  }
+  if (s_.gfx) {
+    s_.gfx->set_camera(view.x, view.y);
+    s_.gfx->begin_frame(background_, show_background_);
+  }
   for (size_t i = 0; i < draw_order_.size(); ++i)
     if (!draw_order_[i]->dead_) draw_order_[i]->on_draw();
   if (s_.gfx) s_.gfx->end_frame();

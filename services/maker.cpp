@@ -181,8 +181,8 @@ void contact_button::on_create() {
 void contact_button::on_step() {
   eng::World& w = world();
   const double code = orientation_code(w);
-  // Below the last page's text, which sits 100 px lower in landscape.
-  y_offset = (code == 0 || code == 2) ? 250 : 150;
+  // Below the last page's text and, in the low landscape view, clear of the bottom row of buttons.
+  y_offset = (code == 0 || code == 2) ? 160 : 150;
   place();
   const bool shown = g().page == kLastHowtoPage;
   visible = shown;

@@ -47,6 +47,8 @@ struct NetCase {
   bool uploads_only;  // fetches (and the maker's paths) answer soundly
   bool refused;       // nothing listens at all
 };
+void PrintTo(const NetCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FailingService : public ::testing::TestWithParam<NetCase> {};
 

@@ -43,6 +43,8 @@ struct StorageCase {
   const char* log_line;  // said at start-up
   std::function<void(const std::string& dir)> after;
 };
+void PrintTo(const StorageCase& c, std::ostream* os) { *os << c.name; }
+
 
 class DamagedStorage : public ::testing::TestWithParam<StorageCase> {};
 
@@ -143,6 +145,8 @@ struct AssetCase {
   const char* log_line;
   size_t messages;
 };
+void PrintTo(const AssetCase& c, std::ostream* os) { *os << c.name; }
+
 
 class DamagedAssets : public ::testing::TestWithParam<AssetCase> {};
 

@@ -2,6 +2,7 @@
 // invariants checked after every frame. The program is started afresh (same storage) every segment, in turn as
 // an Android phone, a desktop and an iPhone, and whenever the player ends it.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -27,12 +28,14 @@ struct Args {
   std::string storage;
   bool keep = false;
   std::string leaderboard_url, maker_url;
+  long long report_every = 0;  // print progress (frames, resident memory) every N frames
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: tollix_soak [--frames N] [--seed S] [--segment N] [--draw-every N] [--os android|ios|desktop]\n"
-               "                   [--storage DIR] [--keep] [--leaderboard-url URL] [--maker-url URL]\n");
+               "                   [--storage DIR] [--keep] [--leaderboard-url URL] [--maker-url URL]\n"
+               "                   [--report-every N]\n");
   return 2;
 }
 
@@ -57,6 +60,8 @@ bool parse_args(int argc, char** argv, Args& a) {
       a.segment = std::atoll(v.c_str());
     } else if (k == "--draw-every") {
       a.draw_every = std::atoi(v.c_str());
+    } else if (k == "--report-every") {
+      a.report_every = std::atoll(v.c_str());
     } else if (k == "--os") {
       a.os = v;
     } else if (k == "--storage") {
@@ -79,6 +84,16 @@ void clear_screenshots(const std::string& dir) {
     const std::string name = e.path().filename().string();
     if (name.rfind("screenshot_", 0) == 0) std::filesystem::remove(e.path(), ec);
   }
+}
+
+// Resident memory now, from /proc (the peak alone cannot tell growth from a one-off).
+long rss_kb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 long peak_rss_kb() {
@@ -135,6 +150,9 @@ int main(int argc, char** argv) {
       ++done;
       rt.frame(in, done % a.draw_every == 0);
       player.observe();
+      if (a.report_every > 0 && done % a.report_every == 0)
+        std::printf("frame %lld: %s, resident %.1f MB\n", done, rt.world().scene_name().c_str(), double(rss_kb()) / 1024),
+            std::fflush(stdout);
       failure = inv.check(rt);
       if (!failure.empty()) {
         const std::string dump = dir + "/soak-failure.json";

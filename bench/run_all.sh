@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Every benchmark of the game and the service on Release binaries, gathered into one table: each figure beside its
+# target. Builds in build-release (RELEASE_BUILD to change), prints the table as Markdown and keeps a copy in
+# $RELEASE_BUILD/bench-table.md with the raw outputs next to it.
+#
+# usage: bench/run_all.sh        SKIP_SERVER=1 leaves out the service's load test (about a minute),
+#                                SKIP_IDLE=1 the idle-window measurement (30 s under Xvfb)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${RELEASE_BUILD:-$root/build-release}
+jobs=${JOBS:-$(nproc)}
+out=$build/bench-results
+mkdir -p "$out"
+
+echo "building Release binaries in $build ..." >&2
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLLIX_BENCH=ON > "$out/cmake.log"
+cmake --build "$build" -j "$jobs" --target tollix tollix_bench > "$out/build.log"
+have_server=0
+if [ -z "${SKIP_SERVER:-}" ] && cmake --build "$build" -j "$jobs" --target tollix-server >> "$out/build.log" 2>&1; then
+  have_server=1
+fi
+
+rows=()
+# row MEASURE VALUE OP TARGET: OP is "<" or ">="; an empty value is a figure that could not be taken.
+row() {
+  local verdict
+  if [ -z "$2" ]; then
+    verdict="not measured"
+  else
+    verdict=$(awk -v v="$2" -v t="$4" -v op="$3" 'BEGIN { ok = (op == ">=") ? (v + 0 >= t + 0) : (v + 0 < t + 0); print ok ? "ok" : "MISSED" }')
+  fi
+  rows+=("| $1 | ${2:--} | $3 $4 | $verdict |")
+}
+
+# Start-up and memory of the real binary.
+echo "start-up and memory ..." >&2
+"$root/bench/startup.sh" "$build/tollix" > "$out/startup.txt"
+startup_ms=$(awk '$1 == "startup_to_first_frame_median" {print $2}' "$out/startup.txt")
+rss_600=$(awk '$1 == "peak_rss_600_frames" {print $2}' "$out/startup.txt")
+
+# Frame, search and play benchmarks: one program, JSON out.
+echo "frame and search benchmarks ..." >&2
+"$build/tollix_bench" --benchmark_format=json > "$out/bench.json" 2> "$out/bench.err"
+# bench NAME COUNTER...: the first of the counters the benchmark reports ("time_us" is its time per iteration).
+bench() {
+  python3 - "$out/bench.json" "$@" <<'EOF'
+import json, sys
+data = json.load(open(sys.argv[1]))
+name, counters = sys.argv[2], sys.argv[3:]
+scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+for b in data.get("benchmarks", []):
+    if b.get("name", "").split("/")[0] != name or b.get("run_type", "iteration") != "iteration":
+        continue
+    for c in counters:
+        if c == "time_us" and "real_time" in b:
+            print("%.3g" % (b["real_time"] * scale.get(b.get("time_unit", "ns"), 1e-3)))
+            sys.exit(0)
+        if c in b:
+            print("%.4g" % b[c])
+            sys.exit(0)
+EOF
+}
+ms() { [ -n "$1" ] && awk -v v="$1" 'BEGIN { printf "%.3f", v / 1000 }' || true; }
+
+# The main page idle in a window at 60 frames per second: CPU time over 20 s, after the splash.
+idle_cpu=""
+if [ -z "${SKIP_IDLE:-}" ] && command -v xvfb-run > /dev/null; then
+  echo "idle main page in a window under Xvfb (30 s) ..." >&2
+  store=$(mktemp -d)
+  idle_cpu=$(SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$0" --storage "$1" > /dev/null 2>&1 & pid=$!
+    sleep 8
+    t0=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
+    sleep 20
+    t1=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
+    kill $pid; wait $pid 2> /dev/null || true
+    awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" "BEGIN { printf \"%.1f\", 100 * (b - a) / hz / 20 }"
+  ' "$build/tollix" "$store" || true)
+  rm -rf "$store"
+fi
+
+# The service under wrk: 1,000,000 stored results, 4 threads, 32 connections.
+if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_bench.sh" ]; then
+  echo "service load test ..." >&2
+  "$root/bench/server/run_bench.sh" "$build/server/tollix-server" > "$out/server.txt" 2>&1 || true
+fi
+# server LABEL: the value column of the service script's row that starts with LABEL.
+server() {
+  [ -f "$out/server.txt" ] || return 0
+  awk -v l="$1" 'index($0, l) == 1 { print substr($0, 46, 12) + 0; exit }' "$out/server.txt"
+}
+
+row "Start-up to first frame, headless, median (ms)" "$startup_ms" "<" 150
+row "Peak RSS, headless run of 600 frames (MB)" "$rss_600" "<" 60
+row "Splash frame, median (ms)" "$(ms "$(bench BM_SplashFrame median_us p50_us)")" "<" 1
+row "Splash frame, heap allocations per frame" "$(bench BM_SplashFrame allocs_per_frame)" "<" 0.5
+row "Main page frame, median (ms)" "$(ms "$(bench BM_MenuMainFrame median_us p50_us)")" "<" 2
+row "Main page frame, heap allocations per frame" "$(bench BM_MenuMainFrame allocs_per_frame)" "<" 0.5
+row "Settings page frame, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame median_us p50_us)")" "<" 2
+row "Settings page frame, heap allocations per frame" "$(bench BM_MenuSettingsFrame allocs_per_frame)" "<" 0.5
+row "Main page idle in a window at 60 fps, Xvfb (% of a core)" "$idle_cpu" "<" 10
+# The search figures are means over many runs: timings lean to slow outliers, so the median sits at or under it.
+row "Hint search, full board, mean (us)" "$(bench BM_SearchFullBoard time_us)" "<" 20
+row "Hint search, full board, heap allocations" "$(bench BM_SearchFullBoard allocs_per_search)" "<" 0.5
+row "Hint search, many free low values, mean (us)" "$(bench BM_SearchManyFreeLowValues time_us)" "<" 20
+row "Hint search, many free low values, heap allocations" "$(bench BM_SearchManyFreeLowValues allocs_per_search)" "<" 0.5
+row "Playing field frame, median (ms)" "$(ms "$(bench BM_PlayingFieldFrame p50_us median_us)")" "<" 2
+row "Playing field frame, 95th percentile (ms)" "$(ms "$(bench BM_PlayingFieldFrame p95_us)")" "<" 4
+row "Playing field frame, heap allocations per frame" "$(bench BM_PlayingFieldFrame allocs_per_frame)" "<" 0.5
+row "Simulated play without drawing (frames/s)" "$(bench BM_SimulatedPlay frames_per_s)" ">=" 20000
+row "Score page frame while scrolling, median (ms)" "$(ms "$(bench BM_ScorePageScrolling median_us p50_us)")" "<" 2
+row "Service: fetches per second" "$(server "fetches per second")" ">=" 20000
+row "Service: fetch p99 (ms)" "$(server "fetch p99 (ms)")" "<" 5
+row "Service: accepted uploads per second" "$(server "accepted uploads per second")" ">=" 2000
+row "Service: upload p99 (ms)" "$(server "upload p99 (ms)")" "<" 50
+row "Service: fetches/s with 5,000 idle and slow connections open" "$(server "fetches/s, ")" ">=" 20000
+row "Service: fetch p99 with 5,000 idle and slow connections open (ms)" "$(server "fetch p99 (ms), idle")" "<" 5
+row "Service: peak RSS (MB)" "$(server "server peak RSS (MB)")" "<" 100
+
+mem_gb=$(awk '/MemTotal/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo)
+cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
+{
+  echo "Machine: $(nproc) cores, ${cpu:-unknown CPU}, $mem_gb GB RAM; $(date -u +%Y-%m-%d)."
+  echo
+  echo "| Measure | Figure | Target | |"
+  echo "|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+} | tee "$build/bench-table.md"
