@@ -90,8 +90,15 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
       shutdown();
       return false;
     }
-    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    // The software renderer with its prepared-image cache is the fast path here: under a software GL (Xvfb,
+    // virtual machines) the GL renderer costs several times more per frame. TOLLIX_GPU=1 asks for the GPU.
+    const bool gpu = SDL_getenv("TOLLIX_GPU") != nullptr;
+    // Without this SDL would show the software picture through GL again.
+    if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const Uint32 first = gpu ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+    const Uint32 second = gpu ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    p.renderer = SDL_CreateRenderer(p.window, -1, first | SDL_RENDERER_TARGETTEXTURE);
+    if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, second | SDL_RENDERER_TARGETTEXTURE);
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
       p.disp_w = mode.w;
