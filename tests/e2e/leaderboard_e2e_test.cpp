@@ -31,6 +31,7 @@
 #include "scores/scorelist.h"
 #include "startup/settings_store.h"
 #include "support/game_harness.h"
+#include "support/service_process.h"
 #include "ui/menu.h"
 
 extern char** environ;
@@ -150,54 +151,9 @@ class StubServer {
 
 #ifdef TOLLIX_SERVER_BIN
 // The real leaderboard service on a free loopback port with a fresh database; stopped with the object.
-class RealService {
+class RealService : public tx_test::ServiceProcess {
  public:
-  RealService() : dir_(tx_test::make_temp_dir("lbsrv")) {
-    const std::string log = dir_ + "/server.log";
-    std::vector<std::string> args = {TOLLIX_SERVER_BIN, "--port", "0", "--db", dir_ + "/scores.db"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "TOLLIX_CHECK_KEY=", 17) != 0) env.emplace_back(*e);
-    env.push_back(std::string("TOLLIX_CHECK_KEY=") + TOLLIX_CHECK_KEY);  // the game's build setting
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    const std::string mark = "listening on 127.0.0.1:";
-    for (auto until = Clock::now() + std::chrono::seconds(10); pid_ > 0 && Clock::now() < until;) {
-      std::string text;
-      eng::read_file(log, text);
-      const size_t at = text.find(mark);
-      if (at != std::string::npos) {
-        port_ = std::atoi(text.c_str() + at + mark.size());
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  ~RealService() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int st = 0;
-      ::waitpid(pid_, &st, 0);
-    }
-    std::filesystem::remove_all(dir_);
-  }
-  bool ok() const { return port_ > 0; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  std::string dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  RealService() : tx_test::ServiceProcess("lbsrv") {}
 };
 #endif
 

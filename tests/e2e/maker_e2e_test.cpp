@@ -21,60 +21,18 @@
 #include "services/maker.h"
 #include "startup/settings_store.h"
 #include "support/game_harness.h"
+#include "support/service_process.h"
 
-extern char** environ;
 
 namespace {
 
 #ifdef TOLLIX_SERVER_BIN
 
-using Clock = std::chrono::steady_clock;
-
 // The real service with a maker file of our own, on a free loopback port; stopped with the object.
-class MakerService {
+class MakerService : public tx_test::ServiceProcess {
  public:
-  explicit MakerService(const std::string& maker_file_text) {
-    dir_ = tx_test::make_temp_dir("maker-e2e");
-    const std::string maker = dir_ + "/maker.txt", log = dir_ + "/server.log";
-    if (!eng::atomic_write(maker, maker_file_text)) return;
-    std::vector<std::string> args = {TOLLIX_SERVER_BIN, "--port", "0", "--db", dir_ + "/scores.db",
-                                     "--maker-file", maker};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    const std::string mark = "listening on 127.0.0.1:";
-    for (auto until = Clock::now() + std::chrono::seconds(10); pid_ > 0 && Clock::now() < until;) {
-      std::string text;
-      eng::read_file(log, text);
-      const size_t at = text.find(mark);
-      if (at != std::string::npos) {
-        port_ = std::atoi(text.c_str() + at + mark.size());
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  ~MakerService() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    std::filesystem::remove_all(dir_);
-  }
-  int port() const { return port_; }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/vorn/"; }
-
- private:
-  std::string dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  explicit MakerService(const std::string& maker_file_text) : tx_test::ServiceProcess("maker-e2e", maker_file_text) {}
+  std::string base() const { return url() + "/vorn/"; }
 };
 
 eng::Options against(const MakerService& s, const char* os, const char* lang) {

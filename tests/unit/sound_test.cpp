@@ -1,6 +1,8 @@
 // Sound operations: the two switches, the no-repeat path, one music track at a time, priorities and stopping.
 #include <gtest/gtest.h>
 
+#include "support/wav_file.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -17,27 +19,7 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60;
 
-void write_wav(const std::string& path, double seconds) {
-  const uint32_t rate = 8000, n = uint32_t(seconds * rate);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  std::fwrite("RIFF", 1, 4, f);
-  u32(36 + n);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate);
-  u16(1);
-  u16(8);
-  std::fwrite("data", 1, 4, f);
-  u32(n);
-  for (uint32_t i = 0; i < n; ++i) std::fputc(128, f);
-  std::fclose(f);
-}
+using tx_test::write_wav;
 
 // The sound operations need only the audio service and the globals: a world without a renderer.
 class SoundOps : public ::testing::Test {
