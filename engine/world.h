@@ -188,7 +188,6 @@ class World {
   std::vector<std::unique_ptr<Instance>> list_;
   std::vector<Instance*> draw_order_;
   std::vector<std::pair<int, int>> http_owner_;  // request id -> instance id
-  std::vector<HttpAnswer>* answers_ = nullptr;
   std::vector<std::pair<int, AsyncMessage>> async_;
   int scene_ = 0, next_scene_ = -1;
   Colour background_{};  // a running scene keeps the colour it started with
