@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/gfx_impl.h"
+#include "engine/raster.h"
 
 namespace eng {
 
@@ -25,6 +26,33 @@ SDL_Texture* Gfx::Impl::screen_target() const {
   return screen_enabled ? screen : nullptr;
 }
 
+SDL_Surface* Gfx::Impl::target_surface() const {
+  if (target_canvas >= 0)
+    for (const auto& c : canvases)
+      if (c.id == target_canvas) return c.surf;
+  return screen_surf;
+}
+
+void Gfx::Impl::present_surface() {
+  SDL_Surface* win = window ? SDL_GetWindowSurface(window) : nullptr;
+  if (!win || !screen_surf) return;
+  if (win->w == screen_surf->w && win->h == screen_surf->h && win->format->BytesPerPixel == 4) {
+    // Same size: the rows go over as they are (an X window's XRGB ignores the alpha byte).
+    raster::copy(win, screen_surf, nullptr, 0, 0);
+  } else if (win->format->BytesPerPixel == 4) {
+    // SDL's linear stretch wants one format on both sides; the window's pixels are viewed as ARGB for it.
+    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(win->pixels, win->w, win->h, 32, win->pitch,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (view) {
+      SDL_SoftStretchLinear(screen_surf, nullptr, view, nullptr);
+      SDL_FreeSurface(view);
+    }
+  } else {
+    SDL_BlitScaled(screen_surf, nullptr, win, nullptr);
+  }
+  SDL_UpdateWindowSurface(window);
+}
+
 void Gfx::Impl::apply_target() {
   if (!renderer) return;
   SDL_Texture* t = nullptr;
@@ -42,6 +70,15 @@ void Gfx::Impl::apply_target() {
 }
 
 bool Gfx::Impl::make_screen_canvas() {
+  if (raster) {
+    if (screen_surf) SDL_FreeSurface(screen_surf);
+    screen_surf = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, view_w), std::max(1, view_h), 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+    if (!screen_surf) return false;
+    SDL_SetSurfaceBlendMode(screen_surf, SDL_BLENDMODE_NONE);
+    raster::clear(screen_surf, c_black, 255);
+    return true;
+  }
   if (screen) SDL_DestroyTexture(screen);
   screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, view_w),
                              std::max(1, view_h));
@@ -71,17 +108,13 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
   p.win_w = std::max(1, win_w);
   p.win_h = std::max(1, win_h);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // TOLLIX_GFX_DIRECT draws through SDL's own software renderer, the way a GPU renderer is driven, so tests cover
+  // that path too. TOLLIX_GPU=1 asks for a GPU renderer in a window.
+  const bool direct = SDL_getenv("TOLLIX_GFX_DIRECT") != nullptr;
+  const bool gpu = !headless && SDL_getenv("TOLLIX_GPU") != nullptr;
+  p.raster = !direct && !gpu;
 
-  if (headless) {
-    // The software renderer needs no video driver, so no display (and no X) is ever touched.
-    p.backing = SDL_CreateRGBSurfaceWithFormat(0, p.view_w, p.view_h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!p.backing) return false;
-    p.renderer = SDL_CreateSoftwareRenderer(p.backing);
-    if (p.disp_w <= 0) {
-      p.disp_w = p.view_w;
-      p.disp_h = p.view_h;
-    }
-  } else {
+  if (!headless) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     p.video_started = true;
     p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.win_w, p.win_h,
@@ -90,15 +123,6 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
       shutdown();
       return false;
     }
-    // The software renderer with its prepared-image cache is the fast path here: under a software GL (Xvfb,
-    // virtual machines) the GL renderer costs several times more per frame. TOLLIX_GPU=1 asks for the GPU.
-    const bool gpu = SDL_getenv("TOLLIX_GPU") != nullptr;
-    // Without this SDL would show the software picture through GL again.
-    if (!gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const Uint32 first = gpu ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
-    const Uint32 second = gpu ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    p.renderer = SDL_CreateRenderer(p.window, -1, first | SDL_RENDERER_TARGETTEXTURE);
-    if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, second | SDL_RENDERER_TARGETTEXTURE);
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
       p.disp_w = mode.w;
@@ -107,17 +131,33 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
       p.disp_w = p.win_w;
       p.disp_h = p.win_h;
     }
-    SDL_AddEventWatch(watch_resets, &p.resets);
+  } else if (p.disp_w <= 0) {
+    p.disp_w = p.view_w;
+    p.disp_h = p.view_h;
   }
-  if (!p.renderer) {
+
+  if (p.raster) {
+    // Our own pixel code is the fast path without a GPU: under a software GL (Xvfb, virtual machines) a GL
+    // renderer costs several times more per frame, and SDL's software blits several times more than ours.
+    // Without this hint SDL would show the window's surface through GL again.
+    if (!headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  } else if (headless) {
+    // SDL's software renderer needs no video driver, so no display (and no X) is ever touched.
+    p.backing = SDL_CreateRGBSurfaceWithFormat(0, p.view_w, p.view_h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!p.backing) return false;
+    p.renderer = SDL_CreateSoftwareRenderer(p.backing);
+  } else {
+    const Uint32 first = gpu ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+    const Uint32 second = gpu ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
+    p.renderer = SDL_CreateRenderer(p.window, -1, first | SDL_RENDERER_TARGETTEXTURE);
+    if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, second | SDL_RENDERER_TARGETTEXTURE);
+    if (p.renderer) SDL_AddEventWatch(watch_resets, &p.resets);
+  }
+  if (!p.raster && !p.renderer) {
     shutdown();
     return false;
   }
-  SDL_RendererInfo info;
-  // TOLLIX_GFX_DIRECT makes the software renderer draw the way a GPU one does, so tests cover that path too.
-  p.software = SDL_GetRendererInfo(p.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-               !SDL_getenv("TOLLIX_GFX_DIRECT");
-  SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
+  if (p.renderer) SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
   if (TTF_Init() == 0) p.ttf_started = true;
   IMG_Init(IMG_INIT_PNG);
   if (!p.make_screen_canvas()) {
@@ -127,8 +167,10 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
   p.ready = true;
   p.target_canvas = -1;
   p.apply_target();
-  SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(p.renderer);
+  if (p.renderer) {
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+  }
   return true;
 }
 
@@ -141,7 +183,9 @@ void Gfx::shutdown() {
   p.close_fonts();
   if (p.screen) SDL_DestroyTexture(p.screen);
   p.screen = nullptr;
-  if (p.window) SDL_DelEventWatch(watch_resets, &p.resets);
+  if (p.screen_surf) SDL_FreeSurface(p.screen_surf);
+  p.screen_surf = nullptr;
+  if (p.renderer && p.window) SDL_DelEventWatch(watch_resets, &p.resets);
   if (p.renderer) SDL_DestroyRenderer(p.renderer);
   p.renderer = nullptr;
   if (p.window) SDL_DestroyWindow(p.window);
@@ -217,10 +261,15 @@ void Gfx::begin_frame(Colour background, bool show_background) {
     p.free_canvases();
     p.make_screen_canvas();
   }
-  if (!p.screen) p.make_screen_canvas();
   p.target_canvas = -1;
-  p.apply_target();
   Colour c = show_background ? background : c_black;
+  if (p.raster) {
+    if (!p.screen_surf) p.make_screen_canvas();
+    raster::clear(p.screen_surf, c, 255);
+    return;
+  }
+  if (!p.screen) p.make_screen_canvas();
+  p.apply_target();
   SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, 255);
   SDL_RenderClear(p.renderer);
 }
@@ -229,6 +278,10 @@ void Gfx::end_frame() {
   Impl& p = *p_;
   if (!p.ready) return;
   p.target_canvas = -1;
+  if (p.raster) {
+    if (!p.headless) p.present_surface();
+    return;
+  }
   if (p.headless) {
     SDL_SetRenderTarget(p.renderer, p.screen);
     SDL_RenderFlush(p.renderer);
@@ -266,7 +319,9 @@ void Gfx::set_screen_canvas_enabled(bool on) {
   if (p.ready && p.target_canvas < 0) p.apply_target();
 }
 bool Gfx::screen_canvas_enabled() const { return p_->screen_enabled; }
-bool Gfx::screen_canvas_exists() const { return p_->screen_enabled && p_->screen != nullptr; }
+bool Gfx::screen_canvas_exists() const {
+  return p_->screen_enabled && (p_->screen != nullptr || p_->screen_surf != nullptr);
+}
 
 long long Gfx::text_renders() const { return p_->text_renders; }
 long long Gfx::text_draws() const { return p_->text_draws; }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/gfx_impl.h"
+#include "engine/raster.h"
 
 namespace eng {
 
@@ -18,13 +19,25 @@ void clear_texture(SDL_Renderer* r, SDL_Texture* t) {
   SDL_RenderClear(r);
 }
 
+// Turned about its top-left corner (x, y), counterclockwise with y down: where its middle lands.
+void turned_centre(double x, double y, double w, double h, double angle, double& cx, double& cy) {
+  const double a = angle * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+  cx = x + w / 2 * c + h / 2 * s;
+  cy = y - w / 2 * s + h / 2 * c;
+}
+
 }  // namespace
 
+void free_slot(CanvasSlot& c) {
+  if (c.tex) SDL_DestroyTexture(c.tex);
+  if (c.surf) SDL_FreeSurface(c.surf);
+  c.tex = nullptr;
+  c.surf = nullptr;
+}
+
 void Gfx::Impl::free_canvases() {
-  for (auto& c : canvases)
-    if (c.tex) SDL_DestroyTexture(c.tex);
-  for (auto& c : canvas_pool)
-    if (c.tex) SDL_DestroyTexture(c.tex);
+  for (auto& c : canvases) free_slot(c);
+  for (auto& c : canvas_pool) free_slot(c);
   canvases.clear();
   canvas_pool.clear();
   if (target_canvas >= 0) {
@@ -34,34 +47,41 @@ void Gfx::Impl::free_canvases() {
 }
 
 void Gfx::Impl::free_snapshots() {
-  for (auto& s : snapshots)
-    if (s.tex) SDL_DestroyTexture(s.tex);
+  for (auto& s : snapshots) free_slot(s);
   snapshots.clear();
 }
 
 int Gfx::canvas_create(int w, int h) {
   Impl& p = *p_;
-  if (!p.renderer || w <= 0 || h <= 0) return -1;
-  SDL_Texture* tex = nullptr;
-  // Widgets make and free a canvas every frame: a freed texture of the same size is taken back instead.
+  if (!p.ready || w <= 0 || h <= 0) return -1;
+  CanvasSlot slot;
+  // Widgets make and free a canvas every frame: a freed one of the same size is taken back instead.
   for (size_t i = 0; i < p.canvas_pool.size(); ++i) {
     if (p.canvas_pool[i].w == w && p.canvas_pool[i].h == h) {
-      tex = p.canvas_pool[i].tex;
+      slot = p.canvas_pool[i];
       p.canvas_pool.erase(p.canvas_pool.begin() + long(i));
       break;
     }
   }
-  if (!tex) {
-    tex = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!tex) return -1;
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  slot.w = w;
+  slot.h = h;
+  if (p.raster) {
+    if (!slot.surf) slot.surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!slot.surf) return -1;
+    raster::clear(slot.surf, c_black, 0);
+  } else {
+    if (!slot.tex) {
+      slot.tex = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (!slot.tex) return -1;
+      SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeLinear);
+    }
+    clear_texture(p.renderer, slot.tex);
   }
-  clear_texture(p.renderer, tex);
-  int id = p.next_canvas++;
-  p.canvases.push_back({id, tex, w, h});
+  slot.id = p.next_canvas++;
+  p.canvases.push_back(slot);
   p.apply_target();
-  return id;
+  return slot.id;
 }
 
 bool Gfx::canvas_exists(int id) const {
@@ -77,7 +97,7 @@ void Gfx::canvas_free(int id) {
     CanvasSlot c = p.canvases[i];
     p.canvases.erase(p.canvases.begin() + long(i));
     if (p.canvas_pool.size() >= kPoolMax) {
-      SDL_DestroyTexture(p.canvas_pool.front().tex);
+      free_slot(p.canvas_pool.front());
       p.canvas_pool.erase(p.canvas_pool.begin());
     }
     p.canvas_pool.push_back(c);
@@ -103,7 +123,11 @@ void Gfx::canvas_reset_target() {
 
 void Gfx::canvas_clear(Colour c, double alpha) {
   Impl& p = *p_;
-  if (!p.renderer) return;
+  if (!p.ready) return;
+  if (p.raster) {
+    raster::clear(p.target_surface(), c, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    return;
+  }
   SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
   SDL_RenderClear(p.renderer);
 }
@@ -112,9 +136,13 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
   Impl& p = *p_;
   x -= p.ox();
   y -= p.oy();
-  if (!p.renderer || xscale == 0 || yscale == 0) return;
+  if (!p.ready || xscale == 0 || yscale == 0) return;
   for (const auto& c : p.canvases) {
     if (c.id != id) continue;
+    if (p.raster) {
+      p.draw_surface(c.surf, x, y, xscale, yscale, angle, alpha);
+      return;
+    }
     SDL_SetTextureColorMod(c.tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(c.tex, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
     const double w = c.w * std::fabs(xscale), h = c.h * std::fabs(yscale);
@@ -135,13 +163,18 @@ void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, do
   Impl& p = *p_;
   x -= p.ox();
   y -= p.oy();
-  if (!p.renderer) return;
+  if (!p.ready) return;
   for (const auto& c : p.canvases) {
     if (c.id != id) continue;
     SDL_Rect src{left, top, w, h};
     SDL_Rect bounds{0, 0, c.w, c.h};
     SDL_Rect part;
     if (!SDL_IntersectRect(&src, &bounds, &part)) return;
+    if (p.raster) {
+      raster::blit(p.target_surface(), c.surf, &part, int(std::lround(x + part.x - left)),
+                   int(std::lround(y + part.y - top)));
+      return;
+    }
     SDL_SetTextureColorMod(c.tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(c.tex, 255);
     SDL_FRect dst{float(x + part.x - left), float(y + part.y - top), float(part.w), float(part.h)};
@@ -150,15 +183,41 @@ void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, do
   }
 }
 
+void Gfx::Impl::draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle,
+                             double alpha) {
+  if (!src) return;
+  const Uint8 a8 = Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  if (a8 == 0) return;
+  const int w = std::max(1, int(std::lround(src->w * std::fabs(xscale))));
+  const int h = std::max(1, int(std::lround(src->h * std::fabs(yscale))));
+  if (angle == 0 && w == src->w && h == src->h && xscale > 0 && yscale > 0) {
+    raster::blit(target_surface(), src, nullptr, int(std::lround(x)), int(std::lround(y)), a8);
+    return;
+  }
+  // A canvas changes from frame to frame, so its scaled or turned copy is made for this draw only.
+  SDL_Surface* t = prepare_surface(src, w, h, angle, xscale < 0, yscale < 0, c_white, 255);
+  if (!t) return;
+  double cx, cy;
+  turned_centre(x, y, w, h, angle, cx, cy);
+  raster::blit(target_surface(), t, nullptr, int(std::lround(cx - t->w / 2.0)), int(std::lround(cy - t->h / 2.0)),
+               a8);
+  SDL_FreeSurface(t);
+}
+
 void Gfx::lose_canvases() { p_->free_canvases(); }
 
 SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
   // Only a picture held in memory can be read back: headless always, in a window through the screen canvas.
-  if (!renderer || !screen || (!headless && !screen_enabled)) return nullptr;
+  if (!headless && !screen_enabled) return nullptr;
+  if (raster ? !screen_surf : (!renderer || !screen)) return nullptr;
   SDL_Rect want{x, y, w, h}, view{0, 0, view_w, view_h}, r;
   if (!SDL_IntersectRect(&want, &view, &r)) return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
+  if (raster) {
+    raster::copy(s, screen_surf, &r, 0, 0);
+    return s;
+  }
   SDL_SetRenderTarget(renderer, screen);
   int rc = SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch);
   apply_target();
@@ -186,25 +245,36 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
   if (!p.screen_enabled) return -1;
   SDL_Surface* s = p.read_screen(x, y, w, h);
   if (!s) return -1;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(p.renderer, s);
-  int sw = s->w, sh = s->h;
-  SDL_FreeSurface(s);
-  if (!t) return -1;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  int id = p.next_snapshot++;
-  while (p.images.count(id)) id = p.next_snapshot++;
-  p.snapshots.push_back({id, t, sw, sh});
-  return id;
+  SnapshotSlot slot;
+  slot.w = s->w;
+  slot.h = s->h;
+  if (p.raster) {
+    slot.surf = s;
+  } else {
+    slot.tex = SDL_CreateTextureFromSurface(p.renderer, s);
+    SDL_FreeSurface(s);
+    if (!slot.tex) return -1;
+    SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeLinear);
+  }
+  slot.id = p.next_snapshot++;
+  while (p.images.count(slot.id)) slot.id = p.next_snapshot++;
+  p.snapshots.push_back(slot);
+  return slot.id;
 }
 
 void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
   Impl& p = *p_;
   x -= p.ox();
   y -= p.oy();
-  if (!p.renderer) return;
+  if (!p.ready) return;
   for (const auto& s : p.snapshots) {
     if (s.id != id) continue;
+    if (p.raster) {
+      raster::blit(p.target_surface(), s.surf, nullptr, int(std::lround(x)), int(std::lround(y)),
+                   Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+      return;
+    }
     SDL_SetTextureColorMod(s.tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(s.tex, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
     SDL_FRect dst{float(x), float(y), float(s.w), float(s.h)};
@@ -217,7 +287,7 @@ void Gfx::snapshot_free(int id) {
   Impl& p = *p_;
   for (size_t i = 0; i < p.snapshots.size(); ++i) {
     if (p.snapshots[i].id != id) continue;
-    SDL_DestroyTexture(p.snapshots[i].tex);
+    free_slot(p.snapshots[i]);
     p.snapshots.erase(p.snapshots.begin() + long(i));
     return;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/gfx_impl.h"
+#include "engine/raster.h"
 
 namespace eng {
 
@@ -109,7 +110,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
   Impl& p = *p_;
   x -= p.ox();
   y -= p.oy();
-  if (!p.renderer || xscale == 0 || yscale == 0 || alpha <= 0) return;
+  if (!p.ready || xscale == 0 || yscale == 0 || alpha <= 0) return;
   auto it = p.images.find(id);
   if (it == p.images.end() || it->second.failed) return;
   ImageRec& rec = it->second;
@@ -134,7 +135,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
   int bucket = 0;
   if (rec.svg) {
     double need = std::max(std::fabs(xscale), std::fabs(yscale));
-    if (!p.headless && !p.screen_enabled && p.target_canvas < 0)
+    if (!p.raster && !p.headless && !p.screen_enabled && p.target_canvas < 0)
       need *= std::max(double(p.win_w) / p.view_w, double(p.win_h) / p.view_h);
     bucket = int(std::ceil(std::log2(need) - 1e-9));
     bucket = std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height)));
@@ -142,7 +143,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
   const Uint8 a8 = Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
   const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
 
-  if (p.software) {
+  if (p.raster) {
     SDL_Surface* src = p.image_raster(rec, bucket);
     if (!src) {
       rec.failed = true;
@@ -161,8 +162,8 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
     k.alpha = a8;
     PreparedEntry* e = p.prepared_copy(k, src, k.angle_q / 4.0);
     if (!e) return;
-    SDL_Rect dst{int(std::lround(x - e->w / 2.0)), int(std::lround(y - e->h / 2.0)), e->w, e->h};
-    SDL_RenderCopy(p.renderer, e->tex, nullptr, &dst);
+    raster::blit(p.target_surface(), e->surf, nullptr, int(std::lround(x - e->w / 2.0)),
+                 int(std::lround(y - e->h / 2.0)));
     return;
   }
 

@@ -27,7 +27,7 @@ struct ImageRec {
   bool failed = false;               // the file could not be read: never tried again
   SDL_Texture* bucket[kBucketCount] = {};
   SDL_Texture* bitmap = nullptr;     // a PNG has one raster, drawn scaled
-  // The software renderer keeps the rasters as ARGB surfaces and draws prepared copies of them instead.
+  // The software path keeps the rasters as ARGB surfaces and draws prepared copies of them instead.
   SDL_Surface* bucket_surface[kBucketCount] = {};
   SDL_Surface* bitmap_surface = nullptr;
   uint32_t serial = 0;
@@ -58,7 +58,7 @@ struct TextEntry {
   int widest = 0;
   int line_h = 0;
   SDL_Texture* tex = nullptr;
-  SDL_Surface* block = nullptr;  // the software renderer's white lines, prepared per colour when drawn
+  SDL_Surface* block = nullptr;  // the software path's white lines, prepared per colour when drawn
   uint32_t serial = 0;           // new for every layout, so prepared copies of an evicted entry never match
   bool rendered = false;
   int prev = -1, next = -1;
@@ -105,21 +105,21 @@ constexpr uint32_t kTextSource = 0x80000000u;
 struct PreparedEntry {
   PreparedKey key;
   uint64_t hash = 0;
-  SDL_Texture* tex = nullptr;
-  int w = 0, h = 0;  // the texture's size: the turned image's bounding box
+  SDL_Surface* surf = nullptr;
+  int w = 0, h = 0;  // the surface's size: the turned image's bounding box
   int prev = -1, next = -1;
 };
 
-// SDL's software blitter copies a blended texture 1:1 quickly, but is several times slower once the copy is tinted,
-// faded, scaled or turned. Such draws are prepared once into a texture of their own and then copied plainly.
-// Least recently used copies go first once the pixel budget is spent.
+// Resampling, tinting and fading cost far more per pixel than a 1:1 blend, so the software path prepares each such
+// draw once into a surface of its own and then blends that plainly. Least recently used copies go first once the
+// pixel budget is spent.
 class PreparedCache {
  public:
   PreparedCache(size_t max_entries, size_t max_pixels);
   ~PreparedCache();
   PreparedEntry* find(const PreparedKey& k, uint64_t hash);
-  // Takes ownership of tex.
-  PreparedEntry* insert(const PreparedKey& k, uint64_t hash, SDL_Texture* tex, int w, int h);
+  // Takes ownership of surf.
+  PreparedEntry* insert(const PreparedKey& k, uint64_t hash, SDL_Surface* surf);
   void clear();
   size_t pixels() const { return pixels_; }
 
@@ -143,17 +143,15 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
 // A surface converted to ARGB8888 (src is freed), or nullptr.
 SDL_Surface* to_argb(SDL_Surface* src);
 
+// A canvas or snapshot holds a texture through an SDL renderer, a surface on the software path.
 struct CanvasSlot {
   int id = -1;
   SDL_Texture* tex = nullptr;
+  SDL_Surface* surf = nullptr;
   int w = 0, h = 0;
 };
-
-struct SnapshotSlot {
-  int id = -1;
-  SDL_Texture* tex = nullptr;
-  int w = 0, h = 0;
-};
+using SnapshotSlot = CanvasSlot;
+void free_slot(CanvasSlot& c);
 
 // Set from SDL's event watch (a lost GPU device or lost render targets), acted on at the next frame start.
 struct RenderResets {
@@ -163,14 +161,17 @@ struct RenderResets {
 
 struct Gfx::Impl {
   bool headless = true;
-  bool software = false;  // SDL's software renderer: draws go through the prepared cache
+  // The software path: our own pixel code draws into surfaces (no SDL renderer); tinted, scaled and turned draws
+  // go through the prepared cache. Else an SDL renderer (the GPU, or TOLLIX_GFX_DIRECT) draws everything.
+  bool raster = false;
   bool ready = false;
   bool video_started = false;
   bool ttf_started = false;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Surface* backing = nullptr;  // headless: the surface the software renderer was made for
-  SDL_Texture* screen = nullptr;   // the view-sized screen canvas
+  SDL_Surface* backing = nullptr;  // headless: the surface the SDL software renderer was made for
+  SDL_Texture* screen = nullptr;   // the view-sized screen canvas (through a renderer)
+  SDL_Surface* screen_surf = nullptr;  // the view-sized picture of the software path
   bool screen_enabled = true;
   int view_w = 640, view_h = 960;
   int win_w = 640, win_h = 960;
@@ -217,6 +218,12 @@ struct Gfx::Impl {
   // Points the renderer at the current canvas or the screen.
   void apply_target();
   bool make_screen_canvas();
+  // Software path: the surface drawn into (the targeted canvas, else the picture).
+  SDL_Surface* target_surface() const;
+  // Software path: a canvas or snapshot placed by its top-left corner, scaled, turned about that corner, faded.
+  void draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle, double alpha);
+  // Software path: shows the picture in the window, scaled to it.
+  void present_surface();
   // Reads a rectangle of the screen canvas into a new surface (nullptr when there is no picture to read).
   SDL_Surface* read_screen(int x, int y, int w, int h);
 
@@ -235,7 +242,11 @@ struct Gfx::Impl {
 
   // The current colour and alpha for a shape; also sets the blend mode the shape needs.
   SDL_Color vertex_colour();
+  uint8_t alpha8() const;
   void fill_fan();  // verts[0] is the hub
+  // A polyline of n points (2n floats) in the current colour; a closed one blends its first point once.
+  void draw_lines(const float* xy, int n);
+  void draw_points();  // draw_lines over `points`
 };
 
 }  // namespace eng

@@ -1,4 +1,4 @@
-// Software rendering: tinted, faded, scaled and turned draws prepared once into plain textures, kept in an LRU.
+// Software rendering: tinted, faded, scaled and turned draws prepared once into plain surfaces, kept in an LRU.
 #include <algorithm>
 #include <cmath>
 
@@ -127,8 +127,8 @@ void PreparedCache::push_front(int i) {
 
 void PreparedCache::release(int i) {
   PreparedEntry& e = entries_[i];
-  if (e.tex) SDL_DestroyTexture(e.tex);
-  e.tex = nullptr;
+  if (e.surf) SDL_FreeSurface(e.surf);
+  e.surf = nullptr;
   pixels_ -= size_t(e.w) * size_t(e.h);
   unlink(i);
   map_.erase(e.hash);
@@ -145,11 +145,12 @@ PreparedEntry* PreparedCache::find(const PreparedKey& k, uint64_t hash) {
   return &entries_[it->second];
 }
 
-PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Texture* tex, int w, int h) {
-  if (entries_.empty()) {
-    SDL_DestroyTexture(tex);
+PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Surface* surf) {
+  if (entries_.empty() || !surf) {
+    if (surf) SDL_FreeSurface(surf);
     return nullptr;
   }
+  const int w = surf->w, h = surf->h;
   auto it = map_.find(hash);
   if (it != map_.end()) release(it->second);
   const size_t px = size_t(w) * size_t(h);
@@ -159,7 +160,7 @@ PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Te
   PreparedEntry& e = entries_[i];
   e.key = k;
   e.hash = hash;
-  e.tex = tex;
+  e.surf = surf;
   e.w = w;
   e.h = h;
   pixels_ += px;
@@ -177,12 +178,7 @@ PreparedEntry* Gfx::Impl::prepared_copy(const PreparedKey& k, SDL_Surface* src, 
   if (PreparedEntry* e = prepared.find(k, h)) return e;
   SDL_Surface* s = prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha);
   if (!s) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
-  const int w = s->w, hh = s->h;
-  SDL_FreeSurface(s);
-  if (!t) return nullptr;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return prepared.insert(k, h, t, w, hh);
+  return prepared.insert(k, h, s);
 }
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/gfx_impl.h"
+#include "engine/raster.h"
 
 namespace eng {
 
@@ -21,8 +22,10 @@ int circle_segments(double r) {
 
 }  // namespace
 
+uint8_t Gfx::Impl::alpha8() const { return Uint8(std::lround(alpha * 255)); }
+
 SDL_Color Gfx::Impl::vertex_colour() {
-  const Uint8 a = Uint8(std::lround(alpha * 255));
+  const Uint8 a = alpha8();
   // Opaque shapes are plain fills: the same pixels, without the software renderer's per-pixel blend.
   if (renderer) SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   return SDL_Color{colour.r, colour.g, colour.b, a};
@@ -30,7 +33,15 @@ SDL_Color Gfx::Impl::vertex_colour() {
 
 void Gfx::Impl::fill_fan() {
   const int n = int(verts.size());
-  if (n < 3 || !renderer) return;
+  if (n < 3) return;
+  if (raster) {
+    static_assert(sizeof(SDL_FPoint) == 2 * sizeof(float));
+    points.clear();
+    for (const auto& v : verts) points.push_back(v.position);
+    raster::fill_fan(target_surface(), &points[0].x, n, colour, alpha8());
+    return;
+  }
+  if (!renderer) return;
   indices.clear();
   for (int i = 1; i + 1 < n; ++i) {
     indices.push_back(0);
@@ -40,15 +51,41 @@ void Gfx::Impl::fill_fan() {
   SDL_RenderGeometry(renderer, nullptr, verts.data(), n, indices.data(), int(indices.size()));
 }
 
+void Gfx::Impl::draw_lines(const float* xy, int n) {
+  if (n < 2) return;
+  if (raster) {
+    const bool closed = xy[0] == xy[2 * n - 2] && xy[1] == xy[2 * n - 1];
+    for (int i = 0; i + 1 < n; ++i)
+      raster::line(target_surface(), xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], colour, alpha8(),
+                   closed || i + 2 < n);
+    return;
+  }
+  SDL_Color c = vertex_colour();
+  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+  SDL_RenderDrawLinesF(renderer, reinterpret_cast<const SDL_FPoint*>(xy), n);
+}
+
+void Gfx::Impl::draw_points() { draw_lines(&points[0].x, int(points.size())); }
+
 void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
   Impl& p = *p_;
-  if (!p.renderer) return;
+  if (!p.ready) return;
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   x1 -= p.ox();
   x2 -= p.ox();
   y1 -= p.oy();
   y2 -= p.oy();
+  if (p.raster) {
+    if (outline) {
+      const float pts[10] = {float(x1), float(y1), float(x2), float(y1), float(x2), float(y2),
+                             float(x1), float(y2), float(x1), float(y1)};
+      p.draw_lines(pts, 5);
+    } else {
+      raster::fill_rect(p.target_surface(), x1, y1, x2, y2, p.colour, p.alpha8());
+    }
+    return;
+  }
   SDL_Color c = p.vertex_colour();
   if (outline) {
     SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
@@ -65,7 +102,7 @@ void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
 
 void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, bool outline) {
   Impl& p = *p_;
-  if (!p.renderer) return;
+  if (!p.ready) return;
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   double rad = std::clamp(radius, 0.0, std::min(x2 - x1, y2 - y1) / 2);
@@ -97,8 +134,7 @@ void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, 
   }
   if (outline) {
     p.points.push_back(p.points.front());
-    SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-    SDL_RenderDrawLinesF(p.renderer, p.points.data(), int(p.points.size()));
+    p.draw_points();
   } else {
     p.verts.push_back(p.verts[1]);
     p.fill_fan();
@@ -107,7 +143,7 @@ void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, 
 
 void Gfx::circle(double cx, double cy, double r, bool outline) {
   Impl& p = *p_;
-  if (!p.renderer || r <= 0) return;
+  if (!p.ready || r <= 0) return;
   cx -= p.ox();
   cy -= p.oy();
   SDL_Color c = p.vertex_colour();
@@ -123,17 +159,15 @@ void Gfx::circle(double cx, double cy, double r, bool outline) {
     else
       p.verts.push_back({{px, py}, c, {0, 0}});
   }
-  if (outline) {
-    SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-    SDL_RenderDrawLinesF(p.renderer, p.points.data(), int(p.points.size()));
-  } else {
+  if (outline)
+    p.draw_points();
+  else
     p.fill_fan();
-  }
 }
 
 void Gfx::triangle_fan(const float* xy, int n) {
   Impl& p = *p_;
-  if (!p.renderer || !xy || n < 3) return;
+  if (!p.ready || !xy || n < 3) return;
   SDL_Color c = p.vertex_colour();
   p.verts.clear();
   p.verts.push_back({{xy[0], xy[1]}, c, {0, 0}});
@@ -167,17 +201,20 @@ void Gfx::triangle_fan(const float* xy, int n) {
 
 void Gfx::line_strip(const float* xy, int n) {
   Impl& p = *p_;
-  if (!p.renderer || !xy || n < 2) return;
-  SDL_Color c = p.vertex_colour();
+  if (!p.ready || !xy || n < 2) return;
   p.points.clear();
   for (int i = 0; i < n; ++i) p.points.push_back({xy[2 * i] - float(p.ox()), xy[2 * i + 1] - float(p.oy())});
-  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderDrawLinesF(p.renderer, p.points.data(), n);
+  p.draw_points();
 }
 
 void Gfx::line(double x1, double y1, double x2, double y2) {
   Impl& p = *p_;
-  if (!p.renderer) return;
+  if (!p.ready) return;
+  if (p.raster) {
+    raster::line(p.target_surface(), float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()),
+                 float(y2 - p.oy()), p.colour, p.alpha8());
+    return;
+  }
   SDL_Color c = p.vertex_colour();
   SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
   SDL_RenderDrawLineF(p.renderer, float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy()));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/gfx_impl.h"
+#include "engine/raster.h"
 
 namespace eng {
 
@@ -259,7 +260,7 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
     SDL_FreeSurface(line);
   }
   if (!block) return;
-  if (software) {
+  if (raster) {
     e.block = block;  // prepared per colour and scale when drawn
     return;
   }
@@ -275,7 +276,7 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   x -= p.ox();
   y -= p.oy();
   ++p.text_draws;
-  if (!p.renderer || s.empty() || xscale == 0 || yscale == 0 || p.alpha <= 0) return;
+  if (!p.ready || s.empty() || xscale == 0 || yscale == 0 || p.alpha <= 0) return;
   FontSlot* f = p.font_slot(p.font);
   if (!f) return;
   TextEntry* e = p.layout_entry(p.draw_cache, *f, s, max_width);
@@ -295,7 +296,7 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   const Uint8 a8 = Uint8(std::lround(p.alpha * 255));
   int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
 
-  if (p.software) {
+  if (p.raster) {
     // The whole block is prepared in this colour and size once; each line is then a plain 1:1 copy out of it.
     PreparedKey k;
     k.source = kTextSource | e->serial;
@@ -317,8 +318,7 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
       const int sw = std::min(pe->w, int(std::lround(l.tex_w * ax)));
       SDL_Rect src{(flip & SDL_FLIP_HORIZONTAL) ? pe->w - sw : 0, (flip & SDL_FLIP_VERTICAL) ? pe->h - y1 : y0, sw,
                    y1 - y0};
-      SDL_Rect dst{int(std::lround(lx)), int(std::lround(top + step * double(i))), src.w, src.h};
-      SDL_RenderCopy(p.renderer, pe->tex, &src, &dst);
+      raster::blit(p.target_surface(), pe->surf, &src, int(std::lround(lx)), int(std::lround(top + step * double(i))));
     }
     return;
   }
