@@ -16,6 +16,12 @@ int watch_resets(void* data, SDL_Event* e) {
   auto* r = static_cast<RenderResets*>(data);
   if (e->type == SDL_RENDER_TARGETS_RESET) r->targets = true;
   if (e->type == SDL_RENDER_DEVICE_RESET) r->device = true;
+  if (e->type == SDL_WINDOWEVENT) {
+    const Uint8 w = e->window.event;
+    if (w == SDL_WINDOWEVENT_EXPOSED || w == SDL_WINDOWEVENT_SHOWN || w == SDL_WINDOWEVENT_RESTORED ||
+        w == SDL_WINDOWEVENT_SIZE_CHANGED || w == SDL_WINDOWEVENT_RESIZED)
+      r->expose = true;
+  }
   return 0;
 }
 
@@ -24,33 +30,6 @@ int watch_resets(void* data, SDL_Event* e) {
 SDL_Texture* Gfx::Impl::screen_target() const {
   if (headless) return screen;  // headless there is no window to draw to, only memory
   return screen_enabled ? screen : nullptr;
-}
-
-SDL_Surface* Gfx::Impl::target_surface() const {
-  if (target_canvas >= 0)
-    for (const auto& c : canvases)
-      if (c.id == target_canvas) return c.surf;
-  return screen_surf;
-}
-
-void Gfx::Impl::present_surface() {
-  SDL_Surface* win = window ? SDL_GetWindowSurface(window) : nullptr;
-  if (!win || !screen_surf) return;
-  if (win->w == screen_surf->w && win->h == screen_surf->h && win->format->BytesPerPixel == 4) {
-    // Same size: the rows go over as they are (an X window's XRGB ignores the alpha byte).
-    raster::copy(win, screen_surf, nullptr, 0, 0);
-  } else if (win->format->BytesPerPixel == 4) {
-    // SDL's linear stretch wants one format on both sides; the window's pixels are viewed as ARGB for it.
-    SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(win->pixels, win->w, win->h, 32, win->pitch,
-                                                           SDL_PIXELFORMAT_ARGB8888);
-    if (view) {
-      SDL_SoftStretchLinear(screen_surf, nullptr, view, nullptr);
-      SDL_FreeSurface(view);
-    }
-  } else {
-    SDL_BlitScaled(screen_surf, nullptr, win, nullptr);
-  }
-  SDL_UpdateWindowSurface(window);
 }
 
 void Gfx::Impl::apply_target() {
@@ -77,6 +56,7 @@ bool Gfx::Impl::make_screen_canvas() {
     if (!screen_surf) return false;
     SDL_SetSurfaceBlendMode(screen_surf, SDL_BLENDMODE_NONE);
     raster::clear(screen_surf, c_black, 255);
+    frame.forget();
     return true;
   }
   if (screen) SDL_DestroyTexture(screen);
@@ -151,8 +131,8 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
     const Uint32 second = gpu ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
     p.renderer = SDL_CreateRenderer(p.window, -1, first | SDL_RENDERER_TARGETTEXTURE);
     if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, second | SDL_RENDERER_TARGETTEXTURE);
-    if (p.renderer) SDL_AddEventWatch(watch_resets, &p.resets);
   }
+  if (p.window) SDL_AddEventWatch(watch_resets, &p.resets);
   if (!p.raster && !p.renderer) {
     shutdown();
     return false;
@@ -185,7 +165,9 @@ void Gfx::shutdown() {
   p.screen = nullptr;
   if (p.screen_surf) SDL_FreeSurface(p.screen_surf);
   p.screen_surf = nullptr;
-  if (p.renderer && p.window) SDL_DelEventWatch(watch_resets, &p.resets);
+  if (p.window) SDL_DelEventWatch(watch_resets, &p.resets);
+  p.recording = false;
+  p.shown_surface = nullptr;
   if (p.renderer) SDL_DestroyRenderer(p.renderer);
   p.renderer = nullptr;
   if (p.window) SDL_DestroyWindow(p.window);
@@ -265,7 +247,7 @@ void Gfx::begin_frame(Colour background, bool show_background) {
   Colour c = show_background ? background : c_black;
   if (p.raster) {
     if (!p.screen_surf) p.make_screen_canvas();
-    raster::clear(p.screen_surf, c, 255);
+    p.begin_recording(c);
     return;
   }
   if (!p.screen) p.make_screen_canvas();
@@ -279,6 +261,7 @@ void Gfx::end_frame() {
   if (!p.ready) return;
   p.target_canvas = -1;
   if (p.raster) {
+    p.finish_recording();
     if (!p.headless) p.present_surface();
     return;
   }
@@ -299,6 +282,11 @@ void Gfx::end_frame() {
     SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_BLEND);
   }
   SDL_RenderPresent(p.renderer);
+}
+
+void Gfx::redraw_all() {
+  p_->frame.forget();
+  p_->resets.expose = true;
 }
 
 void Gfx::set_colour(Colour c) { p_->colour = c; }

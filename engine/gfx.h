@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/types.h"
 
@@ -58,8 +59,11 @@ class Gfx {
   void register_font(int id, const FontDesc& desc);
 
   // Frame: begin clears the view picture to the colour (when show is true, else black); end shows it.
+  // Without a GPU, only the pixels where a frame's drawing differs from the frame before are drawn and shown.
   void begin_frame(Colour background, bool show_background);
   void end_frame();
+  // The next frame is drawn and shown whole.
+  void redraw_all();
 
   // Drawing state shared by the shape and text calls.
   void set_colour(Colour c);
@@ -119,6 +123,8 @@ class Gfx {
 
   // Colour of one pixel of the picture last drawn (for render tests). False outside the view.
   bool read_pixel(int x, int y, Colour& out);
+  // The picture last drawn as 0xRRGGBB values, row by row. False when there is none to read.
+  bool read_picture(std::vector<uint32_t>& out);
 
   // Counters for tests and benchmarks.
   long long text_renders() const;   // text textures made (cache misses)

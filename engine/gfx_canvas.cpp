@@ -68,6 +68,7 @@ int Gfx::canvas_create(int w, int h) {
   if (p.raster) {
     if (!slot.surf) slot.surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!slot.surf) return -1;
+    p.touch(slot);
     raster::clear(slot.surf, c_black, 0);
   } else {
     if (!slot.tex) {
@@ -137,10 +138,10 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
   x -= p.ox();
   y -= p.oy();
   if (!p.ready || xscale == 0 || yscale == 0) return;
-  for (const auto& c : p.canvases) {
+  for (auto& c : p.canvases) {
     if (c.id != id) continue;
     if (p.raster) {
-      p.draw_surface(c.surf, x, y, xscale, yscale, angle, alpha);
+      p.draw_surface(c.surf, x, y, xscale, yscale, angle, alpha, c);
       return;
     }
     SDL_SetTextureColorMod(c.tex, 255, 255, 255);
@@ -164,15 +165,14 @@ void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, do
   x -= p.ox();
   y -= p.oy();
   if (!p.ready) return;
-  for (const auto& c : p.canvases) {
+  for (auto& c : p.canvases) {
     if (c.id != id) continue;
     SDL_Rect src{left, top, w, h};
     SDL_Rect bounds{0, 0, c.w, c.h};
     SDL_Rect part;
     if (!SDL_IntersectRect(&src, &bounds, &part)) return;
     if (p.raster) {
-      raster::blit(p.target_surface(), c.surf, &part, int(std::lround(x + part.x - left)),
-                   int(std::lround(y + part.y - top)));
+      p.emit_blit(c.surf, &part, int(std::lround(x + part.x - left)), int(std::lround(y + part.y - top)), 255, &c);
       return;
     }
     SDL_SetTextureColorMod(c.tex, 255, 255, 255);
@@ -184,24 +184,40 @@ void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, do
 }
 
 void Gfx::Impl::draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle,
-                             double alpha) {
-  if (!src) return;
+                             double alpha, CanvasSlot& from) {
   const Uint8 a8 = Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
   if (a8 == 0) return;
   const int w = std::max(1, int(std::lround(src->w * std::fabs(xscale))));
   const int h = std::max(1, int(std::lround(src->h * std::fabs(yscale))));
   if (angle == 0 && w == src->w && h == src->h && xscale > 0 && yscale > 0) {
-    raster::blit(target_surface(), src, nullptr, int(std::lround(x)), int(std::lround(y)), a8);
+    emit_blit(src, nullptr, int(std::lround(x)), int(std::lround(y)), a8, &from);
     return;
   }
-  // A canvas changes from frame to frame, so its scaled or turned copy is made for this draw only.
-  SDL_Surface* t = prepare_surface(src, w, h, angle, xscale < 0, yscale < 0, c_white, 255);
-  if (!t) return;
+  double turn = std::fmod(angle, 360.0);
+  if (turn < 0) turn += 360;
+  PreparedKey k;
+  k.w = w;
+  k.h = h;
+  k.angle_q = int(std::lround(turn * 4)) % 1440;
+  k.flip = uint8_t((xscale < 0 ? 1 : 0) | (yscale < 0 ? 2 : 0));
   double cx, cy;
   turned_centre(x, y, w, h, angle, cx, cy);
-  raster::blit(target_surface(), t, nullptr, int(std::lround(cx - t->w / 2.0)), int(std::lround(cy - t->h / 2.0)),
-               a8);
-  SDL_FreeSurface(t);
+  k.source = kCanvasSource | uint32_t(from.id);
+  k.version = uint32_t(from.version);
+  // A canvas drawn the same way twice in a row is likely to stay so (a wheel at rest): its turned copy is kept.
+  // One that turns or changes every frame (a wheel being dragged) is turned for this draw only, so it does not
+  // push every other prepared copy out of the cache.
+  const bool steady = k == from.last_turn;
+  from.last_turn = k;
+  if (steady) {
+    if (PreparedEntry* e = prepared_copy(k, src, k.angle_q / 4.0))
+      emit_blit(e->surf, nullptr, int(std::lround(cx - e->w / 2.0)), int(std::lround(cy - e->h / 2.0)), a8);
+    return;
+  }
+  SDL_Surface* t = prepare_surface(src, w, h, k.angle_q / 4.0, k.flip & 1, k.flip & 2, c_white, 255);
+  if (!t) return;
+  emit_blit(t, nullptr, int(std::lround(cx - t->w / 2.0)), int(std::lround(cy - t->h / 2.0)), a8);
+  SDL_FreeSurface(t);  // the frame's record holds it as long as it needs it
 }
 
 void Gfx::lose_canvases() { p_->free_canvases(); }
@@ -215,6 +231,7 @@ SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
   if (raster) {
+    if (recording && !immediate) draw_whole_frame();  // the picture so far, complete
     raster::copy(s, screen_surf, &r, 0, 0);
     return s;
   }
@@ -271,8 +288,8 @@ void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
   for (const auto& s : p.snapshots) {
     if (s.id != id) continue;
     if (p.raster) {
-      raster::blit(p.target_surface(), s.surf, nullptr, int(std::lround(x)), int(std::lround(y)),
-                   Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+      p.emit_blit(s.surf, nullptr, int(std::lround(x)), int(std::lround(y)),
+                  Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
       return;
     }
     SDL_SetTextureColorMod(s.tex, 255, 255, 255);
@@ -291,6 +308,19 @@ void Gfx::snapshot_free(int id) {
     p.snapshots.erase(p.snapshots.begin() + long(i));
     return;
   }
+}
+
+bool Gfx::read_picture(std::vector<uint32_t>& out) {
+  Impl& p = *p_;
+  SDL_Surface* s = p.read_screen(0, 0, p.view_w, p.view_h);
+  if (!s) return false;
+  out.resize(size_t(s->w) * size_t(s->h));
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) out[size_t(y) * size_t(s->w) + size_t(x)] = row[x] & 0xFFFFFFu;
+  }
+  SDL_FreeSurface(s);
+  return true;
 }
 
 bool Gfx::read_pixel(int x, int y, Colour& out) {

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/gfx_impl.h"
-#include "engine/raster.h"
 
 namespace eng {
 
@@ -162,8 +161,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
     k.alpha = a8;
     PreparedEntry* e = p.prepared_copy(k, src, k.angle_q / 4.0);
     if (!e) return;
-    raster::blit(p.target_surface(), e->surf, nullptr, int(std::lround(x - e->w / 2.0)),
-                 int(std::lround(y - e->h / 2.0)));
+    p.emit_blit(e->surf, nullptr, int(std::lround(x - e->w / 2.0)), int(std::lround(y - e->h / 2.0)), 255);
     return;
   }
 

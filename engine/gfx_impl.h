@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/frame_list.h"
 #include "engine/gfx.h"
 
 namespace eng {
@@ -101,6 +102,7 @@ struct PreparedKey {
   bool operator==(const PreparedKey&) const = default;
 };
 constexpr uint32_t kTextSource = 0x80000000u;
+constexpr uint32_t kCanvasSource = 0x40000000u;  // a canvas's id; its version is the key's version
 
 struct PreparedEntry {
   PreparedKey key;
@@ -149,6 +151,9 @@ struct CanvasSlot {
   SDL_Texture* tex = nullptr;
   SDL_Surface* surf = nullptr;
   int w = 0, h = 0;
+  uint64_t version = 0;  // new on every write into the surface
+  bool pending = false;  // drawn onto the screen this frame: copied aside before the next write
+  PreparedKey last_turn;  // how it was last drawn scaled or turned
 };
 using SnapshotSlot = CanvasSlot;
 void free_slot(CanvasSlot& c);
@@ -157,6 +162,7 @@ void free_slot(CanvasSlot& c);
 struct RenderResets {
   std::atomic<bool> targets{false};
   std::atomic<bool> device{false};
+  std::atomic<bool> expose{false};  // the window must be shown whole again (exposed, resized, restored)
 };
 
 struct Gfx::Impl {
@@ -172,6 +178,13 @@ struct Gfx::Impl {
   SDL_Surface* backing = nullptr;  // headless: the surface the SDL software renderer was made for
   SDL_Texture* screen = nullptr;   // the view-sized screen canvas (through a renderer)
   SDL_Surface* screen_surf = nullptr;  // the view-sized picture of the software path
+  FrameList frame;
+  bool recording = false;  // between begin_frame and end_frame
+  bool immediate = false;  // this frame is drawn as it is recorded (it was read mid-frame)
+  Colour frame_bg = c_black;
+  uint64_t write_serial = 0;
+  std::vector<SDL_Rect> damage;
+  SDL_Surface* shown_surface = nullptr;  // the window surface last presented to
   bool screen_enabled = true;
   int view_w = 640, view_h = 960;
   int win_w = 640, win_h = 960;
@@ -218,11 +231,23 @@ struct Gfx::Impl {
   // Points the renderer at the current canvas or the screen.
   void apply_target();
   bool make_screen_canvas();
-  // Software path: the surface drawn into (the targeted canvas, else the picture).
-  SDL_Surface* target_surface() const;
-  // Software path: a canvas or snapshot placed by its top-left corner, scaled, turned about that corner, faded.
-  void draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle, double alpha);
-  // Software path: shows the picture in the window, scaled to it.
+  // Software path. Draws into a canvas happen at once; draws onto the screen during a frame are recorded, and at
+  // the frame's end drawn again only where they differ from the frame before (the damage), which alone is shown.
+  CanvasSlot* target_slot();
+  void touch(CanvasSlot& c);  // c is about to be written
+  SDL_Surface* target_surface();  // the surface drawn into now (a canvas, else the picture), marked as written
+  // from: the canvas the pixels come from, if any.
+  void emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity, CanvasSlot* from = nullptr);
+  void emit_rect(double x1, double y1, double x2, double y2);
+  void emit_fan(const float* xy, int n);
+  void emit_line(float x1, float y1, float x2, float y2, bool skip_last);
+  void begin_recording(Colour background);
+  void finish_recording();  // draws the damage
+  void draw_whole_frame();   // the picture made complete mid-frame, so it can be read
+  // A canvas placed by its top-left corner, scaled, turned about that corner, faded.
+  void draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle, double alpha,
+                    CanvasSlot& from);
+  // Shows the damage in the window, scaled to it.
   void present_surface();
   // Reads a rectangle of the screen canvas into a new surface (nullptr when there is no picture to read).
   SDL_Surface* read_screen(int x, int y, int w, int h);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/gfx_impl.h"
-#include "engine/raster.h"
 
 namespace eng {
 
@@ -38,7 +37,7 @@ void Gfx::Impl::fill_fan() {
     static_assert(sizeof(SDL_FPoint) == 2 * sizeof(float));
     points.clear();
     for (const auto& v : verts) points.push_back(v.position);
-    raster::fill_fan(target_surface(), &points[0].x, n, colour, alpha8());
+    emit_fan(&points[0].x, n);
     return;
   }
   if (!renderer) return;
@@ -56,8 +55,7 @@ void Gfx::Impl::draw_lines(const float* xy, int n) {
   if (raster) {
     const bool closed = xy[0] == xy[2 * n - 2] && xy[1] == xy[2 * n - 1];
     for (int i = 0; i + 1 < n; ++i)
-      raster::line(target_surface(), xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], colour, alpha8(),
-                   closed || i + 2 < n);
+      emit_line(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], closed || i + 2 < n);
     return;
   }
   SDL_Color c = vertex_colour();
@@ -82,7 +80,7 @@ void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
                              float(x1), float(y2), float(x1), float(y1)};
       p.draw_lines(pts, 5);
     } else {
-      raster::fill_rect(p.target_surface(), x1, y1, x2, y2, p.colour, p.alpha8());
+      p.emit_rect(x1, y1, x2, y2);
     }
     return;
   }
@@ -211,8 +209,7 @@ void Gfx::line(double x1, double y1, double x2, double y2) {
   Impl& p = *p_;
   if (!p.ready) return;
   if (p.raster) {
-    raster::line(p.target_surface(), float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()),
-                 float(y2 - p.oy()), p.colour, p.alpha8());
+    p.emit_line(float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy()), false);
     return;
   }
   SDL_Color c = p.vertex_colour();

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/gfx_impl.h"
-#include "engine/raster.h"
 
 namespace eng {
 
@@ -318,7 +317,7 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
       const int sw = std::min(pe->w, int(std::lround(l.tex_w * ax)));
       SDL_Rect src{(flip & SDL_FLIP_HORIZONTAL) ? pe->w - sw : 0, (flip & SDL_FLIP_VERTICAL) ? pe->h - y1 : y0, sw,
                    y1 - y0};
-      raster::blit(p.target_surface(), pe->surf, &src, int(std::lround(lx)), int(std::lround(top + step * double(i))));
+      p.emit_blit(pe->surf, &src, int(std::lround(lx)), int(std::lround(top + step * double(i))), 255);
     }
     return;
   }

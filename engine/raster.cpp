@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -132,10 +133,11 @@ bool clip(const SDL_Surface* dst, const SDL_Surface* src, const SDL_Rect* part, 
   if (r.y < 0) { y -= r.y; r.h += r.y; r.y = 0; }
   r.w = std::min(r.w, src->w - r.x);
   r.h = std::min(r.h, src->h - r.y);
-  if (x < 0) { r.x -= x; r.w += x; x = 0; }
-  if (y < 0) { r.y -= y; r.h += y; y = 0; }
-  r.w = std::min(r.w, dst->w - x);
-  r.h = std::min(r.h, dst->h - y);
+  const SDL_Rect& c = dst->clip_rect;
+  if (x < c.x) { r.x += c.x - x; r.w -= c.x - x; x = c.x; }
+  if (y < c.y) { r.y += c.y - y; r.h -= c.y - y; y = c.y; }
+  r.w = std::min(r.w, c.x + c.w - x);
+  r.h = std::min(r.h, c.y + c.h - y);
   return r.w > 0 && r.h > 0;
 }
 
@@ -156,7 +158,8 @@ inline double edge_x(const float* a, const float* b, double y) {
 void clear(SDL_Surface* dst, Colour c, uint8_t alpha) {
   if (!dst) return;
   const uint32_t v = pack(c, alpha);
-  for (int y = 0; y < dst->h; ++y) std::fill_n(row(dst, y), dst->w, v);
+  const SDL_Rect& r = dst->clip_rect;
+  for (int y = r.y; y < r.y + r.h; ++y) std::fill_n(row(dst, y) + r.x, r.w, v);
 }
 
 void blit(SDL_Surface* dst, const SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity) {
@@ -175,8 +178,9 @@ void copy(SDL_Surface* dst, const SDL_Surface* src, const SDL_Rect* part, int x,
 
 void fill_rect(SDL_Surface* dst, double x1, double y1, double x2, double y2, Colour c, uint8_t alpha) {
   if (!dst || alpha == 0) return;
-  const int i0 = std::max(0, first_centre(x1)), i1 = std::min(dst->w, first_centre(x2));
-  const int j0 = std::max(0, first_centre(y1)), j1 = std::min(dst->h, first_centre(y2));
+  const SDL_Rect& r = dst->clip_rect;
+  const int i0 = std::max(r.x, first_centre(x1)), i1 = std::min(r.x + r.w, first_centre(x2));
+  const int j0 = std::max(r.y, first_centre(y1)), j1 = std::min(r.y + r.h, first_centre(y2));
   const uint32_t v = pack(c, 0);
   for (int j = j0; j < j1; ++j) span(row(dst, j) + i0, i1 - i0, v, alpha);
 }
@@ -189,14 +193,15 @@ void fill_triangle(SDL_Surface* dst, const float* xy, Colour c, uint8_t alpha) {
   const float* mid = v[1];
   const float* bot = v[2];
   if (!(bot[1] > top[1])) return;  // flat or not a number
-  const int j0 = std::max(0, first_centre(top[1])), j1 = std::min(dst->h, first_centre(bot[1]));
+  const SDL_Rect& r = dst->clip_rect;
+  const int j0 = std::max(r.y, first_centre(top[1])), j1 = std::min(r.y + r.h, first_centre(bot[1]));
   const uint32_t colour = pack(c, 0);
   for (int j = j0; j < j1; ++j) {
     const double yc = j + 0.5;
     const double xa = edge_x(top, bot, yc);
     const double xb = yc < mid[1] ? edge_x(top, mid, yc) : edge_x(mid, bot, yc);
-    const int i0 = std::max(0, first_centre(std::min(xa, xb)));
-    const int i1 = std::min(dst->w, first_centre(std::max(xa, xb)));
+    const int i0 = std::max(r.x, first_centre(std::min(xa, xb)));
+    const int i1 = std::min(r.x + r.w, first_centre(std::max(xa, xb)));
     span(row(dst, j) + i0, i1 - i0, colour, alpha);
   }
 }
@@ -223,11 +228,12 @@ void line(SDL_Surface* dst, float x1, float y1, float x2, float y2, Colour c, ui
   const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
   const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
   const uint32_t colour = pack(c, 0);
+  const SDL_Rect& r = dst->clip_rect;
   int err = dx + dy;
   for (;;) {
     const bool last = ax == bx && ay == by;
     if (last && skip_last) break;
-    if (ax >= 0 && ay >= 0 && ax < dst->w && ay < dst->h) span(row(dst, ay) + ax, 1, colour, alpha);
+    if (ax >= r.x && ay >= r.y && ax < r.x + r.w && ay < r.y + r.h) span(row(dst, ay) + ax, 1, colour, alpha);
     if (last) break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -237,6 +243,43 @@ void line(SDL_Surface* dst, float x1, float y1, float x2, float y2, Colour c, ui
     if (e2 <= dx) {
       err += dx;
       ay += sy;
+    }
+  }
+}
+
+void stretch(SDL_Surface* dst, const SDL_Surface* src, const SDL_Rect& out) {
+  if (!dst || !src || dst->w <= 0 || dst->h <= 0 || src->w <= 0 || src->h <= 0) return;
+  SDL_Rect r;
+  const SDL_Rect whole{0, 0, dst->w, dst->h};
+  if (!SDL_IntersectRect(&out, &whole, &r)) return;
+  // Per output column: the left source column and the weight of its right neighbour, in 1/256ths.
+  static thread_local std::vector<int> cols;
+  cols.resize(size_t(2 * r.w));
+  const double kx = double(src->w) / dst->w, ky = double(src->h) / dst->h;
+  for (int i = 0; i < r.w; ++i) {
+    const double u = std::clamp((r.x + i + 0.5) * kx - 0.5, 0.0, double(src->w - 1));
+    const int x0 = std::min(int(u), src->w - 1);
+    cols[2 * i] = x0;
+    cols[2 * i + 1] = x0 + 1 < src->w ? int((u - x0) * 256) : 0;
+  }
+  for (int j = 0; j < r.h; ++j) {
+    const double v = std::clamp((r.y + j + 0.5) * ky - 0.5, 0.0, double(src->h - 1));
+    const int y0 = std::min(int(v), src->h - 1), y1 = std::min(y0 + 1, src->h - 1);
+    const uint32_t fy = uint32_t((v - y0) * 256), iy = 256 - fy;
+    const uint32_t* a = row(src, y0);
+    const uint32_t* b = row(src, y1);
+    uint32_t* d = row(dst, r.y + j) + r.x;
+    for (int i = 0; i < r.w; ++i) {
+      const int x0 = cols[2 * i], x1 = x0 + (cols[2 * i + 1] ? 1 : 0);
+      const uint32_t fx = uint32_t(cols[2 * i + 1]), ix = 256 - fx;
+      // Two channels per lane pair: each weighted sum stays under 2^16 before the shift.
+      auto mix = [](uint32_t p, uint32_t q, uint32_t wp, uint32_t wq) {
+        const uint32_t rb = (((p & 0x00FF00FFu) * wp + (q & 0x00FF00FFu) * wq) >> 8) & 0x00FF00FFu;
+        const uint32_t g = (((p & 0x0000FF00u) * wp + (q & 0x0000FF00u) * wq) >> 8) & 0x0000FF00u;
+        return rb | g;
+      };
+      const uint32_t top = mix(a[x0], a[x1], ix, fx), bottom = mix(b[x0], b[x1], ix, fx);
+      d[i] = mix(top, bottom, iy, fy) | 0xFF000000u;
     }
   }
 }

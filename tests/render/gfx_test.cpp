@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/gfx.h"
 
@@ -417,6 +419,89 @@ TEST_P(GfxTest, WithoutTheScreenCanvasSnapshotsFailButHeadlessCaptureWorks) {
   g_.set_screen_canvas_enabled(true);
   EXPECT_TRUE(g_.screen_canvas_exists());
   EXPECT_GE(g_.snapshot_image(0, 0, 10, 10), 0);
+}
+
+// Without a GPU a frame is drawn again only where it differs from the one before. Whatever changes, and however, the
+// picture must be the one drawing everything at once gives: a second renderer, read as soon as each frame begins
+// (which makes it draw as it goes), is compared with it.
+TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
+  eng::Gfx whole;
+  ASSERT_TRUE(whole.init(true, 200, 200, 200, 200, "whole"));
+  eng::Gfx* both[2] = {&g_, &whole};
+  int keep[2] = {-1, -1};
+  for (eng::Gfx* g : both) {
+    g->register_image(1, {(dir_ / "white.svg").string(), 100, 100, false});
+    g->register_image(2, {(dir_ / "half.svg").string(), 100, 100, false});
+    g->register_font(1, {kSans, 20});
+    g->set_font(1);
+  }
+  auto draw = [&](eng::Gfx& g, int& kept, int k) {
+    g.begin_frame(k >= 6 ? rgb(0x102030) : rgb(0x203040), true);
+    Colour ignored;
+    if (&g == &whole) g.read_pixel(0, 0, ignored);
+    g.image(1, 50 + std::min(k, 4) * 7, 60, 0.4, 0.4, 0, rgb(0x80C0FF), 1);  // moves, then rests
+    g.image(2, 150, 50, 0.5, 0.5, k >= 3 ? 90 : 0, eng::c_white, 0.7);
+    g.set_colour(k >= 8 ? rgb(0x00FF00) : rgb(0xFF8000));
+    g.set_alpha(0.5);
+    g.rect(20, 120, 90, 180);
+    g.set_alpha(1);
+    // A clock's sector: grows every frame.
+    float fan[2 * 40];
+    fan[0] = 150;
+    fan[1] = 150;
+    for (int i = 1; i < 40; ++i) {
+      const double a = (i - 1) * (0.3 + 0.15 * k) / 38;
+      fan[2 * i] = float(150 + 35 * std::sin(a));
+      fan[2 * i + 1] = float(150 - 35 * std::cos(a));
+    }
+    g.triangle_fan(fan, 40);
+    // A kept canvas, painted again now and then, drawn plainly and turned.
+    if (kept < 0) kept = g.canvas_create(40, 30);
+    if (k == 0 || k == 5) {
+      g.canvas_target(kept);
+      g.canvas_clear(eng::c_white, 0);
+      g.set_colour(k == 0 ? rgb(0xFF00FF) : rgb(0x00FFFF));
+      g.circle(20, 15, 12);
+      g.canvas_reset_target();
+    }
+    g.canvas_draw(kept, 100, 100);
+    g.canvas_draw(kept, 60, 40, 1, 1, 30, 0.8);
+    // A canvas drawn, then painted over and drawn again in the same frame: the first copy keeps its first picture.
+    const int t = g.canvas_create(20, 20);
+    g.canvas_target(t);
+    g.set_colour(rgb(0xFF0000));
+    g.rect(0, 0, 20, 20);
+    g.canvas_reset_target();
+    g.canvas_draw(t, 5 + k, 185);
+    g.canvas_target(t);
+    g.set_colour(rgb(0x0000FF));
+    g.rect(0, 0, 10, 20);
+    g.canvas_reset_target();
+    g.canvas_draw(t, 40, 185);
+    g.canvas_free(t);
+    g.set_colour(eng::c_white);
+    g.text(10, 10, k >= 3 ? "later" : "early");
+    const float strip[6] = {10, 100, 60 + float(k % 2) * 5, 110, 90, 95};
+    g.line_strip(strip, 3);
+    if (k == 9) {  // read mid-frame, as the cross-fade does; the frame goes on
+      const int snap = g.snapshot_image(0, 0, 50, 50);
+      g.snapshot_draw(snap, 120, 0, 0.5);
+      g.snapshot_free(snap);
+    }
+    g.end_frame();
+  };
+  std::vector<uint32_t> a, b;
+  for (int k = 0; k < 12; ++k) {
+    whole.redraw_all();
+    for (int i = 0; i < 2; ++i) draw(*both[i], keep[i], k);
+    ASSERT_TRUE(g_.read_picture(a));
+    ASSERT_TRUE(whole.read_picture(b));
+    ASSERT_EQ(a.size(), b.size());
+    size_t first = 0;
+    while (first < a.size() && a[first] == b[first]) ++first;
+    EXPECT_EQ(first, a.size()) << "frame " << k << ": first difference at (" << first % 200 << ", " << first / 200
+                               << ")";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The software path's frame: draws routed to a canvas or to the frame's record, the damage drawn, then shown.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gfx_impl.h"
+#include "engine/raster.h"
+
+namespace eng {
+
+namespace {
+
+// Beyond a few rectangles, another XShm put costs more than the pixels it saves.
+constexpr size_t kMaxDamageRects = 6;
+
+}  // namespace
+
+CanvasSlot* Gfx::Impl::target_slot() {
+  if (target_canvas < 0) return nullptr;
+  for (auto& c : canvases)
+    if (c.id == target_canvas) return &c;
+  return nullptr;
+}
+
+void Gfx::Impl::touch(CanvasSlot& c) {
+  // The frame's record still needs what the canvas shows now.
+  if (c.pending) frame.detach(c.surf);
+  c.pending = false;
+  c.version = ++write_serial;
+}
+
+SDL_Surface* Gfx::Impl::target_surface() {
+  if (CanvasSlot* c = target_slot()) {
+    touch(*c);
+    return c->surf;
+  }
+  // Drawn outside the record, the picture no longer matches it: the next frame is drawn whole.
+  if (recording && !immediate) draw_whole_frame();
+  if (!recording) frame.forget();
+  return screen_surf;
+}
+
+void Gfx::Impl::emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity, CanvasSlot* from) {
+  if (!src) return;
+  if (CanvasSlot* c = target_slot()) {
+    touch(*c);
+    raster::blit(c->surf, src, part, x, y, opacity);
+    return;
+  }
+  if (!screen_surf) return;
+  if (recording) {
+    frame.blit(src, from ? static_cast<const void*>(from->surf) : src, from ? from->version : 0, part, x, y, opacity);
+    if (from) from->pending = true;
+    if (!immediate) return;
+  } else {
+    frame.forget();
+  }
+  raster::blit(screen_surf, src, part, x, y, opacity);
+}
+
+void Gfx::Impl::emit_rect(double x1, double y1, double x2, double y2) {
+  const uint8_t a = alpha8();
+  if (CanvasSlot* c = target_slot()) {
+    touch(*c);
+    raster::fill_rect(c->surf, x1, y1, x2, y2, colour, a);
+    return;
+  }
+  if (!screen_surf) return;
+  if (recording) {
+    frame.rect(x1, y1, x2, y2, colour, a);
+    if (!immediate) return;
+  } else {
+    frame.forget();
+  }
+  raster::fill_rect(screen_surf, x1, y1, x2, y2, colour, a);
+}
+
+void Gfx::Impl::emit_fan(const float* xy, int n) {
+  const uint8_t a = alpha8();
+  if (CanvasSlot* c = target_slot()) {
+    touch(*c);
+    raster::fill_fan(c->surf, xy, n, colour, a);
+    return;
+  }
+  if (!screen_surf) return;
+  if (recording) {
+    frame.fan(xy, n, colour, a);
+    if (!immediate) return;
+  } else {
+    frame.forget();
+  }
+  raster::fill_fan(screen_surf, xy, n, colour, a);
+}
+
+void Gfx::Impl::emit_line(float x1, float y1, float x2, float y2, bool skip_last) {
+  const uint8_t a = alpha8();
+  if (CanvasSlot* c = target_slot()) {
+    touch(*c);
+    raster::line(c->surf, x1, y1, x2, y2, colour, a, skip_last);
+    return;
+  }
+  if (!screen_surf) return;
+  if (recording) {
+    frame.line(x1, y1, x2, y2, colour, a, skip_last);
+    if (!immediate) return;
+  } else {
+    frame.forget();
+  }
+  raster::line(screen_surf, x1, y1, x2, y2, colour, a, skip_last);
+}
+
+void Gfx::Impl::begin_recording(Colour background) {
+  if (recording) finish_recording();  // a frame begun and never ended is still drawn
+  // Another ground colour changes every pixel not drawn over.
+  if (!(background == frame_bg)) frame.forget();
+  frame_bg = background;
+  frame.begin(view_w, view_h);
+  for (auto& c : canvases) c.pending = false;
+  for (auto& c : canvas_pool) c.pending = false;
+  recording = true;
+  immediate = false;
+}
+
+void Gfx::Impl::draw_whole_frame() {
+  if (!screen_surf) return;
+  SDL_SetClipRect(screen_surf, nullptr);
+  raster::clear(screen_surf, frame_bg, 255);
+  frame.replay(screen_surf);
+  immediate = true;
+}
+
+void Gfx::Impl::finish_recording() {
+  if (!recording) return;
+  recording = false;
+  if (!screen_surf) return;
+  if (immediate) {
+    // Drawn as recorded: already complete, shown whole.
+    damage.assign(1, SDL_Rect{0, 0, screen_surf->w, screen_surf->h});
+    return;
+  }
+  frame.damage(damage, kMaxDamageRects);
+  for (const SDL_Rect& r : damage) {
+    SDL_SetClipRect(screen_surf, &r);
+    raster::clear(screen_surf, frame_bg, 255);
+    frame.replay(screen_surf);
+  }
+  SDL_SetClipRect(screen_surf, nullptr);
+}
+
+void Gfx::Impl::present_surface() {
+  SDL_Surface* win = window ? SDL_GetWindowSurface(window) : nullptr;
+  if (!win || !screen_surf) return;
+  const SDL_Rect whole{0, 0, screen_surf->w, screen_surf->h};
+  // A new window surface, or a window the desktop drew over, holds none of the picture.
+  if (resets.expose.exchange(false) || win != shown_surface) damage.assign(1, whole);
+  shown_surface = win;
+  if (damage.empty()) return;
+  const bool xrgb = win->format->format == SDL_PIXELFORMAT_RGB888 || win->format->format == SDL_PIXELFORMAT_ARGB8888;
+  if (!xrgb) {
+    SDL_BlitScaled(screen_surf, nullptr, win, nullptr);
+    SDL_UpdateWindowSurface(window);
+    return;
+  }
+  const bool same = win->w == screen_surf->w && win->h == screen_surf->h;
+  const double sx = double(win->w) / screen_surf->w, sy = double(win->h) / screen_surf->h;
+  for (SDL_Rect& r : damage) {
+    if (same) {
+      raster::copy(win, screen_surf, &r, r.x, r.y);
+      continue;
+    }
+    // The window's pixels that the damaged view pixels reach through the filter, a pixel to spare.
+    const int x0 = std::max(0, int(std::floor(r.x * sx)) - 2), y0 = std::max(0, int(std::floor(r.y * sy)) - 2);
+    const int x1 = std::min(win->w, int(std::ceil((r.x + r.w) * sx)) + 2);
+    const int y1 = std::min(win->h, int(std::ceil((r.y + r.h) * sy)) + 2);
+    r = SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    raster::stretch(win, screen_surf, r);
+  }
+  SDL_UpdateWindowSurfaceRects(window, damage.data(), int(damage.size()));
+}
+
+}  // namespace eng
