@@ -314,10 +314,12 @@ bool Gfx::read_picture(std::vector<uint32_t>& out) {
   Impl& p = *p_;
   SDL_Surface* s = p.read_screen(0, 0, p.view_w, p.view_h);
   if (!s) return false;
-  out.resize(size_t(s->w) * size_t(s->h));
+  const size_t w = size_t(s->w);
+  out.resize(w * size_t(s->h));
   for (int y = 0; y < s->h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) out[size_t(y) * size_t(s->w) + size_t(x)] = row[x] & 0xFFFFFFu;
+    uint32_t* o = out.data() + size_t(y) * w;
+    for (size_t x = 0; x < w; ++x) o[x] = row[x] & 0xFFFFFFu;
   }
   SDL_FreeSurface(s);
   return true;

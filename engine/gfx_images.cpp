@@ -159,9 +159,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
     k.flip = uint8_t(flip);
     k.tint = tint;
     k.alpha = a8;
-    PreparedEntry* e = p.prepared_copy(k, src, k.angle_q / 4.0);
-    if (!e) return;
-    p.emit_blit(e->surf, nullptr, int(std::lround(x - e->w / 2.0)), int(std::lround(y - e->h / 2.0)), 255);
+    p.draw_prepared(k, src, x, y);
     return;
   }
 

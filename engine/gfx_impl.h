@@ -115,6 +115,9 @@ struct PreparedEntry {
 // Resampling, tinting and fading cost far more per pixel than a 1:1 blend, so the software path prepares each such
 // draw once into a surface of its own and then blends that plainly. Least recently used copies go first once the
 // pixel budget is spent.
+// A prepared copy bigger than this is not kept: it would push most others out of the cache.
+constexpr size_t kMaxKeptPixels = 1u << 18;
+
 class PreparedCache {
  public:
   PreparedCache(size_t max_entries, size_t max_pixels);
@@ -139,9 +142,12 @@ class PreparedCache {
 uint64_t prepared_hash(const PreparedKey& k);
 
 // src (ARGB8888) drawn at w x h, mirrored, then turned counterclockwise by angle degrees, multiplied by the tint
-// and faded by alpha (0-255), resampled bilinearly into a new ARGB8888 surface of the turned bounding box.
+// and faded by alpha (0-255), resampled bilinearly into a new ARGB8888 surface of the turned bounding box; or of the
+// part of that box given (its own coordinates), for a draw mostly off the target.
 SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
-                             uint8_t alpha);
+                             uint8_t alpha, const SDL_Rect* part = nullptr);
+// The size of that bounding box.
+void turned_size(int w, int h, double angle, int& W, int& H);
 // A surface converted to ARGB8888 (src is freed), or nullptr.
 SDL_Surface* to_argb(SDL_Surface* src);
 
@@ -264,6 +270,9 @@ struct Gfx::Impl {
   SDL_Surface* image_raster(ImageRec& rec, int bucket);
   // The prepared copy for the key, made from src on a miss; nullptr when it cannot be made.
   PreparedEntry* prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle);
+  // The prepared copy drawn centred on (x, y). One too big to keep (a disc zooming past the screen) is made, for
+  // this draw only, of just the part that lands on the target.
+  void draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y);
 
   // The current colour and alpha for a shape; also sets the blend mode the shape needs.
   SDL_Color vertex_colour();

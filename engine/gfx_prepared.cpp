@@ -1,6 +1,7 @@
 // Software rendering: tinted, faded, scaled and turned draws prepared once into plain surfaces, kept in an LRU.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/gfx_impl.h"
 
@@ -34,65 +35,111 @@ SDL_Surface* to_argb(SDL_Surface* src) {
   return out;
 }
 
-SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
-                             uint8_t alpha) {
-  if (!src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0) return nullptr;
+namespace {
+
+// The source's alpha-weighted bilinear sample at (sx, sy) in texel units (centres on whole numbers), tinted and
+// faded. Weighting by alpha keeps transparent texels from lending their colour to an edge.
+struct Sampler {
+  const Uint8* base;
+  int pitch, sw, sh;
+  float tr, tg, tb, ta;
+
+  Uint32 texel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
+    return reinterpret_cast<const Uint32*>(base + y * pitch)[x];
+  }
+  Uint32 at(float sx, float sy) const {
+    if (sx <= -1 || sy <= -1 || sx >= sw || sy >= sh) return 0;
+    const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+    const float fx = sx - float(x0), fy = sy - float(y0);
+    const Uint32 t[4] = {texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1), texel(x0 + 1, y0 + 1)};
+    const float wt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    float A = 0, R = 0, G = 0, B = 0;
+    for (int k = 0; k < 4; ++k) {
+      const float wa = wt[k] * float(t[k] >> 24);
+      A += wa;
+      R += wa * float((t[k] >> 16) & 0xFF);
+      G += wa * float((t[k] >> 8) & 0xFF);
+      B += wa * float(t[k] & 0xFF);
+    }
+    if (A < 0.5f) return 0;
+    const float inv = 1.0f / A;
+    const Uint32 oa = Uint32(A * ta + 0.5f);
+    const Uint32 orr = Uint32(R * inv * tr + 0.5f), og = Uint32(G * inv * tg + 0.5f), ob = Uint32(B * inv * tb + 0.5f);
+    return std::min<Uint32>(oa, 255) << 24 | std::min<Uint32>(orr, 255) << 16 | std::min<Uint32>(og, 255) << 8 |
+           std::min<Uint32>(ob, 255);
+  }
+};
+
+}  // namespace
+
+namespace {
+
+void turn_terms(double angle, double& c, double& s) {
   const double a = angle * kPi / 180;
-  double c = std::cos(a), s = std::sin(a);
+  c = std::cos(a);
+  s = std::sin(a);
   // Quarter turns stay exact, so an upright or sideways image keeps its pixels sharp.
   if (std::fabs(c) < 1e-9) c = 0;
   if (std::fabs(s) < 1e-9) s = 0;
-  const int W = std::max(1, int(std::ceil(std::fabs(c) * w + std::fabs(s) * h - 1e-6)));
-  const int H = std::max(1, int(std::ceil(std::fabs(s) * w + std::fabs(c) * h - 1e-6)));
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+}
+
+}  // namespace
+
+void turned_size(int w, int h, double angle, int& W, int& H) {
+  double c, s;
+  turn_terms(angle, c, s);
+  W = std::max(1, int(std::ceil(std::fabs(c) * w + std::fabs(s) * h - 1e-6)));
+  H = std::max(1, int(std::ceil(std::fabs(s) * w + std::fabs(c) * h - 1e-6)));
+}
+
+SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
+                             uint8_t alpha, const SDL_Rect* part) {
+  if (!src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0) return nullptr;
+  double c, s;
+  turn_terms(angle, c, s);
+  int W, H;
+  turned_size(w, h, angle, W, H);
+  SDL_Rect r{0, 0, W, H};
+  if (part) {
+    const SDL_Rect whole = r;
+    if (!SDL_IntersectRect(part, &whole, &r)) return nullptr;
+  }
+  const bool plain = angle == 0 && !flip_x && !flip_y && w == src->w && h == src->h && alpha == 255 &&
+                     tint == c_white && !part;
+  if (plain) return SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);  // nothing to resample
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!out) return nullptr;
   if (SDL_MUSTLOCK(src)) SDL_LockSurface(src);
 
-  const int sw = src->w, sh = src->h;
-  const double kx = double(sw) / w, ky = double(sh) / h;
-  const Uint8* base = static_cast<const Uint8*>(src->pixels);
-  const int pitch = src->pitch;
-  auto texel = [&](int x, int y) -> Uint32 {
-    if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
-    return reinterpret_cast<const Uint32*>(base + y * pitch)[x];
-  };
-  const float tr = tint.r / 255.0f, tg = tint.g / 255.0f, tb = tint.b / 255.0f, ta = alpha / 255.0f;
+  const Sampler smp{static_cast<const Uint8*>(src->pixels), src->pitch, src->w, src->h, tint.r / 255.0f,
+                    tint.g / 255.0f, tint.b / 255.0f, alpha / 255.0f};
+  const double kx = double(src->w) / w, ky = double(src->h) / h;
+  auto out_row = [out](int j) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + j * out->pitch); };
 
-  for (int j = 0; j < H; ++j) {
-    Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + j * out->pitch);
-    const double yp = j + 0.5 - H / 2.0;
-    for (int i = 0; i < W; ++i) {
-      const double xp = i + 0.5 - W / 2.0;
-      // Screen offset back to the unturned image: the inverse of a counterclockwise turn with y pointing down.
-      double u = xp * c - yp * s, v = xp * s + yp * c;
-      if (flip_x) u = -u;
-      if (flip_y) v = -v;
-      const double sx = (u + w / 2.0) * kx - 0.5, sy = (v + h / 2.0) * ky - 0.5;
-      if (sx <= -1 || sy <= -1 || sx >= sw || sy >= sh) {
-        row[i] = 0;
-        continue;
+  if (angle == 0) {
+    // Upright (the common case: growing buttons, fades, text): each column's source position is the same on
+    // every row, so it is worked out once.
+    static thread_local std::vector<float> cols;
+    cols.resize(size_t(r.w));
+    for (int i = 0; i < r.w; ++i) cols[size_t(i)] = float(((flip_x ? W - 1 - (r.x + i) : r.x + i) + 0.5) * kx - 0.5);
+    for (int j = 0; j < r.h; ++j) {
+      Uint32* row = out_row(j);
+      const float sy = float(((flip_y ? H - 1 - (r.y + j) : r.y + j) + 0.5) * ky - 0.5);
+      for (int i = 0; i < r.w; ++i) row[i] = smp.at(cols[size_t(i)], sy);
+    }
+  } else {
+    for (int j = 0; j < r.h; ++j) {
+      Uint32* row = out_row(j);
+      const double yp = r.y + j + 0.5 - H / 2.0;
+      for (int i = 0; i < r.w; ++i) {
+        const double xp = r.x + i + 0.5 - W / 2.0;
+        // Screen offset back to the unturned image: the inverse of a counterclockwise turn with y pointing down.
+        double u = xp * c - yp * s, v = xp * s + yp * c;
+        if (flip_x) u = -u;
+        if (flip_y) v = -v;
+        row[i] = smp.at(float((u + w / 2.0) * kx - 0.5), float((v + h / 2.0) * ky - 0.5));
       }
-      const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-      const float fx = float(sx - x0), fy = float(sy - y0);
-      const Uint32 t[4] = {texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1), texel(x0 + 1, y0 + 1)};
-      const float wt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-      // Weighted by alpha, so transparent texels lend no colour to the edge.
-      float A = 0, R = 0, G = 0, B = 0;
-      for (int k = 0; k < 4; ++k) {
-        const float wa = wt[k] * float(t[k] >> 24);
-        A += wa;
-        R += wa * float((t[k] >> 16) & 0xFF);
-        G += wa * float((t[k] >> 8) & 0xFF);
-        B += wa * float(t[k] & 0xFF);
-      }
-      if (A < 0.5f) {
-        row[i] = 0;
-        continue;
-      }
-      const Uint32 oa = Uint32(std::lround(A * ta));
-      const Uint32 orr = Uint32(std::lround(R / A * tr)), og = Uint32(std::lround(G / A * tg)),
-                   ob = Uint32(std::lround(B / A * tb));
-      row[i] = oa << 24 | orr << 16 | og << 8 | ob;
     }
   }
   if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
@@ -179,6 +226,28 @@ PreparedEntry* Gfx::Impl::prepared_copy(const PreparedKey& k, SDL_Surface* src, 
   SDL_Surface* s = prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha);
   if (!s) return nullptr;
   return prepared.insert(k, h, s);
+}
+
+void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y) {
+  const double angle = k.angle_q / 4.0;
+  int W, H;
+  turned_size(k.w, k.h, angle, W, H);
+  const int left = int(std::lround(x - W / 2.0)), top = int(std::lround(y - H / 2.0));
+  const uint64_t hash = prepared_hash(k);
+  PreparedEntry* e = prepared.find(k, hash);
+  if (!e && size_t(W) * size_t(H) > kMaxKeptPixels) {
+    const CanvasSlot* c = target_slot();
+    const SDL_Surface* dst = c ? c->surf : screen_surf;
+    if (!dst) return;
+    const SDL_Rect part{-left, -top, dst->w, dst->h};  // the target, in the copy's own coordinates
+    SDL_Surface* t = prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha, &part);
+    if (!t) return;
+    emit_blit(t, nullptr, std::max(left, 0), std::max(top, 0), 255);
+    SDL_FreeSurface(t);  // the frame's record holds it as long as it needs it
+    return;
+  }
+  if (!e) e = prepared_copy(k, src, angle);
+  if (e) emit_blit(e->surf, nullptr, int(std::lround(x - e->w / 2.0)), int(std::lround(y - e->h / 2.0)), 255);
 }
 
 }  // namespace eng
