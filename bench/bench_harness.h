@@ -51,4 +51,23 @@ void time_frames(benchmark::State& state, F&& one_frame) {
   state.counters["allocs_per_frame"] = frames ? double(a1 - a0) / double(frames) : 0;
 }
 
+// The same frames drawn whole (as after a change of every pixel, or on a GPU): counters whole_median_us and
+// whole_p95_us. Without this only what changed is drawn, which is what most frames cost.
+template <class F>
+void time_whole_frames(benchmark::State& state, eng::Gfx& gfx, int n, F&& one_frame) {
+  std::vector<double> us;
+  us.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    gfx.redraw_all();
+    auto t0 = std::chrono::steady_clock::now();
+    one_frame();
+    auto t1 = std::chrono::steady_clock::now();
+    us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  if (us.empty()) return;
+  state.counters["whole_median_us"] = us[us.size() / 2];
+  state.counters["whole_p95_us"] = us[std::min(us.size() - 1, us.size() * 95 / 100)];
+}
+
 }  // namespace bench_support

@@ -102,7 +102,7 @@ void BM_PlayingFieldFrame(benchmark::State& state) {
   us.reserve(1 << 20);
   unsigned long long allocs = 0;
   for (auto _ : state) {
-    s.c()->time = 100;  // the clock never runs out during the run
+    if (s.c()->time < 30) s.c()->time = 100;  // the clock runs, its sector moving every frame, but never runs out
     const long long before = allocations_now();
     const auto t0 = std::chrono::steady_clock::now();
     s.rt->frame({}, true);
@@ -116,6 +116,10 @@ void BM_PlayingFieldFrame(benchmark::State& state) {
   state.counters["p95_us"] = pct(0.95);
   state.counters["allocs_per_frame"] = double(allocs) / double(std::max<size_t>(1, us.size()));
   state.counters["tokens"] = tx::how_many_tokens(s.w()) + 1;
+  bench_support::time_whole_frames(state, s.rt->gfx, 600, [&] {
+    if (s.c()->time < 30) s.c()->time = 100;
+    s.rt->frame({}, true);
+  });
   // The same frames without drawing: what the game's own handlers allocate.
   const long long before = allocations_now();
   for (int i = 0; i < 1000; ++i) {

@@ -17,6 +17,7 @@ std::unique_ptr<eng::Runtime> main_page() {
 void BM_MenuMainFrame(benchmark::State& state) {
   auto rt = main_page();
   bench_support::time_frames(state, [&] { rt->frame({}, true); });
+  bench_support::time_whole_frames(state, rt->gfx, 600, [&] { rt->frame({}, true); });
   state.SetLabel(rt->world().scene_name() + " page " + std::to_string(int(tx::G(rt->world()).current_menu)));
 }
 BENCHMARK(BM_MenuMainFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
@@ -27,6 +28,7 @@ void BM_MenuSettingsFrame(benchmark::State& state) {
   if (b) rt->tap(b->x, b->y);
   rt->run(300);
   bench_support::time_frames(state, [&] { rt->frame({}, true); });
+  bench_support::time_whole_frames(state, rt->gfx, 600, [&] { rt->frame({}, true); });
   state.SetLabel(rt->world().scene_name() + " page " + std::to_string(int(tx::G(rt->world()).current_menu)));
 }
 BENCHMARK(BM_MenuSettingsFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);

@@ -29,6 +29,12 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
 
 }  // namespace
 
+FrameList::FrameList() {
+  // Room for a busy frame from the start, so that a frame that grows (a clock's sector) does not allocate.
+  for (auto* v : {&ops_, &prev_}) v->reserve(1024);
+  for (auto* v : {&pts_, &prev_pts_}) v->reserve(16384);
+}
+
 FrameList::~FrameList() {
   release(ops_);
   release(prev_);

@@ -33,7 +33,7 @@ struct DrawOp {
 // evicted from its cache, or a canvas freed, stays drawable and its address cannot be taken by another.
 class FrameList {
  public:
-  FrameList() = default;
+  FrameList();
   FrameList(const FrameList&) = delete;
   FrameList& operator=(const FrameList&) = delete;
   ~FrameList();

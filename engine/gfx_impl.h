@@ -12,6 +12,7 @@
 
 #include "engine/frame_list.h"
 #include "engine/gfx.h"
+#include "engine/hash_index.h"
 
 namespace eng {
 
@@ -83,7 +84,7 @@ class TextCache {
   void push_front(int i);
   void release(int i);
   std::vector<TextEntry> entries_;
-  std::unordered_map<uint64_t, int> map_;
+  HashIndex map_;
   std::vector<int> free_;
   int head_ = -1, tail_ = -1;
 };
@@ -133,7 +134,7 @@ class PreparedCache {
   void push_front(int i);
   void release(int i);
   std::vector<PreparedEntry> entries_;
-  std::unordered_map<uint64_t, int> map_;
+  HashIndex map_;
   std::vector<int> free_;
   int head_ = -1, tail_ = -1;
   size_t pixels_ = 0, max_pixels_;

@@ -148,8 +148,8 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
 
 // ---- PreparedCache ----
 
-PreparedCache::PreparedCache(size_t max_entries, size_t max_pixels) : entries_(max_entries), max_pixels_(max_pixels) {
-  map_.reserve(max_entries);
+PreparedCache::PreparedCache(size_t max_entries, size_t max_pixels)
+    : entries_(max_entries), map_(max_entries), max_pixels_(max_pixels) {
   free_.reserve(max_entries);
   for (size_t i = max_entries; i-- > 0;) free_.push_back(int(i));
 }
@@ -183,13 +183,13 @@ void PreparedCache::release(int i) {
 }
 
 PreparedEntry* PreparedCache::find(const PreparedKey& k, uint64_t hash) {
-  auto it = map_.find(hash);
-  if (it == map_.end() || !(entries_[it->second].key == k)) return nullptr;
-  if (head_ != it->second) {
-    unlink(it->second);
-    push_front(it->second);
+  const int found = map_.find(hash);
+  if (found < 0 || !(entries_[found].key == k)) return nullptr;
+  if (head_ != found) {
+    unlink(found);
+    push_front(found);
   }
-  return &entries_[it->second];
+  return &entries_[found];
 }
 
 PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Surface* surf) {
@@ -198,8 +198,7 @@ PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Su
     return nullptr;
   }
   const int w = surf->w, h = surf->h;
-  auto it = map_.find(hash);
-  if (it != map_.end()) release(it->second);
+  if (const int found = map_.find(hash); found >= 0) release(found);
   const size_t px = size_t(w) * size_t(h);
   while (tail_ >= 0 && (free_.empty() || pixels_ + px > max_pixels_)) release(tail_);
   int i = free_.back();
@@ -211,7 +210,7 @@ PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Su
   e.w = w;
   e.h = h;
   pixels_ += px;
-  map_.emplace(hash, i);
+  map_.insert(hash, i);
   push_front(i);
   return &e;
 }

@@ -92,8 +92,13 @@ uint64_t text_key_hash(int font, double max_width, std::string_view text) {
 
 // ---- TextCache ----
 
-TextCache::TextCache(size_t capacity) : entries_(capacity) {
-  map_.reserve(capacity);
+TextCache::TextCache(size_t capacity) : entries_(capacity), map_(capacity) {
+  // Room for a usual text up front, so laying out a new one (a clock's next second) allocates nothing.
+  for (auto& e : entries_) {
+    e.text.reserve(32);
+    e.plain.reserve(32);
+    e.lines.reserve(4);
+  }
   free_.reserve(capacity);
   for (size_t i = capacity; i-- > 0;) free_.push_back(int(i));
 }
@@ -130,21 +135,20 @@ void TextCache::release(int i) {
 }
 
 TextEntry* TextCache::find(uint64_t hash, int font, double max_width, std::string_view text) {
-  auto it = map_.find(hash);
-  if (it == map_.end()) return nullptr;
-  TextEntry& e = entries_[it->second];
+  const int found = map_.find(hash);
+  if (found < 0) return nullptr;
+  TextEntry& e = entries_[found];
   if (e.font != font || e.max_width != max_width || std::string_view(e.text) != text) return nullptr;
-  if (head_ != it->second) {
-    unlink(it->second);
-    push_front(it->second);
+  if (head_ != found) {
+    unlink(found);
+    push_front(found);
   }
   return &e;
 }
 
 TextEntry* TextCache::insert(uint64_t hash, int font, double max_width, std::string_view text) {
   if (entries_.empty()) return nullptr;
-  auto it = map_.find(hash);
-  if (it != map_.end()) release(it->second);  // a different text with the same hash gives way
+  if (const int found = map_.find(hash); found >= 0) release(found);  // a different text with the same hash gives way
   if (free_.empty()) release(tail_);
   int i = free_.back();
   free_.pop_back();
@@ -154,7 +158,7 @@ TextEntry* TextCache::insert(uint64_t hash, int font, double max_width, std::str
   e.max_width = max_width;
   e.text.assign(text.data(), text.size());
   e.used = true;
-  map_.emplace(hash, i);
+  map_.insert(hash, i);
   push_front(i);
   return &e;
 }
