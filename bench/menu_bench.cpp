@@ -3,6 +3,7 @@
 #include "presentation/transitions.h"
 #include "startup/globals.h"
 #include "ui/menu_buttons.h"
+#include "ui/menu_play.h"
 
 namespace {
 
@@ -32,5 +33,38 @@ void BM_MenuSettingsFrame(benchmark::State& state) {
   state.SetLabel(rt->world().scene_name() + " page " + std::to_string(int(tx::G(rt->world()).current_menu)));
 }
 BENCHMARK(BM_MenuSettingsFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// The play disc pressed: it grows past the screen while fading into the playing field. Every frame of it is new,
+// so this is the renderer's heaviest stretch: each frame from the press until the playing field shows.
+void BM_PlayDiscZoom(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rt = main_page();
+    auto* disc = rt->world().first<tx::mb_play>();
+    if (!disc) {
+      state.SkipWithError("no play disc");
+      break;
+    }
+    std::vector<double> us;
+    const double x = disc->x, y = disc->y;
+    state.ResumeTiming();
+    rt->tap(x, y);
+    for (int i = 0; i < 600 && rt->world().scene_name() != "rm_playground"; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      rt->frame({}, true);
+      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.PauseTiming();
+    std::sort(us.begin(), us.end());
+    if (!us.empty()) {
+      state.counters["frames"] = double(us.size());
+      state.counters["median_us"] = us[us.size() / 2];
+      state.counters["max_us"] = us.back();
+    }
+    rt.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PlayDiscZoom)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

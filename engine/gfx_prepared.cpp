@@ -43,16 +43,34 @@ struct Sampler {
   const Uint8* base;
   int pitch, sw, sh;
   float tr, tg, tb, ta;
+  mutable Uint32 last_in = 0, last_out = 0;  // a transparent texel stays transparent
 
   Uint32 texel(int x, int y) const {
     if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
     return reinterpret_cast<const Uint32*>(base + y * pitch)[x];
   }
+  // One texel, tinted and faded: what a sample inside a flat area comes to.
+  Uint32 one(Uint32 t) const {
+    if (t == last_in) return last_out;
+    last_in = t;
+    const float a = float(t >> 24);
+    if (a < 0.5f) return last_out = 0;
+    const Uint32 oa = Uint32(a * ta + 0.5f);
+    const Uint32 orr = Uint32(float((t >> 16) & 0xFF) * tr + 0.5f), og = Uint32(float((t >> 8) & 0xFF) * tg + 0.5f),
+                 ob = Uint32(float(t & 0xFF) * tb + 0.5f);
+    return last_out = std::min<Uint32>(oa, 255) << 24 | std::min<Uint32>(orr, 255) << 16 |
+                      std::min<Uint32>(og, 255) << 8 | std::min<Uint32>(ob, 255);
+  }
   Uint32 at(float sx, float sy) const {
     if (sx <= -1 || sy <= -1 || sx >= sw || sy >= sh) return 0;
     const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-    const float fx = sx - float(x0), fy = sy - float(y0);
     const Uint32 t[4] = {texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1), texel(x0 + 1, y0 + 1)};
+    return mix(t, sx - float(x0), sy - float(y0));
+  }
+  // Four neighbouring texels weighted by their distances (fx, fy) to the sample.
+  Uint32 mix(const Uint32 t[4], float fx, float fy) const {
+    // Most samples of a flat-style image fall inside one colour (or outside it): no blend to work out.
+    if (t[0] == t[1] && t[0] == t[2] && t[0] == t[3]) return one(t[0]);
     const float wt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
     float A = 0, R = 0, G = 0, B = 0;
     for (int k = 0; k < 4; ++k) {
@@ -120,13 +138,44 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
   if (angle == 0) {
     // Upright (the common case: growing buttons, fades, text): each column's source position is the same on
     // every row, so it is worked out once.
-    static thread_local std::vector<float> cols;
+    // Each column's two source columns (-1: outside) and weight are worked out once, as are each row's.
+    struct Col {
+      int x0, x1;
+      float fx;
+      bool out;
+    };
+    static thread_local std::vector<Col> cols;
     cols.resize(size_t(r.w));
-    for (int i = 0; i < r.w; ++i) cols[size_t(i)] = float(((flip_x ? W - 1 - (r.x + i) : r.x + i) + 0.5) * kx - 0.5);
+    for (int i = 0; i < r.w; ++i) {
+      const double sx = ((flip_x ? W - 1 - (r.x + i) : r.x + i) + 0.5) * kx - 0.5;
+      Col& c = cols[size_t(i)];
+      c.out = sx <= -1 || sx >= src->w;
+      const int x0 = c.out ? 0 : int(std::floor(sx));
+      c.x0 = x0 >= 0 ? x0 : -1;
+      c.x1 = x0 + 1 < src->w ? x0 + 1 : -1;
+      c.fx = float(sx - x0);
+    }
     for (int j = 0; j < r.h; ++j) {
       Uint32* row = out_row(j);
-      const float sy = float(((flip_y ? H - 1 - (r.y + j) : r.y + j) + 0.5) * ky - 0.5);
-      for (int i = 0; i < r.w; ++i) row[i] = smp.at(cols[size_t(i)], sy);
+      const double sy = ((flip_y ? H - 1 - (r.y + j) : r.y + j) + 0.5) * ky - 0.5;
+      if (sy <= -1 || sy >= src->h) {
+        std::fill_n(row, r.w, 0u);
+        continue;
+      }
+      const int y0 = int(std::floor(sy));
+      const float fy = float(sy - y0);
+      const Uint32* r0 = y0 >= 0 ? reinterpret_cast<const Uint32*>(smp.base + y0 * smp.pitch) : nullptr;
+      const Uint32* r1 = y0 + 1 < src->h ? reinterpret_cast<const Uint32*>(smp.base + (y0 + 1) * smp.pitch) : nullptr;
+      for (int i = 0; i < r.w; ++i) {
+        const Col& c = cols[size_t(i)];
+        if (c.out) {
+          row[i] = 0;
+          continue;
+        }
+        const Uint32 t[4] = {r0 && c.x0 >= 0 ? r0[c.x0] : 0u, r0 && c.x1 >= 0 ? r0[c.x1] : 0u,
+                             r1 && c.x0 >= 0 ? r1[c.x0] : 0u, r1 && c.x1 >= 0 ? r1[c.x1] : 0u};
+        row[i] = smp.mix(t, c.fx, fy);
+      }
     }
   } else {
     for (int j = 0; j < r.h; ++j) {
