@@ -69,13 +69,14 @@ EOF
 ms() { [ -n "$1" ] && awk -v v="$1" 'BEGIN { printf "%.3f", v / 1000 }' || true; }
 
 # The main page idle in a window at 60 frames per second: CPU time over 20 s, after the splash. Software all the
-# way: SDL's software renderer, and the window's picture shown without OpenGL (under Xvfb that would be Mesa's
-# llvmpipe, whose threads would be counted as well).
+# way: the game's own software drawing, and the window's picture shown without OpenGL (under Xvfb that would be
+# Mesa's llvmpipe, whose threads would be counted as well). The screen is smaller than the window would like, so the
+# picture is also scaled on its way to the window.
 idle_cpu=""
 if [ -z "${SKIP_IDLE:-}" ] && command -v xvfb-run > /dev/null; then
   echo "idle main page in a window under Xvfb (30 s) ..." >&2
   store=$(mktemp -d)
-  idle_cpu=$(SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  idle_cpu=$(SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     "$0" --storage "$1" > /dev/null 2>&1 & pid=$!
     sleep 8
     t0=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
@@ -103,10 +104,13 @@ row "Peak RSS, headless run of 600 frames (MB)" "$rss_600" "<" 60
 row "Splash frame, median (ms)" "$(ms "$(bench BM_SplashFrame median_us p50_us)")" "<" 1
 row "Splash frame, heap allocations per frame" "$(bench BM_SplashFrame allocs_per_frame)" "<=" 0
 row "Main page frame, median (ms)" "$(ms "$(bench BM_MenuMainFrame median_us p50_us)")" "<" 2
+row "Main page frame drawn whole, median (ms)" "$(ms "$(bench BM_MenuMainFrame whole_median_us)")" "<" 2
 row "Main page frame, heap allocations per frame" "$(bench BM_MenuMainFrame allocs_per_frame)" "<=" 0
 row "Settings page frame, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame median_us p50_us)")" "<" 2
+row "Settings page frame drawn whole, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame whole_median_us)")" "<" 2
 row "Settings page frame, heap allocations per frame" "$(bench BM_MenuSettingsFrame allocs_per_frame)" "<=" 0
 row "Main page idle in a window at 60 fps, Xvfb (% of a core)" "$idle_cpu" "<" 10
+row "Play disc zoom into the playing field, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoom median_us)")" "<" 16.7
 # The search figures are means over many runs: timings lean to slow outliers, so the median sits at or under it.
 row "Hint search, full board, mean (us)" "$(bench BM_SearchFullBoard time_us)" "<" 20
 row "Hint search, full board, heap allocations" "$(bench BM_SearchFullBoard allocs_per_search)" "<=" 0
@@ -114,6 +118,8 @@ row "Hint search, many free low values, mean (us)" "$(bench BM_SearchManyFreeLow
 row "Hint search, many free low values, heap allocations" "$(bench BM_SearchManyFreeLowValues allocs_per_search)" "<=" 0
 row "Playing field frame, median (ms)" "$(ms "$(bench BM_PlayingFieldFrame p50_us median_us)")" "<" 2
 row "Playing field frame, 95th percentile (ms)" "$(ms "$(bench BM_PlayingFieldFrame p95_us)")" "<" 4
+row "Playing field frame drawn whole, median (ms)" "$(ms "$(bench BM_PlayingFieldFrame whole_median_us)")" "<" 2
+row "Playing field frame drawn whole, 95th percentile (ms)" "$(ms "$(bench BM_PlayingFieldFrame whole_p95_us)")" "<" 4
 row "Playing field frame, heap allocations per frame" "$(bench BM_PlayingFieldFrame allocs_per_frame)" "<=" 0
 row "Simulated play without drawing (frames/s)" "$(bench BM_SimulatedPlay frames_per_s)" ">=" 20000
 row "Score page frame while scrolling, median (ms)" "$(ms "$(bench BM_ScorePageScrolling median_us p50_us)")" "<" 2

@@ -59,6 +59,7 @@ class FrameList {
   void replay(SDL_Surface* dst) const;
 
   size_t size() const { return ops_.size(); }
+  bool whole() const { return !prev_valid_; }  // nothing to compare with: all is damage
 
  private:
   bool push(DrawOp& op);  // false when it falls off the screen

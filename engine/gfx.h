@@ -56,6 +56,8 @@ class Gfx {
   // Assets: ids are the game's own numbers; registering is cheap (nothing is loaded until first drawn).
   void register_image(int id, const ImageDesc& desc);
   const ImageDesc* image_desc(int id) const;  // nullptr when unknown
+  // Rasterises the image for drawing at this scale now, so that its first draw there costs no more than the rest.
+  void warm_image(int id, double scale);
   void register_font(int id, const FontDesc& desc);
 
   // Frame: begin clears the view picture to the colour (when show is true, else black); end shows it.

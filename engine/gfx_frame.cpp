@@ -138,6 +138,9 @@ void Gfx::Impl::finish_recording() {
     return;
   }
   frame.damage(damage, kMaxDamageRects);
+  // The screen may have been made again mid-frame at another size: then all of it is damage.
+  if (frame.whole() || screen_surf->w != view_w || screen_surf->h != view_h)
+    damage.assign(1, SDL_Rect{0, 0, screen_surf->w, screen_surf->h});
   for (const SDL_Rect& r : damage) {
     SDL_SetClipRect(screen_surf, &r);
     raster::clear(screen_surf, frame_bg, 255);

@@ -105,40 +105,75 @@ SDL_Surface* Gfx::Impl::image_raster(ImageRec& rec, int bucket) {
   return slot;
 }
 
-void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
-  Impl& p = *p_;
-  x -= p.ox();
-  y -= p.oy();
-  if (!p.ready || xscale == 0 || yscale == 0 || alpha <= 0) return;
-  auto it = p.images.find(id);
-  if (it == p.images.end() || it->second.failed) return;
+ImageRec* Gfx::Impl::usable_image(int id) {
+  auto it = images.find(id);
+  if (it == images.end() || it->second.failed) return nullptr;
   ImageRec& rec = it->second;
-
   if (!rec.checked) {
     // Checked once here rather than left to SDL: a missing asset is normal while art is being added.
     rec.checked = true;
     rec.failed = !readable_file(rec.desc.file);
-    if (rec.failed) return;
+    if (rec.failed) return nullptr;
   }
   if (rec.desc.width <= 0 || rec.desc.height <= 0) {
     // No natural size given: take the file's own, once.
     SDL_Surface* s = IMG_Load(rec.desc.file.c_str());
     if (!s) {
       rec.failed = true;
-      return;
+      return nullptr;
     }
     rec.desc.width = s->w;
     rec.desc.height = s->h;
     SDL_FreeSurface(s);
   }
-  int bucket = 0;
-  if (rec.svg) {
-    double need = std::max(std::fabs(xscale), std::fabs(yscale));
-    if (!p.raster && !p.headless && !p.screen_enabled && p.target_canvas < 0)
-      need *= std::max(double(p.win_w) / p.view_w, double(p.win_h) / p.view_h);
-    bucket = int(std::ceil(std::log2(need) - 1e-9));
-    bucket = std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height)));
+  return &rec;
+}
+
+int Gfx::Impl::bucket_for(const ImageRec& rec, double xscale, double yscale) const {
+  if (!rec.svg) return 0;
+  double need = std::max(std::fabs(xscale), std::fabs(yscale));
+  if (!raster && !headless && !screen_enabled && target_canvas < 0)
+    need *= std::max(double(win_w) / view_w, double(win_h) / view_h);
+  const int bucket = int(std::ceil(std::log2(need) - 1e-9));
+  return std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height)));
+}
+
+SDL_Texture* Gfx::Impl::image_texture(ImageRec& rec, int bucket) {
+  SDL_Texture*& tex = rec.svg ? rec.bucket[bucket - kMinBucket] : rec.bitmap;
+  if (tex) return tex;
+  SDL_Surface* src = image_raster(rec, bucket);
+  tex = src ? to_texture(renderer, src) : nullptr;
+  // The texture holds the pixels now; only the software path keeps surfaces.
+  if (rec.svg)
+    rec.bucket_surface[bucket - kMinBucket] = nullptr;
+  else
+    rec.bitmap_surface = nullptr;
+  if (!tex) rec.failed = true;
+  return tex;
+}
+
+void Gfx::warm_image(int id, double scale) {
+  Impl& p = *p_;
+  if (!p.ready || scale == 0) return;
+  ImageRec* rec = p.usable_image(id);
+  if (!rec) return;
+  const int bucket = p.bucket_for(*rec, scale, scale);
+  if (p.raster) {
+    if (!p.image_raster(*rec, bucket)) rec->failed = true;
+  } else {
+    p.image_texture(*rec, bucket);
   }
+}
+
+void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
+  Impl& p = *p_;
+  x -= p.ox();
+  y -= p.oy();
+  if (!p.ready || xscale == 0 || yscale == 0 || alpha <= 0) return;
+  ImageRec* found = p.usable_image(id);
+  if (!found) return;
+  ImageRec& rec = *found;
+  const int bucket = p.bucket_for(rec, xscale, yscale);
   const Uint8 a8 = Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
   const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
 
@@ -163,20 +198,8 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
     return;
   }
 
-  SDL_Texture*& tex = rec.svg ? rec.bucket[bucket - kMinBucket] : rec.bitmap;
-  if (!tex) {
-    SDL_Surface* src = p.image_raster(rec, bucket);
-    tex = src ? to_texture(p.renderer, src) : nullptr;
-    // The texture holds the pixels now; only the software path keeps surfaces.
-    if (rec.svg)
-      rec.bucket_surface[bucket - kMinBucket] = nullptr;
-    else
-      rec.bitmap_surface = nullptr;
-    if (!tex) {
-      rec.failed = true;
-      return;
-    }
-  }
+  SDL_Texture* tex = p.image_texture(rec, bucket);
+  if (!tex) return;
   const double w = rec.desc.width * std::fabs(xscale), h = rec.desc.height * std::fabs(yscale);
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(tex, a8);

@@ -20,7 +20,8 @@ namespace eng {
 constexpr int kMinBucket = -3;
 constexpr int kMaxBucket = 7;
 constexpr int kBucketCount = kMaxBucket - kMinBucket + 1;
-constexpr int kMaxRasterSide = 2048;  // px; a bigger bucket would cost memory for no visible gain
+// px. Past the view's size a bigger bucket shows no more detail, yet costs a whole frame or more to rasterise.
+constexpr int kMaxRasterSide = 1024;
 
 struct ImageRec {
   ImageDesc desc;
@@ -269,6 +270,9 @@ struct Gfx::Impl {
   TextEntry* layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width);
   void render_entry(FontSlot& f, TextEntry& e);
   SDL_Surface* image_raster(ImageRec& rec, int bucket);
+  ImageRec* usable_image(int id);  // nullptr when unknown or its file is missing or broken
+  int bucket_for(const ImageRec& rec, double xscale, double yscale) const;
+  SDL_Texture* image_texture(ImageRec& rec, int bucket);  // the renderer's copy; nullptr marks the image failed
   // The prepared copy for the key, made from src on a miss; nullptr when it cannot be made.
   PreparedEntry* prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle);
   // The prepared copy drawn centred on (x, y). One too big to keep (a disc zooming past the screen) is made, for

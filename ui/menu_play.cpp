@@ -62,6 +62,9 @@ void mb_play::on_create() {
 void mb_play::on_step() {
   eng::World& w = world();
   wheel_centre(w, x, y);
+  // The zoom draws the disc far bigger than at rest; its raster for that is made while the page waits, not in the
+  // zoom's first frame, where it would cost a frame or two.
+  if (++steps_ == kWarmAfterSteps) gfx().warm_image(swf_circle, 1.5 * std::max(w.view.w, w.view.h) / 100);
   if (size < size_obj) {
     size = std::min(size + size_var, size_obj);
     size_var += 1;

@@ -36,6 +36,8 @@ class mb_play : public Obj {
  private:
   static constexpr double kRestSize = 370;
   bool faded_ = false;
+  int steps_ = 0;
+  static constexpr int kWarmAfterSteps = 30;
   CanvasCache disc_;  // the grown disc at full opacity, as it shows while the page waits
 };
 
