@@ -11,7 +11,6 @@ namespace eng {
 
 namespace {
 
-constexpr size_t kRecentLines = 100;  // what the state dump shows
 // Lines logged before the storage area is known; a program that never opens the log must not grow without end.
 constexpr size_t kPendingLines = 1000;
 
@@ -34,6 +33,19 @@ void write_line(std::FILE* f, std::string_view text) {
 }
 
 }  // namespace
+
+RecentLines::RecentLines() {
+  for (auto& l : lines_) l.reserve(160);
+}
+
+void RecentLines::push(std::string_view text) {
+  if (count_ < kCapacity) {
+    lines_[(start_ + count_++) % kCapacity].assign(text.data(), text.size());
+    return;
+  }
+  lines_[start_].assign(text.data(), text.size());  // the oldest line's string takes the newest
+  start_ = (start_ + 1) % kCapacity;
+}
 
 Log::~Log() { close(); }
 
@@ -61,8 +73,7 @@ void Log::line(std::string_view text) {
     if (pending_.size() >= kPendingLines) pending_.pop_front();
     pending_.emplace_back(text);
   }
-  if (recent_.size() >= kRecentLines) recent_.pop_front();
-  recent_.emplace_back(text);
+  recent_.push(text);
 }
 
 void Log::set_quiet(bool quiet) { quiet_ = quiet; }

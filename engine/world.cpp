@@ -45,7 +45,7 @@ World::~World() {
   list_.clear();
 }
 
-void World::debug(const std::string& line) const {
+void World::debug(std::string_view line) const {
   if (s_.log) s_.log->line(line);
 }
 

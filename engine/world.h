@@ -93,7 +93,7 @@ class World {
   Random& random() const { return *s_.random; }
   Device& device() const { return *s_.device; }
   PlatformServices& platform() const { return *s_.platform; }
-  void debug(const std::string& line) const;
+  void debug(std::string_view line) const;
   std::string storage_path(const std::string& file) const { return storage + "/" + file; }
 
   // Scenes, in scene order.
