@@ -58,6 +58,14 @@ void FrameList::begin(int w, int h) {
   h_ = h;
 }
 
+void FrameList::clear() {
+  release(ops_);
+  release(prev_);
+  pts_.clear();
+  prev_pts_.clear();
+  forget();
+}
+
 void FrameList::forget() {
   prev_valid_ = false;
   stale_ = true;

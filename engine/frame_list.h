@@ -42,6 +42,8 @@ class FrameList {
   void begin(int w, int h);
   // Forgets the frame before (and this one, for the frame after), so the next damage is the whole screen.
   void forget();
+  // Drops every op (and the references they hold) of both frames.
+  void clear();
 
   // surf: the picture to blend (a reference is taken); source and version say what it shows.
   void blit(SDL_Surface* surf, const void* source, uint64_t version, const SDL_Rect* part, int x, int y,

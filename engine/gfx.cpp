@@ -167,6 +167,7 @@ void Gfx::shutdown() {
   p.screen_surf = nullptr;
   if (p.window) SDL_DelEventWatch(watch_resets, &p.resets);
   p.recording = false;
+  p.frame.clear();
   p.shown_surface = nullptr;
   if (p.renderer) SDL_DestroyRenderer(p.renderer);
   p.renderer = nullptr;

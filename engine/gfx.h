@@ -23,7 +23,8 @@ struct FontDesc {
 };
 
 // A 2D renderer that draws a view-sized picture and shows it scaled in the window.
-// Headless, SDL's software renderer draws into memory at view resolution and nothing is shown.
+// Without a GPU (headless always) the engine's own pixel code draws into memory at view resolution; headless
+// nothing is shown.
 // Coordinates are view pixels, y down; angles are degrees counterclockwise.
 class Gfx {
  public:
