@@ -39,73 +39,51 @@ SDL_Surface* Gfx::Impl::target_surface() {
   return screen_surf;
 }
 
-void Gfx::Impl::emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity, CanvasSlot* from) {
-  if (!src) return;
+// Every software draw goes one way: into the targeted canvas at once; onto the screen outside a frame at once (the
+// record no longer matches the picture then); during a frame into the record, and also at once when the frame is
+// being drawn as it goes.
+template <class Draw, class Record>
+void Gfx::Impl::route(Draw&& draw, Record&& record) {
   if (CanvasSlot* c = target_slot()) {
     touch(*c);
-    raster::blit(c->surf, src, part, x, y, opacity);
+    draw(c->surf);
     return;
   }
   if (!screen_surf) return;
   if (recording) {
-    frame.blit(src, from ? static_cast<const void*>(from->surf) : src, from ? from->version : 0, part, x, y, opacity);
-    if (from) from->pending = true;
+    record();
     if (!immediate) return;
   } else {
     frame.forget();
   }
-  raster::blit(screen_surf, src, part, x, y, opacity);
+  draw(screen_surf);
+}
+
+void Gfx::Impl::emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity, CanvasSlot* from) {
+  if (!src) return;
+  route([&](SDL_Surface* dst) { raster::blit(dst, src, part, x, y, opacity); },
+        [&] {
+          frame.blit(src, from ? static_cast<const void*>(from->surf) : src, from ? from->version : 0, part, x, y,
+                     opacity);
+          if (from) from->pending = true;
+        });
 }
 
 void Gfx::Impl::emit_rect(double x1, double y1, double x2, double y2) {
   const uint8_t a = alpha8();
-  if (CanvasSlot* c = target_slot()) {
-    touch(*c);
-    raster::fill_rect(c->surf, x1, y1, x2, y2, colour, a);
-    return;
-  }
-  if (!screen_surf) return;
-  if (recording) {
-    frame.rect(x1, y1, x2, y2, colour, a);
-    if (!immediate) return;
-  } else {
-    frame.forget();
-  }
-  raster::fill_rect(screen_surf, x1, y1, x2, y2, colour, a);
+  route([&](SDL_Surface* dst) { raster::fill_rect(dst, x1, y1, x2, y2, colour, a); },
+        [&] { frame.rect(x1, y1, x2, y2, colour, a); });
 }
 
 void Gfx::Impl::emit_fan(const float* xy, int n) {
   const uint8_t a = alpha8();
-  if (CanvasSlot* c = target_slot()) {
-    touch(*c);
-    raster::fill_fan(c->surf, xy, n, colour, a);
-    return;
-  }
-  if (!screen_surf) return;
-  if (recording) {
-    frame.fan(xy, n, colour, a);
-    if (!immediate) return;
-  } else {
-    frame.forget();
-  }
-  raster::fill_fan(screen_surf, xy, n, colour, a);
+  route([&](SDL_Surface* dst) { raster::fill_fan(dst, xy, n, colour, a); }, [&] { frame.fan(xy, n, colour, a); });
 }
 
 void Gfx::Impl::emit_line(float x1, float y1, float x2, float y2, bool skip_last) {
   const uint8_t a = alpha8();
-  if (CanvasSlot* c = target_slot()) {
-    touch(*c);
-    raster::line(c->surf, x1, y1, x2, y2, colour, a, skip_last);
-    return;
-  }
-  if (!screen_surf) return;
-  if (recording) {
-    frame.line(x1, y1, x2, y2, colour, a, skip_last);
-    if (!immediate) return;
-  } else {
-    frame.forget();
-  }
-  raster::line(screen_surf, x1, y1, x2, y2, colour, a, skip_last);
+  route([&](SDL_Surface* dst) { raster::line(dst, x1, y1, x2, y2, colour, a, skip_last); },
+        [&] { frame.line(x1, y1, x2, y2, colour, a, skip_last); });
 }
 
 void Gfx::Impl::begin_recording(Colour background) {

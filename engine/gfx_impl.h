@@ -249,6 +249,8 @@ struct Gfx::Impl {
   void emit_rect(double x1, double y1, double x2, double y2);
   void emit_fan(const float* xy, int n);
   void emit_line(float x1, float y1, float x2, float y2, bool skip_last);
+  template <class Draw, class Record>
+  void route(Draw&& draw, Record&& record);
   void begin_recording(Colour background);
   void finish_recording();  // draws the damage
   void draw_whole_frame();   // the picture made complete mid-frame, so it can be read
