@@ -36,7 +36,7 @@ constexpr const char* kHalfSvg =
   return ::testing::AssertionFailure() << "got " << eng::colour_hex(got) << ", want " << eng::colour_hex(want);
 }
 
-// Every case runs twice: with the engine's own pixel code and its prepared copies, and through SDL's renderer as on a GPU.
+// Every case runs twice: with the engine's own pixel code and prepared copies, and through SDL's renderer (as a GPU).
 class GfxTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
