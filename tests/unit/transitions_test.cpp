@@ -10,7 +10,7 @@
 #include "presentation/transitions.h"
 #include "startup/assets.h"
 #include "startup/globals.h"
-#include "tests/support/game_harness.h"
+#include "tests/support/bare_world.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -42,17 +42,7 @@ class scene_log : public tx::Obj {
 class SceneTransitions : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = tx_test::make_temp_dir("transitions");
-    eng::Options o;
-    o.headless = true;
-    o.quiet = true;
-    o.has_seed = true;
-    o.seed = 1;
-    o.storage = dir_;
-    eng::GameHooks h;
-    h.setup = [this](eng::World& w, const eng::Options&) {
-      w.user = &globals_;
-      tx::register_assets(w);
+    bare_ = std::make_unique<tx_test::BareWorld>("transitions", [](eng::World& w, const std::string&) {
       const std::pair<const char*, eng::Colour> scenes[] = {{"rm_init", eng::c_black},
                                                             {"rm_splash", eng::c_white},
                                                             {"rm_menu", kMenuBg},
@@ -60,20 +50,15 @@ class SceneTransitions : public ::testing::Test {
                                                             {"rm_playground", kPlayBg}};
       for (auto [name, bg] : scenes)
         w.add_scene({name, 640, 960, bg, true, [](eng::World& wd) { wd.create<scene_marker>(0, 0); }});
-    };
-    h.globals = [](eng::World& w) { return tx::dump_globals(tx::G(w)); };
-    rt_ = std::make_unique<eng::Runtime>(o, h);
+    });
+    rt_ = bare_->rt.get();
     ASSERT_TRUE(rt_->ok());
     rt_->start();
     log_ = w().create<scene_log>(0, 0);
   }
-  void TearDown() override {
-    rt_.reset();
-    std::filesystem::remove_all(dir_);
-  }
 
   eng::World& w() { return rt_->world(); }
-  tx::Globals& g() { return globals_; }
+  tx::Globals& g() { return bare_->globals; }
   void frame(bool draw = true) { rt_->frame({}, draw); }
   void go(int scene) {
     w().goto_scene(scene);
@@ -95,9 +80,8 @@ class SceneTransitions : public ::testing::Test {
   }
   int transitions() { return w().count<tx::Obj>() - count_without_transitions(); }
 
-  tx::Globals globals_;
-  std::string dir_;
-  std::unique_ptr<eng::Runtime> rt_;
+  std::unique_ptr<tx_test::BareWorld> bare_;
+  eng::Runtime* rt_ = nullptr;
   scene_log* log_ = nullptr;
 };
 

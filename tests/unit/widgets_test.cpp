@@ -15,7 +15,7 @@
 #include "startup/assets.h"
 #include "startup/display.h"
 #include "startup/globals.h"
-#include "tests/support/game_harness.h"
+#include "tests/support/bare_world.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -38,34 +38,19 @@ using tx_test::write_wav;
 class WidgetKit : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = tx_test::make_temp_dir("widgets");
-    eng::Options o;
-    o.headless = true;
-    o.quiet = true;
-    o.has_seed = true;
-    o.seed = 1;
-    o.storage = dir_;
-    eng::GameHooks h;
-    h.setup = [this](eng::World& w, const eng::Options&) {
-      w.user = &globals_;
-      tx::register_assets(w);
-      write_wav(dir_ + "/click.wav", 1.0);
-      w.audio().register_sound(tx::sfx_click, dir_ + "/click.wav");
+    bare_ = std::make_unique<tx_test::BareWorld>("widgets", [](eng::World& w, const std::string& dir) {
+      write_wav(dir + "/click.wav", 1.0);
+      w.audio().register_sound(tx::sfx_click, dir + "/click.wav");
       for (const char* n : {"rm_init", "rm_splash", "rm_menu", "rm_menu2", "rm_playground"})
         w.add_scene({n, 640, 960, eng::c_black, true, nullptr});
-    };
-    h.globals = [](eng::World& w) { return tx::dump_globals(tx::G(w)); };
-    rt_ = std::make_unique<eng::Runtime>(o, h);
+    });
+    rt_ = bare_->rt.get();
     ASSERT_TRUE(rt_->ok());
     rt_->start();
   }
-  void TearDown() override {
-    rt_.reset();
-    std::filesystem::remove_all(dir_);
-  }
 
   eng::World& w() { return rt_->world(); }
-  tx::Globals& g() { return globals_; }
+  tx::Globals& g() { return bare_->globals; }
   void frame(bool draw = false) { rt_->frame({}, draw); }
   void frames(int n, bool draw = false) { rt_->run(n, draw); }
   void release(double x, double y, bool draw = false) { rt_->frame({touch(InputType::Release, x, y)}, draw); }
@@ -88,9 +73,8 @@ class WidgetKit : public ::testing::Test {
     return c;
   }
 
-  tx::Globals globals_;
-  std::string dir_;
-  std::unique_ptr<eng::Runtime> rt_;
+  std::unique_ptr<tx_test::BareWorld> bare_;
+  eng::Runtime* rt_ = nullptr;
 };
 
 // A button as a menu page would write one: base update first, then it reads `ended` and clears it.
