@@ -13,6 +13,7 @@
 #include "engine/frame_list.h"
 #include "engine/gfx.h"
 #include "engine/hash_index.h"
+#include "engine/lru_order.h"
 
 namespace eng {
 
@@ -64,7 +65,6 @@ struct TextEntry {
   SDL_Surface* block = nullptr;  // the software path's white lines, prepared per colour when drawn
   uint32_t serial = 0;           // new for every layout, so prepared copies of an evicted entry never match
   bool rendered = false;
-  int prev = -1, next = -1;
   bool used = false;
 };
 
@@ -81,13 +81,11 @@ class TextCache {
   size_t size() const { return map_.size(); }
 
  private:
-  void unlink(int i);
-  void push_front(int i);
   void release(int i);
   std::vector<TextEntry> entries_;
   HashIndex map_;
+  LruOrder order_;
   std::vector<int> free_;
-  int head_ = -1, tail_ = -1;
 };
 
 uint64_t text_key_hash(int font, double max_width, std::string_view text);
@@ -111,7 +109,6 @@ struct PreparedEntry {
   uint64_t hash = 0;
   SDL_Surface* surf = nullptr;
   int w = 0, h = 0;  // the surface's size: the turned image's bounding box
-  int prev = -1, next = -1;
 };
 
 // Resampling, tinting and fading cost far more per pixel than a 1:1 blend, so the software path prepares each such
@@ -131,13 +128,11 @@ class PreparedCache {
   size_t pixels() const { return pixels_; }
 
  private:
-  void unlink(int i);
-  void push_front(int i);
   void release(int i);
   std::vector<PreparedEntry> entries_;
   HashIndex map_;
+  LruOrder order_;
   std::vector<int> free_;
-  int head_ = -1, tail_ = -1;
   size_t pixels_ = 0, max_pixels_;
 };
 

@@ -198,35 +198,19 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
 // ---- PreparedCache ----
 
 PreparedCache::PreparedCache(size_t max_entries, size_t max_pixels)
-    : entries_(max_entries), map_(max_entries), max_pixels_(max_pixels) {
+    : entries_(max_entries), map_(max_entries), order_(max_entries), max_pixels_(max_pixels) {
   free_.reserve(max_entries);
   for (size_t i = max_entries; i-- > 0;) free_.push_back(int(i));
 }
 
 PreparedCache::~PreparedCache() { clear(); }
 
-void PreparedCache::unlink(int i) {
-  PreparedEntry& e = entries_[i];
-  if (e.prev >= 0) entries_[e.prev].next = e.next; else head_ = e.next;
-  if (e.next >= 0) entries_[e.next].prev = e.prev; else tail_ = e.prev;
-  e.prev = e.next = -1;
-}
-
-void PreparedCache::push_front(int i) {
-  PreparedEntry& e = entries_[i];
-  e.prev = -1;
-  e.next = head_;
-  if (head_ >= 0) entries_[head_].prev = i;
-  head_ = i;
-  if (tail_ < 0) tail_ = i;
-}
-
 void PreparedCache::release(int i) {
   PreparedEntry& e = entries_[i];
   if (e.surf) SDL_FreeSurface(e.surf);
   e.surf = nullptr;
   pixels_ -= size_t(e.w) * size_t(e.h);
-  unlink(i);
+  order_.unlink(i);
   map_.erase(e.hash);
   free_.push_back(i);
 }
@@ -234,10 +218,7 @@ void PreparedCache::release(int i) {
 PreparedEntry* PreparedCache::find(const PreparedKey& k, uint64_t hash) {
   const int found = map_.find(hash);
   if (found < 0 || !(entries_[found].key == k)) return nullptr;
-  if (head_ != found) {
-    unlink(found);
-    push_front(found);
-  }
+  order_.touch(found);
   return &entries_[found];
 }
 
@@ -249,7 +230,7 @@ PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Su
   const int w = surf->w, h = surf->h;
   if (const int found = map_.find(hash); found >= 0) release(found);
   const size_t px = size_t(w) * size_t(h);
-  while (tail_ >= 0 && (free_.empty() || pixels_ + px > max_pixels_)) release(tail_);
+  while (order_.oldest() >= 0 && (free_.empty() || pixels_ + px > max_pixels_)) release(order_.oldest());
   int i = free_.back();
   free_.pop_back();
   PreparedEntry& e = entries_[i];
@@ -260,12 +241,12 @@ PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Su
   e.h = h;
   pixels_ += px;
   map_.insert(hash, i);
-  push_front(i);
+  order_.push_front(i);
   return &e;
 }
 
 void PreparedCache::clear() {
-  while (tail_ >= 0) release(tail_);
+  while (order_.oldest() >= 0) release(order_.oldest());
 }
 
 PreparedEntry* Gfx::Impl::prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle) {

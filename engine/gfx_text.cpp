@@ -92,7 +92,7 @@ uint64_t text_key_hash(int font, double max_width, std::string_view text) {
 
 // ---- TextCache ----
 
-TextCache::TextCache(size_t capacity) : entries_(capacity), map_(capacity) {
+TextCache::TextCache(size_t capacity) : entries_(capacity), map_(capacity), order_(capacity) {
   // Room for a usual text up front, so laying out a new one (a clock's next second) allocates nothing.
   for (auto& e : entries_) {
     e.text.reserve(32);
@@ -105,22 +105,6 @@ TextCache::TextCache(size_t capacity) : entries_(capacity), map_(capacity) {
 
 TextCache::~TextCache() { clear(); }
 
-void TextCache::unlink(int i) {
-  TextEntry& e = entries_[i];
-  if (e.prev >= 0) entries_[e.prev].next = e.next; else head_ = e.next;
-  if (e.next >= 0) entries_[e.next].prev = e.prev; else tail_ = e.prev;
-  e.prev = e.next = -1;
-}
-
-void TextCache::push_front(int i) {
-  TextEntry& e = entries_[i];
-  e.prev = -1;
-  e.next = head_;
-  if (head_ >= 0) entries_[head_].prev = i;
-  head_ = i;
-  if (tail_ < 0) tail_ = i;
-}
-
 void TextCache::release(int i) {
   TextEntry& e = entries_[i];
   if (e.tex) SDL_DestroyTexture(e.tex);
@@ -129,7 +113,7 @@ void TextCache::release(int i) {
   e.block = nullptr;
   e.rendered = false;
   e.used = false;
-  unlink(i);
+  order_.unlink(i);
   map_.erase(e.hash);
   free_.push_back(i);
 }
@@ -139,17 +123,14 @@ TextEntry* TextCache::find(uint64_t hash, int font, double max_width, std::strin
   if (found < 0) return nullptr;
   TextEntry& e = entries_[found];
   if (e.font != font || e.max_width != max_width || std::string_view(e.text) != text) return nullptr;
-  if (head_ != found) {
-    unlink(found);
-    push_front(found);
-  }
+  order_.touch(found);
   return &e;
 }
 
 TextEntry* TextCache::insert(uint64_t hash, int font, double max_width, std::string_view text) {
   if (entries_.empty()) return nullptr;
   if (const int found = map_.find(hash); found >= 0) release(found);  // a different text with the same hash gives way
-  if (free_.empty()) release(tail_);
+  if (free_.empty()) release(order_.oldest());
   int i = free_.back();
   free_.pop_back();
   TextEntry& e = entries_[i];
@@ -159,12 +140,12 @@ TextEntry* TextCache::insert(uint64_t hash, int font, double max_width, std::str
   e.text.assign(text.data(), text.size());
   e.used = true;
   map_.insert(hash, i);
-  push_front(i);
+  order_.push_front(i);
   return &e;
 }
 
 void TextCache::clear() {
-  while (tail_ >= 0) release(tail_);
+  while (order_.oldest() >= 0) release(order_.oldest());
 }
 
 void TextCache::drop_font(int font) {
