@@ -95,7 +95,11 @@ std::string Grid::serialise() const {
       out += buf;
     } else {
       const std::string& s = std::get<std::string>(c);
-      out += "s" + std::to_string(s.size()) + ":" + s + ";";
+      out += 's';
+      out += std::to_string(s.size());
+      out += ':';
+      out += s;
+      out += ';';
     }
   }
   return out;
