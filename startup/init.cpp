@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "engine/gfx.h"
 #include "engine/random.h"
+#include "engine/storage.h"
 #include "scores/hiscores.h"
 #include "services/ads.h"
 #include "services/analytics.h"
@@ -43,7 +44,12 @@ void init_globals(eng::World& w) {
   w.random().reseed_from_time();
 
   // A file of another layout version loses every section, tables and name included.
-  if (load_setting(w, "SETTINGS", "version", -1.0) != 1) eng::file_delete(settings_path(w));
+  const bool had_file = eng::file_exists(settings_path(w));
+  if (load_setting(w, "SETTINGS", "version", -1.0) != 1) {
+    // On a first start there was no file to lose; otherwise the player's settings and scores go, so it is said.
+    if (had_file) w.debug("settings.ini is damaged or of another version; starting from default settings.");
+    eng::file_delete(settings_path(w));
+  }
   save_setting(w, "SETTINGS", "version", 1.0);
 
   g.pallette = load_setting(w, "SETTINGS", "pallette", 0.0);

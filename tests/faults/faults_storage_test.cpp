@@ -81,7 +81,8 @@ const StorageCase kStorageCases[] = {
      },
      "", nullptr},
     {"SettingsBinaryGarbage",
-     [](const std::string& d) { write_text(d + "/settings.ini", garbage(5000, 1)); }, "", nullptr},
+     [](const std::string& d) { write_text(d + "/settings.ini", garbage(5000, 1)); },
+     "settings.ini is damaged or of another version; starting from default settings.", nullptr},
     {"SettingsOf100MB",
      [](const std::string& d) {
        write_text(d + "/settings.ini", "[SETTINGS]\nversion=1\n");
