@@ -574,4 +574,53 @@ TEST(GfxWindow, ScreenCanvasIsScaledOverTheWindowAndCanBeSwitchedOff) {
   std::remove(file.c_str());
 }
 
+// Only what changed is shown again; the window must still hold the whole picture, scaled, without seams.
+TEST(GfxWindow, FramesAfterTheFirstShowOnlyTheirChangesAndTheWindowStaysWhole) {
+  eng::Gfx g;
+  if (!g.init(false, 100, 150, 200, 300, "gfx damage test")) GTEST_SKIP() << "no video driver: " << SDL_GetError();
+  SDL_Window* win = nullptr;
+  for (Uint32 id = 1; id < 64 && !win; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w && std::string(SDL_GetWindowTitle(w)) == "gfx damage test") win = w;
+  }
+  ASSERT_NE(win, nullptr);
+  auto shown = [&](int x, int y) {
+    SDL_Surface* ws = SDL_GetWindowSurface(win);
+    Colour out{1, 2, 3};
+    if (!ws) return out;
+    Uint32 v = 0;
+    SDL_memcpy(&v, static_cast<Uint8*>(ws->pixels) + y * ws->pitch + x * ws->format->BytesPerPixel,
+               ws->format->BytesPerPixel);
+    SDL_GetRGB(v, ws->format, &out.r, &out.g, &out.b);
+    return out;
+  };
+  auto frame = [&](double box_x) {
+    g.begin_frame(rgb(0x204060), true);
+    g.set_colour(rgb(0xFF0000));
+    g.rect(box_x, 10, box_x + 20, 30);
+    g.set_colour(rgb(0x00FF00));
+    g.rect(60, 100, 90, 140);  // never moves
+    g.end_frame();
+  };
+  frame(10);
+  EXPECT_TRUE(near(shown(40, 40), rgb(0xFF0000), 8));
+  frame(50);  // the red box moves right: its old place shows the ground again, its new one the box
+  EXPECT_TRUE(near(shown(40, 40), rgb(0x204060), 8));
+  EXPECT_TRUE(near(shown(120, 40), rgb(0xFF0000), 8));
+  EXPECT_TRUE(near(shown(150, 240), rgb(0x00FF00), 8));  // untouched, still there
+  frame(50);  // nothing changes: nothing is shown again, and the window keeps its picture
+  EXPECT_TRUE(near(shown(120, 40), rgb(0xFF0000), 8));
+  EXPECT_TRUE(near(shown(150, 240), rgb(0x00FF00), 8));
+  // Every window pixel equals what a whole redraw shows.
+  std::vector<Colour> after_damage;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 200; ++x) after_damage.push_back(shown(x, y));
+  g.redraw_all();
+  frame(50);
+  size_t differing = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 200; ++x) differing += !(shown(x, y) == after_damage[size_t(y) * 200 + size_t(x)]);
+  EXPECT_EQ(differing, 0u);
+}
+
 }  // namespace
