@@ -126,10 +126,10 @@ void Gfx::canvas_clear(Colour c, double alpha) {
   Impl& p = *p_;
   if (!p.ready) return;
   if (p.raster) {
-    raster::clear(p.target_surface(), c, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    raster::clear(p.target_surface(), c, opacity8(alpha));
     return;
   }
-  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, opacity8(alpha));
   SDL_RenderClear(p.renderer);
 }
 
@@ -145,7 +145,7 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
       return;
     }
     SDL_SetTextureColorMod(c.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(c.tex, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    SDL_SetTextureAlphaMod(c.tex, opacity8(alpha));
     const double w = c.w * std::fabs(xscale), h = c.h * std::fabs(yscale);
     SDL_FRect dst{float(x), float(y), float(w), float(h)};
     int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
@@ -185,7 +185,7 @@ void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, do
 
 void Gfx::Impl::draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle,
                              double alpha, CanvasSlot& from) {
-  const Uint8 a8 = Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  const Uint8 a8 = opacity8(alpha);
   if (a8 == 0) return;
   const int w = std::max(1, int(std::lround(src->w * std::fabs(xscale))));
   const int h = std::max(1, int(std::lround(src->h * std::fabs(yscale))));
@@ -193,12 +193,10 @@ void Gfx::Impl::draw_surface(SDL_Surface* src, double x, double y, double xscale
     emit_blit(src, nullptr, int(std::lround(x)), int(std::lround(y)), a8, &from);
     return;
   }
-  double turn = std::fmod(angle, 360.0);
-  if (turn < 0) turn += 360;
   PreparedKey k;
   k.w = w;
   k.h = h;
-  k.angle_q = int(std::lround(turn * 4)) % 1440;
+  k.angle_q = quarter_degrees(angle);
   k.flip = uint8_t((xscale < 0 ? 1 : 0) | (yscale < 0 ? 2 : 0));
   double cx, cy;
   turned_centre(x, y, w, h, angle, cx, cy);
@@ -289,11 +287,11 @@ void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
     if (s.id != id) continue;
     if (p.raster) {
       p.emit_blit(s.surf, nullptr, int(std::lround(x)), int(std::lround(y)),
-                  Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+                  opacity8(alpha));
       return;
     }
     SDL_SetTextureColorMod(s.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(s.tex, Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+    SDL_SetTextureAlphaMod(s.tex, opacity8(alpha));
     SDL_FRect dst{float(x), float(y), float(s.w), float(s.h)};
     SDL_RenderCopyF(p.renderer, s.tex, nullptr, &dst);
     return;

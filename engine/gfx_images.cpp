@@ -174,7 +174,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
   if (!found) return;
   ImageRec& rec = *found;
   const int bucket = p.bucket_for(rec, xscale, yscale);
-  const Uint8 a8 = Uint8(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  const Uint8 a8 = opacity8(alpha);
   const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
 
   if (p.raster) {
@@ -188,9 +188,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
     k.version = uint32_t(bucket - kMinBucket);
     k.w = std::max(1, int(std::lround(rec.desc.width * std::fabs(xscale))));
     k.h = std::max(1, int(std::lround(rec.desc.height * std::fabs(yscale))));
-    double turn = std::fmod(angle, 360.0);
-    if (turn < 0) turn += 360;
-    k.angle_q = int(std::lround(turn * 4)) % 1440;
+    k.angle_q = quarter_degrees(angle);
     k.flip = uint8_t(flip);
     k.tint = tint;
     k.alpha = a8;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -102,6 +104,16 @@ struct PreparedKey {
   bool operator==(const PreparedKey&) const = default;
 };
 constexpr uint32_t kTextSource = 0x80000000u;
+
+// An opacity (clamped to 0..1) as 0..255.
+inline uint8_t opacity8(double a) { return uint8_t(std::lround(std::clamp(a, 0.0, 1.0) * 255)); }
+
+// A counterclockwise turn in degrees as quarter degrees in [0, 1440), as prepared copies are keyed.
+inline int quarter_degrees(double angle) {
+  double turn = std::fmod(angle, 360.0);
+  if (turn < 0) turn += 360;
+  return int(std::lround(turn * 4)) % 1440;
+}
 constexpr uint32_t kCanvasSource = 0x40000000u;  // a canvas's id; its version is the key's version
 
 struct PreparedEntry {

@@ -39,6 +39,12 @@ namespace {
 
 // The source's alpha-weighted bilinear sample at (sx, sy) in texel units (centres on whole numbers), tinted and
 // faded. Weighting by alpha keeps transparent texels from lending their colour to an edge.
+// Channels worked out in floats, each held to 0..255, as one ARGB pixel.
+inline Uint32 argb(Uint32 a, Uint32 r, Uint32 g, Uint32 b) {
+  return std::min<Uint32>(a, 255) << 24 | std::min<Uint32>(r, 255) << 16 | std::min<Uint32>(g, 255) << 8 |
+         std::min<Uint32>(b, 255);
+}
+
 struct Sampler {
   const Uint8* base;
   int pitch, sw, sh;
@@ -58,8 +64,7 @@ struct Sampler {
     const Uint32 oa = Uint32(a * ta + 0.5f);
     const Uint32 orr = Uint32(float((t >> 16) & 0xFF) * tr + 0.5f), og = Uint32(float((t >> 8) & 0xFF) * tg + 0.5f),
                  ob = Uint32(float(t & 0xFF) * tb + 0.5f);
-    return last_out = std::min<Uint32>(oa, 255) << 24 | std::min<Uint32>(orr, 255) << 16 |
-                      std::min<Uint32>(og, 255) << 8 | std::min<Uint32>(ob, 255);
+    return last_out = argb(oa, orr, og, ob);
   }
   Uint32 at(float sx, float sy) const {
     if (sx <= -1 || sy <= -1 || sx >= sw || sy >= sh) return 0;
@@ -84,8 +89,7 @@ struct Sampler {
     const float inv = 1.0f / A;
     const Uint32 oa = Uint32(A * ta + 0.5f);
     const Uint32 orr = Uint32(R * inv * tr + 0.5f), og = Uint32(G * inv * tg + 0.5f), ob = Uint32(B * inv * tb + 0.5f);
-    return std::min<Uint32>(oa, 255) << 24 | std::min<Uint32>(orr, 255) << 16 | std::min<Uint32>(og, 255) << 8 |
-           std::min<Uint32>(ob, 255);
+    return argb(oa, orr, og, ob);
   }
 };
 

@@ -21,7 +21,7 @@ int circle_segments(double r) {
 
 }  // namespace
 
-uint8_t Gfx::Impl::alpha8() const { return Uint8(std::lround(alpha * 255)); }
+uint8_t Gfx::Impl::alpha8() const { return opacity8(alpha); }
 
 SDL_Color Gfx::Impl::vertex_colour() {
   const Uint8 a = alpha8();

@@ -277,7 +277,7 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   // At natural size, whole-pixel placement keeps glyphs crisp.
   const bool snap = ax == 1 && ay == 1;
 
-  const Uint8 a8 = Uint8(std::lround(p.alpha * 255));
+  const Uint8 a8 = p.alpha8();
   int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
 
   if (p.raster) {
