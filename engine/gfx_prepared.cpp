@@ -280,7 +280,7 @@ void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, 
     return;
   }
   if (!e) e = prepared_copy(k, src, angle);
-  if (e) emit_blit(e->surf, nullptr, int(std::lround(x - e->w / 2.0)), int(std::lround(y - e->h / 2.0)), 255);
+  if (e) emit_blit(e->surf, nullptr, left, top, 255);  // made at W x H
 }
 
 }  // namespace eng
