@@ -15,7 +15,8 @@ constexpr size_t kMaxBatch = 512;
 
 }  // namespace
 
-CommitQueue::CommitQueue(Store& store, ScoreCache& cache) : store_(store), cache_(cache) {}
+CommitQueue::CommitQueue(Store& store, ScoreCache& cache, Metrics* metrics)
+    : store_(store), cache_(cache), metrics_(metrics) {}
 
 CommitQueue::~CommitQueue() { stop(); }
 
@@ -65,10 +66,56 @@ int64_t CommitQueue::submit(const Upload& upload, std::string& error) {
   return p.id;
 }
 
+bool CommitQueue::check_store(int timeout_ms, std::string& error) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopping_) {
+    error = "service stopping";
+    return false;
+  }
+  const uint64_t ticket = ++checks_asked_;
+  wake_.notify_one();
+  if (!done_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return checks_done_ >= ticket; })) {
+    error = "the store did not answer within " + std::to_string(timeout_ms) + " ms";
+    return false;
+  }
+  error = check_error_;
+  return check_ok_;
+}
+
+void CommitQueue::store_batch(std::vector<Pending*>& batch) {
+  uploads_.clear();
+  for (Pending* p : batch) uploads_.push_back(p->upload);
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = store_.insert_batch(uploads_, ids_, error);
+  if (metrics_ != nullptr) {
+    metrics_->observe_commit(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                             batch.size());
+  }
+  if (ok) {
+    std::vector<StoredResult> fresh;
+    fresh.reserve(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      const Upload& u = *batch[i]->upload;
+      fresh.push_back(StoredResult{ids_[i], u.table, u.name, u.score, u.extra, 0});
+    }
+    cache_.add(fresh);
+  } else {
+    log_line("store failed for " + std::to_string(batch.size()) + " results: " + error, LogLevel::error);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      batch[i]->id = ok ? ids_[i] : -1;
+      batch[i]->error = ok ? std::string() : error;
+      batch[i]->done = true;
+    }
+  }
+  done_.notify_all();
+}
+
 void CommitQueue::run() {
   std::vector<Pending*> batch;
-  std::vector<const Upload*> uploads;
-  std::vector<int64_t> ids;
   auto next_version_look = std::chrono::steady_clock::now();
   for (;;) {
     // An operator command commits through its own connection; a look at
@@ -82,43 +129,34 @@ void CommitQueue::run() {
         log_line("tables changed by another process; cache reloaded");
       }
     }
+    uint64_t checks = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_until(lock, next_version_look, [&] { return stopping_ || !waiting_.empty(); });
-      if (waiting_.empty()) {
-        if (stopping_) return;
-        continue;
-      }
+      wake_.wait_until(lock, next_version_look,
+                       [&] { return stopping_ || !waiting_.empty() || checks_asked_ > checks_done_; });
+      checks = checks_asked_;
       batch.clear();
       while (!waiting_.empty() && batch.size() < kMaxBatch) {
         batch.push_back(waiting_.front());
         waiting_.pop_front();
       }
-    }
-    uploads.clear();
-    for (Pending* p : batch) uploads.push_back(p->upload);
-    std::string error;
-    const bool ok = store_.insert_batch(uploads, ids, error);
-    if (ok) {
-      std::vector<StoredResult> fresh;
-      fresh.reserve(batch.size());
-      for (size_t i = 0; i < batch.size(); ++i) {
-        const Upload& u = *batch[i]->upload;
-        fresh.push_back(StoredResult{ids[i], u.table, u.name, u.score, u.extra, 0});
-      }
-      cache_.add(fresh);
-    } else {
-      log_line("store failed for " + std::to_string(batch.size()) + " results: " + error);
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (size_t i = 0; i < batch.size(); ++i) {
-        batch[i]->id = ok ? ids[i] : -1;
-        batch[i]->error = ok ? std::string() : error;
-        batch[i]->done = true;
+      if (batch.empty() && checks == checks_done_) {
+        if (stopping_) return;
+        continue;
       }
     }
-    done_.notify_all();
+    if (!batch.empty()) store_batch(batch);
+    if (checks > checks_done_) {
+      std::string error;
+      const bool ok = store_.ping(error);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        checks_done_ = checks;
+        check_ok_ = ok;
+        check_error_ = error;
+      }
+      done_.notify_all();
+    }
   }
 }
 

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "metrics.h"
 #include "score_cache.h"
 #include "store.h"
 
@@ -15,8 +17,8 @@ namespace tollix_server {
 
 class CommitQueue {
  public:
-  // Owns no store or cache; both outlive the queue.
-  CommitQueue(Store& store, ScoreCache& cache);
+  // Owns no store, cache or metrics; they outlive the queue. `metrics` may be null.
+  CommitQueue(Store& store, ScoreCache& cache, Metrics* metrics = nullptr);
   ~CommitQueue();
 
   // Reads the tables into the cache and starts the writer.
@@ -28,6 +30,11 @@ class CommitQueue {
   // Returns its id, or -1 with `error` when it could not be stored.
   int64_t submit(const Upload& upload, std::string& error);
 
+  // Has the writer run the store's trivial query and says whether it
+  // answered; false with `error` when it failed or took over `timeout_ms`
+  // (a writer stuck on a locked or failing database).
+  bool check_store(int timeout_ms, std::string& error);
+
  private:
   struct Pending {
     const Upload* upload;
@@ -38,9 +45,11 @@ class CommitQueue {
 
   void run();
   void reload_cache();
+  void store_batch(std::vector<Pending*>& batch);
 
   Store& store_;
   ScoreCache& cache_;
+  Metrics* metrics_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
@@ -48,6 +57,13 @@ class CommitQueue {
   bool stopping_ = false;
   std::thread writer_;
   int64_t data_version_ = 0;
+  // Store checks asked for and answered; the writer answers all waiting at once.
+  uint64_t checks_asked_ = 0;
+  uint64_t checks_done_ = 0;
+  bool check_ok_ = false;
+  std::string check_error_;
+  std::vector<const Upload*> uploads_;  // the writer's, reused
+  std::vector<int64_t> ids_;
 };
 
 }  // namespace tollix_server

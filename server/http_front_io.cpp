@@ -97,7 +97,7 @@ void HttpFront::process_input(Loop& loop, int fd) {
         break;
     }
     ++c.served;
-    const bool last = c.peer_closed || c.served >= settings_.max_requests_per_connection;
+    const bool last = c.peer_closed || c.served >= settings_.max_requests_per_connection || draining_;
     const std::string_view request(c.in.data(), frame.length);
     if (!may_block_ || !may_block_(request)) {
       RawRequest raw{request, &c.peer, last};
@@ -130,8 +130,14 @@ void HttpFront::process_input(Loop& loop, int fd) {
 }
 
 void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason) {
-  log_line(c.peer.ip + " " + request_words(c.in) + " " + std::to_string(status) + " refused: " +
-           std::string(reason));
+  const RequestWords words = request_words(c.in);
+  LogRecord(LogLevel::warn)
+      .str("client", c.peer.ip)
+      .str("method", words.method)
+      .str("route", words.target.substr(0, words.target.find('?')))
+      .num("status", status)
+      .str("reason", reason);
+  if (refusal_observer_) refusal_observer_(words.method, words.target, status, reason);
   c.in.clear();
   c.out = canned(status, "refused");
   c.close_after_write = true;
@@ -215,10 +221,17 @@ void HttpFront::drain_done(Loop& loop) {
 void HttpFront::sweep(Loop& loop) {
   std::vector<int> expired;
   for (auto& [fd, c] : loop.conns) {
-    if (c->state == State::busy || loop.now_ms < c->deadline_ms) continue;
+    // While draining, a connection waiting for its next request has had its
+    // last answer; one that has not sent its first yet keeps its time.
+    const bool idle = c->state == State::reading && c->in.empty() && c->served > 0;
+    if (c->state == State::busy || (loop.now_ms < c->deadline_ms && !(draining_ && idle))) continue;
     if (c->state == State::reading && !c->in.empty()) {
-      log_line(c->peer.ip + " " + request_words(c->in) + " closed: request incomplete after " +
-               std::to_string(settings_.request_timeout_ms) + " ms");
+      const RequestWords words = request_words(c->in);
+      LogRecord(LogLevel::warn)
+          .str("client", c->peer.ip)
+          .str("method", words.method)
+          .str("route", words.target.substr(0, words.target.find('?')))
+          .str("reason", "closed: request incomplete after " + std::to_string(settings_.request_timeout_ms) + " ms");
     }
     expired.push_back(fd);
   }
@@ -227,7 +240,8 @@ void HttpFront::sweep(Loop& loop) {
   if (refused_at_cap_.load() > 0 && loop.now_ms >= due &&
       next_cap_log_ms_.compare_exchange_strong(due, loop.now_ms + 1000)) {
     log_line("connection cap " + std::to_string(settings_.max_connections) + " reached: refused " +
-             std::to_string(refused_at_cap_.exchange(0)) + " connections");
+                 std::to_string(refused_at_cap_.exchange(0)) + " connections",
+             LogLevel::warn);
   }
 }
 

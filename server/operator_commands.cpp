@@ -1,10 +1,11 @@
-// The operator's commands: list a table, delete a result, seed a test database.
+// The operator's commands: list a table, delete a result, seed a test database, back up.
 #include "operator_commands.h"
 
 #include <chrono>
 #include <cstdio>
 
 #include "log.h"
+#include "sqlite_backup.h"
 #include "store.h"
 
 namespace tollix_server {
@@ -68,6 +69,19 @@ int run_seed(const Options& o) {
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("seeded %lld results in %.2f s\n", o.count, secs);
+  return 0;
+}
+
+int run_backup(const Options& o) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  long long results = 0;
+  if (!backup_database(o.db, o.backup_to, results, error)) {
+    std::fprintf(stderr, "backup failed: %s\n", error.c_str());
+    return 1;
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("backed up %lld results to %s in %.2f s\n", results, o.backup_to.c_str(), secs);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// The operator's commands: list a table, delete a result, seed a test database.
+// The operator's commands: list a table, delete a result, seed a test database, back up.
 #pragma once
 
 #include "options.h"
@@ -9,5 +9,7 @@ namespace tollix_server {
 int run_list(const Options& options);
 int run_delete_score(const Options& options);
 int run_seed(const Options& options);
+// A consistent copy of a database, also while the service writes to it.
+int run_backup(const Options& options);
 
 }  // namespace tollix_server

@@ -154,6 +154,11 @@ int Store::delete_result(int64_t id, std::string& error) {
   return sqlite3_changes(db_) > 0 ? 1 : 0;
 }
 
+bool Store::ping(std::string& error) {
+  if (!exec("BEGIN IMMEDIATE", error)) return false;
+  return exec("ROLLBACK", error);
+}
+
 int64_t Store::data_version() {
   std::string error;
   sqlite3_stmt* stmt = prepare("PRAGMA data_version", error);

@@ -43,6 +43,10 @@ class Store {
   // 1 when deleted, 0 when no such id, -1 on a database error.
   int delete_result(int64_t id, std::string& error);
 
+  // A trivial query that needs the write lock: false with `error` when the
+  // database cannot take results now (locked past the busy time, failing).
+  bool ping(std::string& error);
+
   // Changes whenever another connection (an operator command) has committed.
   int64_t data_version();
 

@@ -62,7 +62,7 @@ start=$(date +%s.%N)
 seed_secs=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a}')
 python3 "$here/make_bodies.py" 20000 "$key" "$work/bodies.txt"
 
-TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/bench.db" --rate-limit 1000000000 \
+TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/bench.db" --rate-limit 1000000000 --dev \
   2> "$work/server.log" &
 server_pid=$!
 port=""
@@ -79,10 +79,10 @@ run_wrk "$base/tollix/getscores.php?tb=0"
 fetch_rate=$rate fetch_p99=$p99_ms fetch_errors=$errors
 
 echo "uploads ($duration)..."
-stored_before=$(grep -c ' stored id=' "$work/server.log" || true)
+stored_before=$(grep -c 'route=/tollix/savescores.php status=200 ' "$work/server.log" || true)
 TOLLIX_BENCH_BODIES="$work/bodies.txt" run_wrk -s "$here/upload.lua" "$base"
 upload_rate=$good_rate upload_p99=$p99_ms upload_errors=$errors
-stored=$(( $(grep -c ' stored id=' "$work/server.log" || true) - stored_before ))
+stored=$(( $(grep -c 'route=/tollix/savescores.php status=200 ' "$work/server.log" || true) - stored_before ))
 
 echo "fetches with $idle idle and $slow slow connections held open ($duration)..."
 python3 "$here/hold_connections.py" "$port" "$idle" "$slow" > /dev/null &

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "check_value.h"
+#include "log.h"
 #include "server_process.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(LeaderboardHttp, EveryRefusalStoresNothingAnswersNoZeroAndIsLogged) {
     const auto [status, answer] = post(server, body);
     EXPECT_NE(status, 200) << reason;
     EXPECT_EQ(answer.find('0'), std::string::npos) << reason << ": " << answer;
-    EXPECT_NE(server.log().find("refused: " + reason), std::string::npos) << reason;
+    EXPECT_NE(server.log().find("reason=" + tollix_server::log_quote(reason)), std::string::npos) << reason;
   }
   for (int t = 0; t < 3; ++t) EXPECT_EQ(fetch(server, t), "|") << t;
   std::string listing;
@@ -151,7 +152,7 @@ TEST(LeaderboardHttp, MoreThanTheRateLimitFromOneAddressIsRefused) {
   const auto [status, answer] = post(server, upload_body("r", 99, 0, 0));
   EXPECT_EQ(status, 429);
   EXPECT_EQ(answer.find('0'), std::string::npos);
-  EXPECT_NE(server.log().find("refused: more than 3 uploads a minute from this address"), std::string::npos);
+  EXPECT_NE(server.log().find("reason=\"more than 3 uploads a minute from this address\""), std::string::npos);
   EXPECT_EQ(parse_rows(fetch(server, 0)).size(), 3u);
 }
 

@@ -85,7 +85,7 @@ ServerProcess::~ServerProcess() {
 
 bool ServerProcess::start() {
   const size_t log_before = read_file(log_path_).size();
-  std::vector<std::string> args = {"--port", "0", "--db", db_};
+  std::vector<std::string> args = {"--port", "0", "--db", db_, "--dev"};
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   pid_ = spawn(args, dir_->file("server.out"), log_path_, env_);
   if (pid_ <= 0) return false;
