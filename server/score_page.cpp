@@ -5,19 +5,19 @@ namespace tollix_server {
 
 namespace {
 
-// Table number, the game mode's name, what its extra value counts, and the
-// accent colour the game's score page gives the mode.
+// By table number: the game mode's name and what its extra value counts. The
+// id also names the mode's accent colour in the stylesheet (the one the
+// game's score page gives it); no inline style, which the page's CSP forbids.
 struct TableLook {
   const char* id;
   const char* title;
   const char* extra_heading;
-  const char* accent;
 };
 
 const TableLook kTables[kTableCount] = {
-    {"classic", "Classic", "Sums", "#15CE87"},
-    {"arcade", "Arcade", "Round", "#4ECBDE"},
-    {"time-attack", "Time attack", "Time", "#7A60B6"},
+    {"classic", "Classic", "Sums"},
+    {"arcade", "Arcade", "Round"},
+    {"time-attack", "Time attack", "Time"},
 };
 
 // Time attack keeps seconds survived; shown as the game shows them, mm:ss.
@@ -29,20 +29,22 @@ std::string extra_text(int table, long long extra) {
 }
 
 const char kStyle[] = R"css(:root{--bg:#222328;--fg:#F3F1E2;--band:#E65F2B;--text:#FFFFE6;--gold:#FACD1E}
+.classic{--accent:#15CE87;--on-accent:#222328}.arcade{--accent:#4ECBDE;--on-accent:#222328}
+.time-attack{--accent:#7A60B6;--on-accent:#F3F1E2}
 *{box-sizing:border-box}
 html{background:var(--bg);color:var(--fg);font:16px/1.4 "League Spartan","Liberation Sans","DejaVu Sans",Arial,sans-serif}
 body{margin:0 auto;max-width:1200px;padding:0 12px 32px}
 header{text-align:center;padding:20px 0 8px}
-h1{font:400 3.2rem/1 Lobster,"Brush Script MT",cursive;margin:0;color:var(--fg);text-shadow:3px 3px 0 var(--band)}
+h1{font:italic 700 3.2rem/1 "Lobster Two",Lobster,cursive;margin:0;color:var(--fg);text-shadow:3px 3px 0 var(--band)}
 header p{margin:8px 0 0;opacity:.8}
 nav{display:flex;justify-content:center;gap:8px;margin:16px 0;flex-wrap:wrap}
-nav a{color:var(--bg);background:var(--accent);text-decoration:none;font-weight:700;padding:8px 16px;border-radius:999px}
+nav a{color:var(--on-accent);background:var(--accent);text-decoration:none;font-weight:700;padding:8px 16px;border-radius:999px}
 nav a:focus-visible{outline:3px solid var(--fg);outline-offset:2px}
 main{display:grid;gap:16px;grid-template-columns:repeat(auto-fit,minmax(300px,1fr));align-items:start}
 section{background:rgba(128,128,128,.18);border-radius:14px;overflow:hidden;scroll-margin-top:12px}
-h2{margin:0;padding:10px 16px;background:var(--accent);color:var(--bg);font:400 1.7rem/1.2 Lobster,"Brush Script MT",cursive}
+h2{margin:0;padding:10px 16px;background:var(--accent);color:var(--on-accent);font:italic 700 1.7rem/1.2 "Lobster Two",Lobster,cursive}
 table{width:100%;border-collapse:collapse;font-variant-numeric:tabular-nums;color:var(--text)}
-th{font:400 1.05rem Lobster,"Brush Script MT",cursive;text-align:left;padding:8px 10px;border-bottom:2px solid var(--accent)}
+th{font:italic 700 1.05rem "Lobster Two",Lobster,cursive;text-align:left;padding:8px 10px;border-bottom:2px solid var(--accent)}
 td{padding:5px 10px}
 tbody tr:nth-child(even){background:rgba(255,255,255,.07)}
 tbody tr:nth-child(-n+3) td:first-child{color:var(--gold);font-weight:700}
@@ -57,8 +59,8 @@ void render_table(std::string& out, int t, const std::vector<StoredResult>& rows
   const TableLook& look = kTables[t];
   out += "<section id=\"";
   out += look.id;
-  out += "\" style=\"--accent:";
-  out += look.accent;
+  out += "\" class=\"";
+  out += look.id;
   out += "\"><h2>";
   out += look.title;
   out += "</h2>";
@@ -110,8 +112,8 @@ std::string render_score_page(const std::array<std::vector<StoredResult>, kTable
   for (const TableLook& look : kTables) {
     out += "<a href=\"#";
     out += look.id;
-    out += "\" style=\"--accent:";
-    out += look.accent;
+    out += "\" class=\"";
+    out += look.id;
     out += "\">";
     out += look.title;
     out += "</a>";

@@ -1,6 +1,8 @@
 // The leaderboard over real HTTP: fetch answers, refusals, exact names, order and the cap.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "check_value.h"
 #include "log.h"
 #include "server_process.h"
@@ -158,6 +160,11 @@ TEST(LeaderboardHttp, MoreThanTheRateLimitFromOneAddressIsRefused) {
 
 TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
   const std::string key = "s3cret-Key-for-this-test";
+  TempDir dir;
+  const std::string key_file = dir.file("check-key");
+  {
+    std::ofstream(key_file) << key << "\n";  // as `echo KEY > file` writes it
+  }
   struct Setup {
     const char* what;
     std::vector<std::string> args;
@@ -167,6 +174,8 @@ TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
       {"environment", {}, {"TOLLIX_CHECK_KEY=" + key}},
       {"--check-key", {"--check-key", key}, {}},
       {"--check-key over environment", {"--check-key", key}, {"TOLLIX_CHECK_KEY=other"}},
+      {"--check-key-file", {"--check-key-file", key_file}, {}},
+      {"--check-key-file over environment", {"--check-key-file", key_file}, {"TOLLIX_CHECK_KEY=other"}},
   };
   for (const Setup& s : setups) {
     ServerProcess server(s.args, {}, s.env);
@@ -175,6 +184,38 @@ TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
     EXPECT_EQ(post(server, upload_body("k", 6, 0, 0)).second, "refused") << s.what << ": default key";
     EXPECT_EQ(server.log().find(key), std::string::npos) << s.what;
   }
+}
+
+TEST(LeaderboardHttp, RefusesToServeOnTheDevelopmentKeyOrAnUnreadableKeyFile) {
+  TempDir dir;
+  const std::string empty_file = dir.file("empty");
+  std::ofstream(empty_file) << "\n";
+  const std::string db = dir.file("scores.db");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no key at all", {}, {}, "--check-key-file FILE"},
+      {"the development key set by hand", {}, {"TOLLIX_CHECK_KEY=" TOLLIX_DEFAULT_CHECK_KEY}, "--dev"},
+      {"a key file that is not there", {"--check-key-file", dir.file("missing")}, {}, "cannot read"},
+      {"an empty key file", {"--check-key-file", empty_file}, {}, "is empty"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--port", "0", "--db", db};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    std::string err;
+    EXPECT_EQ(run_server_command(args, out, &err, c.env), 1) << c.what;
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find("listening"), std::string::npos) << c.what;
+  }
+  std::string out;
+  EXPECT_EQ(run_server_command({"--port", "0", "--db", db, "--check-key", "a", "--check-key-file", empty_file}, out),
+            2)
+      << "two keys";
 }
 
 }  // namespace
