@@ -78,6 +78,10 @@ echo "fetches ($duration)..."
 run_wrk "$base/tollix/getscores.php?tb=0"
 fetch_rate=$rate fetch_p99=$p99_ms fetch_errors=$errors
 
+echo "web page of the tables ($duration)..."
+run_wrk "$base/tollix/"
+page_rate=$rate page_p99=$p99_ms page_errors=$errors
+
 echo "uploads ($duration)..."
 stored_before=$(grep -c 'route=/tollix/savescores.php status=200 ' "$work/server.log" || true)
 TOLLIX_BENCH_BODIES="$work/bodies.txt" run_wrk -s "$here/upload.lua" "$base"
@@ -102,6 +106,8 @@ echo "tollix-server benchmark: $seed_count stored results (seeded in ${seed_secs
 printf "%-44s %12s   %-12s %s\n" "measure" "value" "target" ""
 printf "%-44s %12s   %-12s %s\n" "fetches per second" "$fetch_rate" ">= 20000" "$(verdict "$fetch_rate" 20000 '>=')"
 printf "%-44s %12s   %-12s %s\n" "fetch p99 (ms)" "$fetch_p99" "< 5" "$(verdict "$fetch_p99" 5 '<')"
+printf "%-44s %12s   %-12s %s\n" "web page fetches per second" "$page_rate" ">= 20000" "$(verdict "$page_rate" 20000 '>=')"
+printf "%-44s %12s   %-12s %s\n" "web page p99 (ms)" "$page_p99" "< 5" "$(verdict "$page_p99" 5 '<')"
 printf "%-44s %12s   %-12s %s\n" "accepted uploads per second" "$upload_rate" ">= 2000" "$(verdict "$upload_rate" 2000 '>=')"
 printf "%-44s %12s   %-12s %s\n" "upload p99 (ms)" "$upload_p99" "< 50" "$(verdict "$upload_p99" 50 '<')"
 printf "%-44s %12s   %-12s %s\n" "fetches/s, $((idle + slow)) idle+slow conns open" "$held_rate" ">= 20000" "$(verdict "$held_rate" 20000 '>=')"
@@ -109,4 +115,4 @@ printf "%-44s %12s   %-12s %s\n" "fetch p99 (ms), idle+slow conns open" "$held_p
 printf "%-44s %12s   %-12s %s\n" "server peak RSS (MB)" "$rss_mb" "< 100" "$(verdict "$rss_mb" 100 '<')"
 echo "(uploads stored: $stored; server descriptors while held: $held;" \
   "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after, on $(nproc) cores)"
-[ -z "$fetch_errors$upload_errors" ] || echo "wrk: $fetch_errors $upload_errors"
+[ -z "$fetch_errors$page_errors$upload_errors" ] || echo "wrk: $fetch_errors $page_errors $upload_errors"
