@@ -65,11 +65,18 @@ void Histogram<N>::write(std::string& out, std::string_view name) const {
     } else {
       out += "+Inf";
     }
-    out += "\"} " + std::to_string(cumulative) + "\n";
+    out += "\"} ";
+    out += std::to_string(cumulative);
+    out += '\n';
   }
-  out += std::string(name) + "_sum ";
+  out += name;
+  out += "_sum ";
   append_number(out, static_cast<double>(sum_micro_.load(std::memory_order_relaxed)) / 1e6);
-  out += "\n" + std::string(name) + "_count " + std::to_string(count_.load(std::memory_order_relaxed)) + "\n";
+  out += '\n';
+  out += name;
+  out += "_count ";
+  out += std::to_string(count_.load(std::memory_order_relaxed));
+  out += '\n';
 }
 
 Metrics::Metrics()
@@ -118,26 +125,36 @@ std::string Metrics::render(const Gauges& g) const {
       out += kRouteLabels[r];
       out += "\",status=\"";
       out += s < kStatuses.size() ? std::to_string(kStatuses[s]) : "other";
-      out += "\"} " + std::to_string(n) + "\n";
+      out += "\"} ";
+      out += std::to_string(n);
+      out += '\n';
     }
   }
   header(out, "tollix_upload_refusals_total", "counter", "Uploads refused, by reason.");
   for (size_t k = 0; k < kReasons.size(); ++k) {
     out += "tollix_upload_refusals_total{reason=\"";
     out += kReasons[k];
-    out += "\"} " + std::to_string(refusals_[k].load(std::memory_order_relaxed)) + "\n";
+    out += "\"} ";
+    out += std::to_string(refusals_[k].load(std::memory_order_relaxed));
+    out += '\n';
   }
   header(out, "tollix_commit_seconds", "histogram", "Time to store one group commit, in seconds.");
   commit_seconds_.write(out, "tollix_commit_seconds");
   header(out, "tollix_commit_batch_size", "histogram", "Uploads stored together in one group commit.");
   batch_sizes_.write(out, "tollix_commit_batch_size");
   header(out, "tollix_open_connections", "gauge", "Client connections open now.");
-  out += "tollix_open_connections " + std::to_string(g.open_connections) + "\n";
+  out += "tollix_open_connections ";
+  out += std::to_string(g.open_connections);
+  out += '\n';
   header(out, "tollix_connections_refused_total", "counter", "Connections refused at the connection cap.");
-  out += "tollix_connections_refused_total " + std::to_string(g.refused_at_cap) + "\n";
+  out += "tollix_connections_refused_total ";
+  out += std::to_string(g.refused_at_cap);
+  out += '\n';
   header(out, "tollix_table_age_seconds", "gauge", "Seconds since each cached table last changed or was read.");
   for (size_t t = 0; t < g.table_age_seconds.size(); ++t) {
-    out += "tollix_table_age_seconds{table=\"" + std::to_string(t) + "\"} ";
+    out += "tollix_table_age_seconds{table=\"";
+    out += std::to_string(t);
+    out += "\"} ";
     append_number(out, g.table_age_seconds[t]);
     out += '\n';
   }
