@@ -248,7 +248,8 @@ void ServiceApp::add_admin_routes() {
 }
 
 bool ServiceApp::may_block(std::string_view request) {
-  return request.substr(0, 5) == "POST " || request.substr(0, 12) == "GET /healthz";
+  return request.substr(0, 5) == "POST " || request.substr(0, 12) == "GET /healthz" ||
+         request.substr(0, 13) == "HEAD /healthz";
 }
 
 Reply ServiceApp::handle(const RawRequest& request) {
