@@ -13,10 +13,11 @@
 #include "services/maker.h"
 #include "services/overlay.h"
 #include "services/screenshot.h"
-#include "startup/display.h"
-#include "startup/messages.h"
-#include "startup/palette.h"
-#include "startup/settings_store.h"
+#include "base/display.h"
+#include "base/messages.h"
+#include "base/palette.h"
+#include "base/settings_store.h"
+#include "base/menu_pages.h"
 
 namespace tx {
 
@@ -73,7 +74,7 @@ void init_globals(eng::World& w) {
   g.music = -1;
   g.page = 0;
   g.active = 1;
-  g.current_menu = 0;
+  g.current_menu = kPageMain;
   g.connected = 0;
 
   adjust_size(w);

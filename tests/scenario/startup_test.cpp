@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/storage.h"
-#include "startup/display.h"
+#include "base/display.h"
 #include "support/game_harness.h"
 
 namespace {
