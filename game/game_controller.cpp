@@ -15,8 +15,8 @@
 #include "presentation/text_utils.h"
 #include "presentation/transitions.h"
 #include "services/ads.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
 
 namespace tx {
 

@@ -13,8 +13,8 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "services/ads.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

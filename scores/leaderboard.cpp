@@ -12,7 +12,7 @@
 #include "engine/storage.h"
 #include "engine/world.h"
 #include "scores/hiscores.h"
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 
 #ifndef TOLLIX_LEADERBOARD_URL
 #define TOLLIX_LEADERBOARD_URL ""

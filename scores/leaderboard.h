@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/grid.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

@@ -11,8 +11,8 @@
 #include "presentation/text_utils.h"
 #include "scores/hiscores.h"
 #include "scores/scroll.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
 
 namespace tx {
 

@@ -7,8 +7,8 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
-#include "startup/display.h"
-#include "startup/messages.h"
+#include "base/display.h"
+#include "base/messages.h"
 
 namespace tx {
 

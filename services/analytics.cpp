@@ -13,8 +13,8 @@
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
 #include "services/addresses.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

@@ -14,9 +14,9 @@
 #include "presentation/sound.h"
 #include "presentation/text_utils.h"
 #include "services/addresses.h"
-#include "startup/display.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/display.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

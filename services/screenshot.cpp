@@ -9,8 +9,8 @@
 #include "presentation/sound.h"
 #include "presentation/text_utils.h"
 #include "services/overlay.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

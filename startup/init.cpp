@@ -13,11 +13,11 @@
 #include "services/maker.h"
 #include "services/overlay.h"
 #include "services/screenshot.h"
-#include "startup/assets.h"
-#include "startup/display.h"
-#include "startup/messages.h"
-#include "startup/palette.h"
-#include "startup/settings_store.h"
+#include "base/assets.h"
+#include "base/display.h"
+#include "base/messages.h"
+#include "base/palette.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

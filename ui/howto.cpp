@@ -6,9 +6,9 @@
 #include "engine/world.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
-#include "startup/display.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/display.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
 
 namespace tx {
 

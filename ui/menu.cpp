@@ -11,16 +11,16 @@
 #include "services/analytics.h"
 #include "services/maker.h"
 #include "services/screenshot.h"
-#include "startup/assets.h"
-#include "startup/display.h"
-#include "startup/init.h"
+#include "base/assets.h"
+#include "base/display.h"
+#include "base/limit_var.h"
 #include "ui/howto.h"
 #include "ui/menu_buttons.h"
 #include "ui/menu_play.h"
 #include "ui/selector.h"
 #include "ui/swatches.h"
 #include "ui/switches.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

@@ -1,6 +1,6 @@
 // The menu host: builds the page named by `current_menu` at every menu scene start, draws the title, ends the program.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "ui/menu_canvas.h"
 
 namespace tx {

@@ -6,7 +6,7 @@
 #include "presentation/sound.h"
 #include "presentation/transitions.h"
 #include "services/ads.h"
-#include "startup/messages.h"
+#include "base/messages.h"
 #include "ui/menu.h"
 
 namespace tx {

@@ -6,9 +6,9 @@
 #include "presentation/draw_primitives.h"
 #include "presentation/sound.h"
 #include "presentation/text_utils.h"
-#include "startup/messages.h"
-#include "startup/palette.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/palette.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

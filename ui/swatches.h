@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ui/menu_canvas.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

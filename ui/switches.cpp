@@ -3,8 +3,8 @@
 
 #include "engine/world.h"
 #include "presentation/sound.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

@@ -29,7 +29,7 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 #include "support/service_process.h"
 #include "ui/menu.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "engine/storage.h"
-#include "startup/assets.h"
-#include "startup/display.h"
+#include "base/assets.h"
+#include "base/display.h"
 #include "support/game_harness.h"
 
 namespace {
