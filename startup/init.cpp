@@ -64,7 +64,7 @@ void init_globals(eng::World& w) {
   g.token_spr = load_setting(w, "SETTINGS", "token", double(swf_token));
   // Any other image number would draw the tokens as whatever image has it.
   const double look = g.token_spr;
-  if (!(look >= 0 && look < kImageCount && look == std::floor(look)) || !is_token_image(int(look))) {
+  if (!(look >= 0 && look < double(kImageCount) && look == std::floor(look)) || !is_token_image(int(look))) {
     w.debug("Unknown token look " + eng::number_text(look) + "; using the default look.");
     g.token_spr = swf_token;
   }
