@@ -231,7 +231,7 @@ void system_message::on_draw() {
   gr.set_font(fnt_heading);
   gr.set_colour(gl.c_scoreboard_b);
   gr.set_valign(eng::VAlign::Bottom);
-  gr.text(cx, cy + h / 2 - 20, msg(world(), 4));
+  gr.text(cx, cy + h / 2 - 20, msg(world(), Msg::ok));
   gr.set_valign(eng::VAlign::Top);
 }
 

@@ -18,6 +18,7 @@
 #include "base/messages.h"
 #include "base/palette.h"
 #include "base/settings_store.h"
+#include "base/menu_pages.h"
 
 namespace tx {
 
@@ -80,7 +81,7 @@ void init_globals(eng::World& w) {
   g.music = -1;
   g.page = 0;
   g.active = 1;
-  g.current_menu = 0;
+  g.current_menu = kPageMain;
   g.connected = 0;
 
   adjust_size(w);

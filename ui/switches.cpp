@@ -14,7 +14,7 @@ constexpr double kOnVolume = 0.7;
 
 void msw_mus::on_create() {
   g_sw::on_create();
-  title = msg(world(), 23);
+  title = msg(world(), Msg::music);
   size = 0.8;
   status = g().vol_mus / kOnVolume;
 }
@@ -31,7 +31,7 @@ void msw_mus::on_step() {
 
 void msw_sfx::on_create() {
   g_sw::on_create();
-  title = msg(world(), 22);
+  title = msg(world(), Msg::sound);
   size = 0.8;
   status = g().vol_sfx / kOnVolume;
 }
