@@ -39,10 +39,16 @@ bool CommitQueue::start(std::string& error) {
     cache_.load(t, std::move(rows));
   }
   writer_ = std::thread([this] { run(); });
+  store_.watch([this] {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_elsewhere_ = true;
+    wake_.notify_one();
+  });
   return true;
 }
 
 void CommitQueue::stop() {
+  store_.watch(nullptr);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -70,21 +76,28 @@ void CommitQueue::run() {
   std::vector<const Upload*> uploads;
   std::vector<int64_t> ids;
   auto next_version_look = std::chrono::steady_clock::now();
+  bool told = false;
   for (;;) {
-    // An operator command commits through its own connection; a look at
-    // data_version once a second, busy or not, brings that into the cache.
-    if (std::chrono::steady_clock::now() >= next_version_look) {
+    // An operator command or another node commits through its own
+    // connection; a look at data_version once a second, busy or not, or as
+    // soon as the store tells of a change, brings that into the cache. The
+    // reload runs here, between batches, so it never hides one just added.
+    if (told || std::chrono::steady_clock::now() >= next_version_look) {
       next_version_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       const int64_t version = store_.data_version();
       if (version != data_version_) {
         data_version_ = version;
         reload_cache();
-        log_line("tables changed by another process; cache reloaded");
+        // Told changes come with every commit of other nodes: too many to log.
+        if (!told) log_line("tables changed by another process; cache reloaded");
       }
     }
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_until(lock, next_version_look, [&] { return stopping_ || !waiting_.empty(); });
+      wake_.wait_until(lock, next_version_look,
+                       [&] { return stopping_ || changed_elsewhere_ || !waiting_.empty(); });
+      told = changed_elsewhere_;
+      changed_elsewhere_ = false;
       if (waiting_.empty()) {
         if (stopping_) return;
         continue;

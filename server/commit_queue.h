@@ -46,6 +46,7 @@ class CommitQueue {
   std::condition_variable done_;
   std::deque<Pending*> waiting_;
   bool stopping_ = false;
+  bool changed_elsewhere_ = false;  // the store told of another's commit
   std::thread writer_;
   int64_t data_version_ = 0;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,11 +40,24 @@ class Store {
   // 1 when deleted, 0 when no such id, -1 on a database error.
   virtual int delete_result(int64_t id, std::string& error) = 0;
 
-  // Changes whenever another connection (an operator command) has committed.
+  // Changes whenever another connection (an operator command, another node)
+  // has committed.
   virtual int64_t data_version() = 0;
+
+  // Calls `changed` (from a thread of the store's) soon after data_version()
+  // moved, for stores told of others' commits; nullptr stops the calls, and
+  // no call is running once that returns. Without it, callers look at
+  // data_version() from time to time.
+  virtual void watch(std::function<void()> changed) { (void)changed; }
+
+  // False while the database cannot be reached; a file is always there.
+  virtual bool reachable() const { return true; }
 
   // Adds `count` made-up results in one transaction (for load tests).
   virtual bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) = 0;
 };
+
+// `db` as logs and messages may show it: a password in a URI is left out.
+std::string db_for_log(const std::string& db);
 
 }  // namespace tollix_server
