@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "pg_cluster.h"
@@ -40,13 +41,6 @@ bool table_shows(const ServerProcess& node, int table, const std::function<bool(
     if (res && want(res->body)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (std::chrono::steady_clock::now() < give_up);
-  return false;
-}
-
-bool contains(const std::string& body, const std::string& name) {
-  for (const Row& r : parse_rows(body)) {
-    if (r.name == name) return true;
-  }
   return false;
 }
 
