@@ -5,9 +5,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <sstream>
 
 #include "log.h"
 #include "pg_result.h"
@@ -17,7 +20,9 @@ namespace tollix_server {
 
 namespace {
 
-// Every node listens here; a payload starts with the sending node's token.
+// Every node listens here. A payload is the sending node's token, then
+// "TABLE:BEST_SCORE" for each table an insert touched, or "*" when any row
+// may have gone; a node reloads a table only when the best could enter it.
 const char* const kChannel = "tollix_results";
 
 // A notification lost while the listener was away is made good by this.
@@ -41,7 +46,7 @@ const char* const kTop =
     " ORDER BY score DESC, id LIMIT $2";
 const char* const kDelete =
     "WITH gone AS (DELETE FROM results WHERE id = $1 RETURNING tb)"
-    " SELECT pg_notify('tollix_results', $2 || gone.tb) FROM gone";
+    " SELECT pg_notify('tollix_results', $2) FROM gone";
 const char* const kSeed =
     "WITH s AS (SELECT setseed($1)),"
     " ins AS (INSERT INTO results (tb, name, score, extra, created)"
@@ -73,6 +78,24 @@ std::string node_token() {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
   return buf;
+}
+
+// Adds what one payload says; anything unreadable counts as every table.
+void read_notice(const char* payload, std::vector<StoreChange>& out) {
+  std::istringstream in(payload);
+  std::string word;
+  in >> word;  // the sender
+  while (in >> word) {
+    int table = 0;
+    long long score = 0;
+    char colon = 0;
+    std::istringstream item(word);
+    if (item >> table >> colon >> score && colon == ':' && table >= 0 && table < kTableCount) {
+      out.push_back(StoreChange{table, score});
+    } else {
+      out.push_back(StoreChange{});
+    }
+  }
 }
 
 }  // namespace
@@ -161,7 +184,8 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, std::vecto
   ids.clear();
   if (!ensure_connected(error)) return false;
   std::string tables = "{", names = "{", scores = "{", extras = "{";
-  std::string changed;
+  std::array<long long, kTableCount> best;
+  best.fill(-1);
   for (size_t i = 0; i < uploads.size(); ++i) {
     const Upload& u = *uploads[i];
     const char* sep = i == 0 ? "" : ",";
@@ -170,15 +194,17 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, std::vecto
     append_array_text(names, u.name);
     scores += sep + std::to_string(u.score);
     extras += sep + std::to_string(u.extra);
-    const char digit = static_cast<char>('0' + u.table);
-    if (changed.find(digit) == std::string::npos) changed += digit;
+    best[static_cast<size_t>(u.table)] = std::max(best[static_cast<size_t>(u.table)], u.score);
   }
   tables += '}';
   names += '}';
   scores += '}';
   extras += '}';
   const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
-  const std::string payload = node_ + " " + changed;
+  std::string payload = node_;
+  for (int t = 0; t < kTableCount; ++t) {
+    if (best[static_cast<size_t>(t)] >= 0) payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
+  }
   const char* params[] = {tables.c_str(), names.c_str(), scores.c_str(), extras.c_str(), now.c_str(),
                           payload.c_str()};
   PgResult r{PQexecParams(conn_, kInsert, 6, nullptr, params, nullptr, nullptr, 0)};
@@ -223,7 +249,7 @@ std::vector<StoredResult> PgStore::top(int table, int limit, std::string& error)
 int PgStore::delete_result(int64_t id, std::string& error) {
   if (!ensure_connected(error)) return -1;
   const std::string id_text = std::to_string(id);
-  const std::string payload = node_ + " ";
+  const std::string payload = node_ + " *";
   const char* params[] = {id_text.c_str(), payload.c_str()};
   PgResult r{PQexecParams(conn_, kDelete, 2, nullptr, params, nullptr, nullptr, 0)};
   if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
@@ -239,7 +265,7 @@ bool PgStore::seed(long long count, unsigned seed_value, long long max_score, st
   const std::string fraction = std::to_string(static_cast<double>(seed_value) / 4294967296.0);
   const std::string n = std::to_string(count), max = std::to_string(max_score);
   const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
-  const std::string payload = node_ + " 012";
+  const std::string payload = node_ + " *";
   const char* params[] = {fraction.c_str(), n.c_str(), max.c_str(), now.c_str(), payload.c_str()};
   PgResult r{PQexecParams(conn_, kSeed, 5, nullptr, params, nullptr, nullptr, 0)};
   if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
@@ -249,13 +275,12 @@ bool PgStore::seed(long long count, unsigned seed_value, long long max_score, st
   return true;
 }
 
-void PgStore::bump() {
-  ++version_;
+void PgStore::tell(const std::vector<StoreChange>& changes) {
   std::lock_guard<std::mutex> lock(watch_mutex_);
-  if (changed_) changed_();
+  if (changed_) changed_(changes);
 }
 
-void PgStore::watch(std::function<void()> changed) {
+void PgStore::watch(ChangeHandler changed) {
   {
     std::lock_guard<std::mutex> lock(watch_mutex_);
     changed_ = std::move(changed);
@@ -278,7 +303,7 @@ void PgStore::listen_loop() {
         if (PQresultStatus(r.res) == PGRES_COMMAND_OK) {
           backoff = std::chrono::milliseconds(0);
           reachable_ = true;
-          bump();  // whatever was committed while nobody listened
+          tell({StoreChange{}});  // whatever was committed while nobody listened
           continue;
         }
       }
@@ -295,7 +320,7 @@ void PgStore::listen_loop() {
     pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {PQsocket(conn), POLLIN, 0}};
     poll(fds, 2, static_cast<int>(std::max<int64_t>(0, wait.count())));
     if (stopping_) break;
-    bool changed = false;
+    std::vector<StoreChange> changes;
     if (fds[1].revents != 0) {
       if (PQconsumeInput(conn) != 1 || PQstatus(conn) != CONNECTION_OK) {
         PQfinish(conn);
@@ -304,15 +329,15 @@ void PgStore::listen_loop() {
         continue;
       }
       while (PGnotify* n = PQnotifies(conn)) {
-        if (std::string(n->extra).compare(0, node_.size(), node_) != 0) changed = true;
+        if (std::string(n->extra).compare(0, node_.size(), node_) != 0) read_notice(n->extra, changes);
         PQfreemem(n);
       }
     }
     if (std::chrono::steady_clock::now() >= next_refresh) {
       next_refresh = std::chrono::steady_clock::now() + kFallbackRefresh;
-      changed = true;
+      changes.push_back(StoreChange{});
     }
-    if (changed) bump();
+    if (!changes.empty()) tell(changes);
   }
   PQfinish(conn);
 }

@@ -32,9 +32,10 @@ class PgStore : public Store {
                     std::string& error) override;
   std::vector<StoredResult> top(int table, int limit, std::string& error) override;
   int delete_result(int64_t id, std::string& error) override;
-  int64_t data_version() override { return version_.load(); }
+  // Every change of others is told through watch().
+  int64_t data_version() override { return 0; }
   bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) override;
-  void watch(std::function<void()> changed) override;
+  void watch(ChangeHandler changed) override;
   bool reachable() const override { return reachable_.load(); }
 
  private:
@@ -43,7 +44,7 @@ class PgStore : public Store {
   bool ensure_connected(std::string& error);
   void note_failure();
   void listen_loop();
-  void bump();
+  void tell(const std::vector<StoreChange>& changes);
 
   std::string conninfo_;
   std::string node_;  // tells this node's notifications from the others'
@@ -52,9 +53,8 @@ class PgStore : public Store {
   std::chrono::milliseconds backoff_{0};
   std::atomic<bool> reachable_{false};
 
-  std::atomic<int64_t> version_{0};
   std::mutex watch_mutex_;
-  std::function<void()> changed_;
+  ChangeHandler changed_;
   std::atomic<bool> stopping_{false};
   int stop_fd_ = -1;  // eventfd that wakes the listener to stop
   std::thread listener_;

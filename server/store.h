@@ -20,6 +20,15 @@ struct StoredResult {
   int64_t created = 0;  // Unix seconds
 };
 
+// What another's commit may have changed: a table and the best score it
+// added there, or every table (`kAllTables`) after a deletion or a notice
+// that may have been missed.
+inline constexpr int kAllTables = -1;
+struct StoreChange {
+  int table = kAllTables;
+  long long best_score = 0;
+};
+
 // One caller at a time: the service's writer thread, or an operator command.
 class Store {
  public:
@@ -40,15 +49,16 @@ class Store {
   // 1 when deleted, 0 when no such id, -1 on a database error.
   virtual int delete_result(int64_t id, std::string& error) = 0;
 
-  // Changes whenever another connection (an operator command, another node)
-  // has committed.
+  // Changes whenever another connection (an operator command) has committed,
+  // for stores that do not tell of it through watch().
   virtual int64_t data_version() = 0;
 
-  // Calls `changed` (from a thread of the store's) soon after data_version()
-  // moved, for stores told of others' commits; nullptr stops the calls, and
-  // no call is running once that returns. Without it, callers look at
-  // data_version() from time to time.
-  virtual void watch(std::function<void()> changed) { (void)changed; }
+  // Calls `changed` (from a thread of the store's) soon after another's
+  // commit, for stores told of them; nullptr stops the calls, and no call is
+  // running once that returns. Without it, callers look at data_version()
+  // from time to time.
+  using ChangeHandler = std::function<void(const std::vector<StoreChange>&)>;
+  virtual void watch(ChangeHandler changed) { (void)changed; }
 
   // False while the database cannot be reached; a file is always there.
   virtual bool reachable() const { return true; }

@@ -59,23 +59,28 @@ TEST_F(MultiNode, AChangeOnOneNodeShowsOnTheOtherWithinASecond) {
   ServerProcess a({}, db_), b({}, db_);
   ASSERT_TRUE(a.start()) << a.log();
   ASSERT_TRUE(b.start()) << b.log();
-  auto res = a.client()->Post("/tollix/savescores.php?", upload_body("from%20a", 4321, 7, 1),
+  // Full tables first, so a node must judge whether another's result enters its top rows.
+  std::string out;
+  ASSERT_EQ(run_server_command({"seed", "--count", "300", "--db", db_}, out), 0) << out;
+  auto full = [](const std::string& body) { return parse_rows(body).size() == 100; };
+  ASSERT_TRUE(table_shows(b, 1, full, std::chrono::milliseconds(1000)));
+
+  auto res = a.client()->Post("/tollix/savescores.php?", upload_body("from%20a", 9999999, 7, 1),
                               "application/x-www-form-urlencoded");
   ASSERT_TRUE(res && res->body == "0");
-  EXPECT_TRUE(table_shows(b, 1, [](const std::string& body) { return body == "|from a|4321|7"; },
-                          std::chrono::milliseconds(1000)));
+  auto on_top = [](const std::string& body) { return body.rfind("|from a|9999999|7|", 0) == 0 && parse_rows(body).size() == 100; };
+  EXPECT_TRUE(table_shows(b, 1, on_top, std::chrono::milliseconds(1000)));
 
   // The operator's commands work on the shared database, and every node sees the deletion.
   std::string listing;
-  ASSERT_EQ(run_server_command({"list", "--table", "1", "--db", db_}, listing), 0);
-  EXPECT_NE(listing.find("4321\t7\t\"from a\""), std::string::npos) << listing;
+  ASSERT_EQ(run_server_command({"list", "--table", "1", "--limit", "1", "--db", db_}, listing), 0);
+  EXPECT_NE(listing.find("9999999\t7\t\"from a\""), std::string::npos) << listing;
   const std::vector<std::string> ids = listing_ids(listing);
   ASSERT_EQ(ids.size(), 1u) << listing;
-  std::string out;
   ASSERT_EQ(run_server_command({"delete-score", ids[0], "--db", db_}, out), 0);
+  auto gone = [](const std::string& body) { return body.find("from a") == std::string::npos && parse_rows(body).size() == 100; };
   for (const ServerProcess* node : {&a, &b}) {
-    EXPECT_TRUE(table_shows(*node, 1, [](const std::string& body) { return body == "|"; },
-                            std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(table_shows(*node, 1, gone, std::chrono::milliseconds(1000)));
   }
 }
 

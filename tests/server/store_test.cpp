@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "pg_cluster.h"
@@ -121,19 +122,33 @@ TEST_P(StoreTest, AnotherConnectionsCommitIsNoticed) {
   auto service = open();
   auto command = open(false);
   ASSERT_TRUE(service && command);
-  std::atomic<int> told{0};
-  service->watch([&] { ++told; });
-  // The listener's own start counts as a change; wait for the quiet after it.
+  // A store either tells of the change, naming the table and its best new
+  // score, or moves data_version for its caller to look at.
+  std::mutex mutex;
+  std::vector<StoreChange> told;
+  service->watch([&](const std::vector<StoreChange>& changes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.insert(told.end(), changes.begin(), changes.end());
+  });
+  // Give a listener time to start, and forget what it said then.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int64_t before = service->data_version();
-  insert(*command, {{"elsewhere", 5, 0, 0}});
+  { std::lock_guard<std::mutex> lock(mutex); told.clear(); }
+  insert(*command, {{"elsewhere", 5, 0, 1}, {"better", 9, 0, 1}});
+  auto noticed = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const StoreChange& c : told) {
+      if (c.table == 1 && c.best_score == 9) return true;
+    }
+    return service->data_version() != before;
+  };
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (service->data_version() == before && std::chrono::steady_clock::now() < give_up) {
+  while (!noticed() && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_NE(service->data_version(), before);
+  EXPECT_TRUE(noticed());
   service->watch(nullptr);
-  EXPECT_EQ(names(*service, 0), (std::vector<std::string>{"elsewhere"}));
+  EXPECT_EQ(names(*service, 1), (std::vector<std::string>{"better", "elsewhere"}));
 }
 
 TEST_P(StoreTest, SeedFillsEveryTableWithinRange) {
