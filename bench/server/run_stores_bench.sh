@@ -16,6 +16,8 @@ io_threads=${IO_THREADS:-2}
 key=${TOLLIX_CHECK_KEY:-tollix-dev-check-key}
 # shellcheck source=pg_cluster.sh
 . "$here/pg_cluster.sh"
+# shellcheck source=wrk_figures.sh
+. "$here/wrk_figures.sh"
 
 for tool in wrk python3; do
   command -v "$tool" > /dev/null || { echo "run_stores_bench: $tool is needed (apt-get install $tool)" >&2; exit 1; }
@@ -32,24 +34,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-to_ms() {
-  awk -v v="$1" 'BEGIN {
-    n = v + 0
-    if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /m$/) n *= 60000; else if (v ~ /s$/) n *= 1000
-    printf "%.2f", n }'
-}
-
 # run_wrk NODES [BODIES]: sets good_rate (2xx answers/s) and p99_ms.
 run_wrk() {
-  local out total secs bad
+  local out
   out=$(TOLLIX_BENCH_NODES="$1" TOLLIX_BENCH_BODIES="${2:-}" wrk -t6 -c48 -d"$duration" --latency \
     -s "$here/nodes.lua" "http://${1%%,*}")
   echo "$out" >> "$work/wrk.txt"
-  total=$(echo "$out" | awk '/requests in/ {print $1}')
-  secs=$(echo "$out" | awk '/requests in/ {gsub(/s,?/, "", $4); print $4}')
-  bad=$(echo "$out" | awk '/Non-2xx/ {print $NF}')
-  good_rate=$(awk -v t="$total" -v b="${bad:-0}" -v s="$secs" 'BEGIN {printf "%.0f", (t - b) / s}')
-  p99_ms=$(to_ms "$(echo "$out" | awk '$1 == "99%" {print $2}')")
+  wrk_figures "$out"
 }
 
 # start_node DB LOG: starts one node, appends "127.0.0.1:PORT" to nodes.
@@ -137,6 +128,15 @@ measure "SQLite, 1 node" "$sqlite_db" 1
 measure "PostgreSQL, 1 node" "$pg_uri" 1
 measure "PostgreSQL, 3 nodes" "$pg_uri" 3
 
+# What a rate limit counted in the database would cost: one statement per upload attempt, the same 48 clients.
+echo "rate limit counted in the database ($duration) ..." >&2
+psql "$pg_uri" -q -c "CREATE UNLOGGED TABLE rate_counts (address text, second bigint, n integer NOT NULL,
+  PRIMARY KEY (address, second))" > /dev/null
+pgbench_out=$("$pg_bin/pgbench" -n -c 48 -j 6 -T "${duration%s}" -f "$here/rate_limit_in_db.sql" "$pg_uri" 2>&1 || true)
+echo "$pgbench_out" > "$work/pgbench.txt"
+limit_rate=$(echo "$pgbench_out" | awk '/^tps/ {printf "%.0f", $3}')
+limit_latency=$(echo "$pgbench_out" | awk '/latency average/ {print $4}')
+
 echo
 echo "tollix-server stores: $seed_count stored results each (seeded in ${sqlite_seed}s SQLite, ${pg_seed}s PostgreSQL)," \
   "wrk -t6 -c48, $duration each, $io_threads event loops per node"
@@ -146,5 +146,7 @@ for r in "${results[@]}"; do
   IFS='|' read -r label fr fp ur up nc dc xu <<< "$r"
   printf "%-22s %10s %9s %10s %9s %12s %12s %12s\n" "$label" "$fr" "$fp" "$ur" "$up" "$nc" "$dc" "$xu"
 done
+echo "rate limit counted in PostgreSQL: ${limit_rate:-?} attempts/s at most, ${limit_latency:-?} ms each on average" \
+  "(pgbench, 48 clients, one upsert and sum per attempt)"
 echo "(cpu seconds are those spent during the upload run; xacts/upload counts every committed transaction, the"
 echo " nodes' cache reloads included, per accepted upload; load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) cores)"
