@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "log.h"
+#include "pg_store.h"
 #include "sqlite_backup.h"
 #include "store.h"
 
@@ -15,7 +16,7 @@ namespace {
 std::unique_ptr<Store> open_store(const Options& o, bool create) {
   std::string error;
   std::unique_ptr<Store> store = Store::open(o.db, create, error);
-  if (!store) std::fprintf(stderr, "cannot open %s: %s\n", o.db.c_str(), error.c_str());
+  if (!store) std::fprintf(stderr, "cannot open %s: %s\n", db_for_log(o.db).c_str(), error.c_str());
   return store;
 }
 
@@ -73,6 +74,10 @@ int run_seed(const Options& o) {
 }
 
 int run_backup(const Options& o) {
+  if (is_postgres_uri(o.db)) {
+    std::fprintf(stderr, "backup copies an SQLite file; back up a PostgreSQL database with pg_dump\n");
+    return 1;
+  }
   const auto start = std::chrono::steady_clock::now();
   std::string error;
   long long results = 0;

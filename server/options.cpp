@@ -34,7 +34,10 @@ struct Seconds {
 
 void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::string>& proxies,
                        std::vector<std::string>& admin, std::string& log_format) {
-  app.add_option("--db", o.db, "SQLite database of the results (created when missing)")->type_name("FILE");
+  app.add_option("--db", o.db,
+                 "the results: an SQLite file (created when missing), or a postgresql:// URI to share one "
+                 "database among several nodes")
+      ->type_name("DB");
   app.add_option("--host", o.front.host, "address to listen on")->capture_default_str();
   app.add_option("--port", o.front.port, "port to listen on, 0 for any free one")
       ->check(CLI::Range(0, 65535))->type_name("P");
@@ -74,7 +77,7 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
 }
 
 CLI::App* add_db(CLI::App& sub, Options& o) {
-  sub.add_option("--db", o.db, "SQLite database of the results")->required()->type_name("FILE");
+  sub.add_option("--db", o.db, "the results: an SQLite file or a postgresql:// URI")->required()->type_name("DB");
   return &sub;
 }
 
@@ -86,7 +89,7 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   o.front.io_threads = std::min<size_t>(8, std::max<size_t>(2, cores / 2));
 
   CLI::App app("tollix-server: the Tollix leaderboard and maker message service.\n"
-               "Serves with --port P --db FILE; the commands below are the operator's.",
+               "Serves with --port P --db DB; the commands below are the operator's.",
                "tollix-server");
   app.set_version_flag("--version", TOLLIX_VERSION);
   app.set_config("--config", "", "read these settings from FILE (key = value lines; the command line wins)")
@@ -142,7 +145,7 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   }
 
   if (o.command == Command::serve) {
-    if (o.db.empty()) error = "--db FILE is required";
+    if (o.db.empty()) error = "--db FILE or --db postgresql://... is required";
     else if (app.count("--port") == 0) error = "--port P is required (0 picks a free port)";
     else if (!o.check_key.empty() && !o.check_key_file.empty()) error = "give --check-key or --check-key-file, not both";
   }

@@ -62,7 +62,7 @@ int run_serve(const Options& o) {
   }
   std::unique_ptr<Store> store = Store::open(o.db, true, error);
   if (!store) {
-    log_line("cannot open database " + log_quote(o.db) + ": " + error, LogLevel::error);
+    log_line("cannot open database " + db_for_log(o.db) + ": " + error, LogLevel::error);
     return 1;
   }
   Metrics metrics;

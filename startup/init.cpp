@@ -13,6 +13,7 @@
 #include "services/maker.h"
 #include "services/overlay.h"
 #include "services/screenshot.h"
+#include "base/assets.h"
 #include "base/display.h"
 #include "base/messages.h"
 #include "base/palette.h"
@@ -61,7 +62,13 @@ void init_globals(eng::World& w) {
   setup_colours(g, g.pallette);
   activate_pallette(w);
 
-  g.token_spr = load_setting(w, "SETTINGS", "token", 4.0);
+  g.token_spr = load_setting(w, "SETTINGS", "token", double(swf_token));
+  // Any other image number would draw the tokens as whatever image has it.
+  const double look = g.token_spr;
+  if (!(look >= 0 && look < double(kImageCount) && look == std::floor(look)) || !is_token_image(int(look))) {
+    w.debug("Unknown token look " + eng::number_text(look) + "; using the default look.");
+    g.token_spr = swf_token;
+  }
   g.vol_mus = load_setting(w, "SETTINGS", "music", 0.7);
   g.vol_sfx = load_setting(w, "SETTINGS", "sfx", 0.7);
   g.value_to_reach = load_setting(w, "SETTINGS", "value", 11.0);

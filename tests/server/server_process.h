@@ -56,6 +56,9 @@ class ServerProcess {
 int run_server_command(const std::vector<std::string>& args, std::string& out, std::string* err = nullptr,
                        const std::vector<std::string>& env = {});
 
+// The ids in the output of the list command, best first.
+std::vector<std::string> listing_ids(const std::string& listing);
+
 // "name=..&score=..&ex=..&cs=..&tb=.." with a correct check value for `key`.
 std::string upload_body(const std::string& encoded_name, long long score, long long extra, int table,
                         const std::string& key = "tollix-dev-check-key");
