@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace eng {
 
@@ -76,8 +78,11 @@ struct Audio::Impl {
     double remaining = 0;  // seconds left (device-free only)
   };
 
-  bool device = false;  // a mixer device is open
+  bool device = false;  // a mixer device is open and in use
   bool sdl_audio = false;
+  // The opening thread's answer: 0 still opening (or not asked), 1 open, -1 it could not open.
+  std::atomic<int> opened{0};
+  std::thread opener;
   std::map<int, Sound> sounds;
   std::array<Voice, kVoices> voices{};
   int next_handle = 1;
@@ -110,6 +115,28 @@ struct Audio::Impl {
     return weakest;
   }
 
+  // Takes the device into use once the opening thread is done (wait: for it to be done); voices started meanwhile
+  // are heard from then on.
+  void adopt_device(bool wait = false) {
+    if (device || !opener.joinable() || (!wait && opened.load(std::memory_order_acquire) == 0)) return;
+    opener.join();
+    if (opened.load() < 0) {
+      sdl_audio = false;
+      return;
+    }
+    sdl_audio = true;
+    device = true;
+    for (auto& v : voices) {
+      if (v.handle == 0) continue;
+      const int channel = channel_of(v);
+      auto it = sounds.find(v.asset);
+      if (Mix_Chunk* c = it == sounds.end() ? nullptr : chunk(it->second)) {
+        Mix_Volume(channel, static_cast<int>(std::lround(v.gain * MIX_MAX_VOLUME)));
+        v.audible = Mix_PlayChannel(channel, c, v.loop ? -1 : 0) == channel;
+      }
+    }
+  }
+
   void reap_finished_channels() {
     if (!device) return;
     for (auto& v : voices)
@@ -139,19 +166,26 @@ Audio::~Audio() { shutdown(); }
 bool Audio::init(bool headless) {
   shutdown();
   if (headless) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  p_->sdl_audio = true;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    p_->sdl_audio = false;
-    return false;
-  }
-  Mix_AllocateChannels(kVoices);
-  p_->device = true;
+  p_->opened = 0;
+  p_->opener = std::thread([this] {
+    int result = -1;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        Mix_AllocateChannels(kVoices);
+        result = 1;
+      } else {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+    p_->opened.store(result, std::memory_order_release);
+  });
   return true;
 }
 
+bool Audio::device_open() const { return p_->device; }
+
 void Audio::shutdown() {
+  p_->adopt_device(true);  // an open device is closed below
   stop_all();
   if (p_->device) {
     p_->free_chunks();
@@ -173,6 +207,7 @@ void Audio::register_sound(int n, const std::string& path) {
 int Audio::play(int n, int priority, bool loop) {
   auto it = p_->sounds.find(n);
   if (it == p_->sounds.end()) return -1;
+  p_->adopt_device();
   p_->reap_finished_channels();
   Impl::Voice* v = p_->claim(priority);
   if (!v) return -1;
@@ -237,6 +272,7 @@ int Audio::playing_count() const {
 }
 
 void Audio::tick(double seconds) {
+  p_->adopt_device();
   for (auto& v : p_->voices) {
     if (v.handle == 0 || v.loop) continue;
     if (p_->device && v.audible) continue;  // the mixer knows when it ends

@@ -14,12 +14,13 @@ constexpr size_t kMaxDamageRects = 6;
 
 }  // namespace
 
-CanvasSlot* Gfx::Impl::target_slot() {
-  if (target_canvas < 0) return nullptr;
+CanvasSlot* Gfx::Impl::canvas_slot(int id) {
   for (auto& c : canvases)
-    if (c.id == target_canvas) return &c;
+    if (c.id == id) return &c;
   return nullptr;
 }
+
+CanvasSlot* Gfx::Impl::target_slot() { return target_canvas < 0 ? nullptr : canvas_slot(target_canvas); }
 
 void Gfx::Impl::touch(CanvasSlot& c) {
   // The frame's record still needs what the canvas shows now.
