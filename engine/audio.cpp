@@ -2,7 +2,6 @@
 #include "engine/audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <map>
 #include <thread>
+
+#include "engine/mixer_lib.h"
 
 namespace eng {
 
@@ -83,6 +84,7 @@ struct Audio::Impl {
   // The opening thread's answer: 0 still opening (or not asked), 1 open, -1 it could not open.
   std::atomic<int> opened{0};
   std::thread opener;
+  const MixerLib* mix = nullptr;  // set by the opening thread before it answers
   std::map<int, Sound> sounds;
   std::array<Voice, kVoices> voices{};
   int next_handle = 1;
@@ -98,7 +100,7 @@ struct Audio::Impl {
   int channel_of(const Voice& v) const { return static_cast<int>(&v - voices.data()); }
 
   void release(Voice& v) {
-    if (device && v.audible) Mix_HaltChannel(channel_of(v));
+    if (device && v.audible) mix->HaltChannel(channel_of(v));
     v = Voice{};
   }
 
@@ -131,8 +133,8 @@ struct Audio::Impl {
       const int channel = channel_of(v);
       auto it = sounds.find(v.asset);
       if (Mix_Chunk* c = it == sounds.end() ? nullptr : chunk(it->second)) {
-        Mix_Volume(channel, static_cast<int>(std::lround(v.gain * MIX_MAX_VOLUME)));
-        v.audible = Mix_PlayChannel(channel, c, v.loop ? -1 : 0) == channel;
+        mix->Volume(channel, static_cast<int>(std::lround(v.gain * MIX_MAX_VOLUME)));
+        v.audible = mix->PlayChannel(channel, c, v.loop ? -1 : 0) == channel;
       }
     }
   }
@@ -140,20 +142,20 @@ struct Audio::Impl {
   void reap_finished_channels() {
     if (!device) return;
     for (auto& v : voices)
-      if (v.handle != 0 && v.audible && !Mix_Playing(channel_of(v))) v = Voice{};
+      if (v.handle != 0 && v.audible && !mix->Playing(channel_of(v))) v = Voice{};
   }
 
   Mix_Chunk* chunk(Sound& s) {
     if (!s.load_tried && device) {
       s.load_tried = true;
-      s.chunk = Mix_LoadWAV(s.path.c_str());
+      s.chunk = mix->LoadWAV(s.path.c_str());
     }
     return s.chunk;
   }
 
   void free_chunks() {
     for (auto& [n, s] : sounds) {
-      if (s.chunk) Mix_FreeChunk(s.chunk);
+      if (s.chunk) mix->FreeChunk(s.chunk);
       s.chunk = nullptr;
       s.load_tried = false;
     }
@@ -169,9 +171,10 @@ bool Audio::init(bool headless) {
   p_->opened = 0;
   p_->opener = std::thread([this] {
     int result = -1;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-        Mix_AllocateChannels(kVoices);
+    p_->mix = mixer_lib();
+    if (p_->mix && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      if (p_->mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        p_->mix->AllocateChannels(kVoices);
         result = 1;
       } else {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -189,7 +192,7 @@ void Audio::shutdown() {
   stop_all();
   if (p_->device) {
     p_->free_chunks();
-    Mix_CloseAudio();
+    p_->mix->CloseAudio();
     p_->device = false;
   }
   if (p_->sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -199,7 +202,7 @@ void Audio::shutdown() {
 void Audio::register_sound(int n, const std::string& path) {
   stop_asset(n);
   auto& s = p_->sounds[n];
-  if (s.chunk) Mix_FreeChunk(s.chunk);
+  if (s.chunk) p_->mix->FreeChunk(s.chunk);
   s = Impl::Sound{};
   s.path = path;
 }
@@ -221,8 +224,8 @@ int Audio::play(int n, int priority, bool loop) {
   if (p_->device) {
     int channel = p_->channel_of(*v);
     if (Mix_Chunk* c = p_->chunk(it->second)) {
-      Mix_Volume(channel, MIX_MAX_VOLUME);
-      v->audible = Mix_PlayChannel(channel, c, loop ? -1 : 0) == channel;
+      p_->mix->Volume(channel, MIX_MAX_VOLUME);
+      v->audible = p_->mix->PlayChannel(channel, c, loop ? -1 : 0) == channel;
     }
     // A sound that cannot be heard still gets its handle: a one-shot ends at the next tick, a loop runs silently.
     if (!v->audible) v->remaining = 0;
@@ -235,7 +238,7 @@ void Audio::set_gain(int handle, double gain) {
   if (!v) return;
   v->gain = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 0.0;
   if (p_->device && v->audible)
-    Mix_Volume(p_->channel_of(*v), static_cast<int>(std::lround(v->gain * MIX_MAX_VOLUME)));
+    p_->mix->Volume(p_->channel_of(*v), static_cast<int>(std::lround(v->gain * MIX_MAX_VOLUME)));
 }
 
 double Audio::gain(int handle) const {
