@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <thread>
 
 #include "engine/mixer_lib.h"
 
@@ -83,7 +82,8 @@ struct Audio::Impl {
   bool sdl_audio = false;
   // The opening thread's answer: 0 still opening (or not asked), 1 open, -1 it could not open.
   std::atomic<int> opened{0};
-  std::thread opener;
+  // An SDL thread: SDL frees what it keeps per thread (its error text) only for threads it made itself.
+  SDL_Thread* opener = nullptr;
   const MixerLib* mix = nullptr;  // set by the opening thread before it answers
   std::map<int, Sound> sounds;
   std::array<Voice, kVoices> voices{};
@@ -117,15 +117,32 @@ struct Audio::Impl {
     return weakest;
   }
 
+  static int open_device(void* self) {
+    auto* p = static_cast<Impl*>(self);
+    int result = -1;
+    p->mix = mixer_lib();
+    if (p->mix && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      if (p->mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        p->mix->AllocateChannels(kVoices);
+        result = 1;
+      } else {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+    p->opened.store(result, std::memory_order_release);
+    return 0;
+  }
+
   // Takes the device into use once the opening thread is done (wait: for it to be done); voices started meanwhile
   // are heard from then on.
   void adopt_device(bool wait = false) {
-    if (device || !opener.joinable() || (!wait && opened.load(std::memory_order_acquire) == 0)) return;
-    opener.join();
-    if (opened.load() < 0) {
-      sdl_audio = false;
-      return;
+    if (device) return;
+    if (opener) {
+      if (!wait && opened.load(std::memory_order_acquire) == 0) return;
+      SDL_WaitThread(opener, nullptr);
+      opener = nullptr;
     }
+    if (opened.load(std::memory_order_acquire) <= 0) return;
     sdl_audio = true;
     device = true;
     for (auto& v : voices) {
@@ -169,19 +186,8 @@ bool Audio::init(bool headless) {
   shutdown();
   if (headless) return true;
   p_->opened = 0;
-  p_->opener = std::thread([this] {
-    int result = -1;
-    p_->mix = mixer_lib();
-    if (p_->mix && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      if (p_->mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-        p_->mix->AllocateChannels(kVoices);
-        result = 1;
-      } else {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      }
-    }
-    p_->opened.store(result, std::memory_order_release);
-  });
+  p_->opener = SDL_CreateThread(&Impl::open_device, "tollix audio", p_.get());
+  if (!p_->opener) Impl::open_device(p_.get());  // no thread to be had: opened here, as it always was
   return true;
 }
 
@@ -195,6 +201,7 @@ void Audio::shutdown() {
     p_->mix->CloseAudio();
     p_->device = false;
   }
+  p_->opened = 0;
   if (p_->sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   p_->sdl_audio = false;
 }

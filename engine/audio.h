@@ -14,7 +14,7 @@ class Audio {
   Audio& operator=(const Audio&) = delete;
 
   // headless: no device, simulated time. Otherwise the device is opened on a thread of its own, so that the first
-  // picture need not wait for the sound system (a second or more when there is none); until it is open, and for
+  // picture need not wait for the sound system (a tenth of a second when there is none); until it is open, and for
   // good when it cannot open, sounds run in simulated time as headless, and those still running then are heard.
   bool init(bool headless);
   bool device_open() const;

@@ -248,6 +248,7 @@ void Gfx::begin_frame(Colour background, bool show_background) {
   // What the frame before passed the budget by is given back now that nothing is drawing from it.
   p.frame_first_use = p.use_count + 1;
   p.make_room(0);
+  p.trim_heap();
   Colour c = show_background ? background : c_black;
   if (p.raster) {
     if (!p.screen_surf) p.make_screen_canvas();

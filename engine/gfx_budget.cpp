@@ -1,6 +1,10 @@
 // The renderer's byte budget: what it keeps between frames, and the least recently used of it given back first.
 #include "engine/gfx_impl.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace eng {
 
 size_t Gfx::Impl::kept_bytes() const {
@@ -13,7 +17,21 @@ size_t Gfx::Impl::kept_bytes() const {
 
 void Gfx::Impl::make_room(size_t bytes) {
   size_t kept = kept_bytes();
-  while (kept + bytes > budget && evict_oldest()) kept = kept_bytes();
+  while (kept + bytes > budget && evict_oldest()) {
+    const size_t now = kept_bytes();
+    given_back += kept - now;
+    kept = now;
+  }
+}
+
+void Gfx::Impl::trim_heap() {
+#ifdef __GLIBC__
+  // Smaller pictures live in the heap among everything else; what they leave is handed back to the system in
+  // whole pages, now and then, or the process would keep the high-water mark of every page it has shown.
+  if (given_back < kTrimAfterBytes) return;
+  given_back = 0;
+  malloc_trim(0);
+#endif
 }
 
 bool Gfx::Impl::evict_oldest() {

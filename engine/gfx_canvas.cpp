@@ -263,13 +263,31 @@ bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
   return ok;
 }
 
+int Gfx::Impl::new_snapshot_id() {
+  int id = next_snapshot++;
+  while (images.count(id)) id = next_snapshot++;  // never an image's id
+  return id;
+}
+
 int Gfx::snapshot_image(int x, int y, int w, int h) {
   Impl& p = *p_;
   if (!p.screen_enabled) return -1;
+  SnapshotSlot slot;
+  const SDL_Rect want{x, y, w, h};
+  if (p.raster && p.last_snapshot.changes == p.screen_changes && SDL_RectEquals(&want, &p.last_snapshot.rect)) {
+    for (const auto& before : p.snapshots)
+      if (before.id == p.last_snapshot.id) {
+        slot = before;
+        ++slot.surf->refcount;
+        slot.shares_pixels = true;
+        slot.id = p.new_snapshot_id();
+        p.snapshots.push_back(slot);
+        return slot.id;
+      }
+  }
   p.make_room(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4);
   SDL_Surface* s = p.read_screen(x, y, w, h);
   if (!s) return -1;
-  SnapshotSlot slot;
   slot.w = s->w;
   slot.h = s->h;
   if (p.raster) {
@@ -281,9 +299,9 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
     SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeLinear);
   }
-  slot.id = p.next_snapshot++;
-  while (p.images.count(slot.id)) slot.id = p.next_snapshot++;
+  slot.id = p.new_snapshot_id();
   p.snapshots.push_back(slot);
+  p.last_snapshot = {p.screen_changes, want, slot.id};
   return slot.id;
 }
 
@@ -311,6 +329,12 @@ void Gfx::snapshot_free(int id) {
   Impl& p = *p_;
   for (size_t i = 0; i < p.snapshots.size(); ++i) {
     if (p.snapshots[i].id != id) continue;
+    if (!p.snapshots[i].shares_pixels)  // a snapshot sharing its pixels now counts them
+      for (auto& other : p.snapshots)
+        if (other.shares_pixels && other.surf == p.snapshots[i].surf && other.surf) {
+          other.shares_pixels = false;
+          break;
+        }
     free_slot(p.snapshots[i]);
     p.snapshots.erase(p.snapshots.begin() + long(i));
     return;

@@ -37,6 +37,7 @@ SDL_Surface* Gfx::Impl::target_surface() {
   // Drawn outside the record, the picture no longer matches it: the next frame is drawn whole.
   if (recording && !immediate) draw_whole_frame();
   if (!recording) frame.forget();
+  ++screen_changes;
   return screen_surf;
 }
 
@@ -51,6 +52,7 @@ void Gfx::Impl::route(Draw&& draw, Record&& record) {
     return;
   }
   if (!screen_surf) return;
+  ++screen_changes;
   if (recording) {
     record();
     if (!immediate) return;
@@ -93,6 +95,7 @@ void Gfx::Impl::begin_recording(Colour background) {
   if (!(background == frame_bg)) frame.forget();
   frame_bg = background;
   frame.begin(view_w, view_h);
+  ++screen_changes;
   for (auto& c : canvases) c.pending = false;
   for (auto& c : canvas_pool) c.pending = false;
   recording = true;

@@ -190,7 +190,8 @@ struct CanvasSlot {
   bool pending = false;  // drawn onto the screen this frame: copied aside before the next write
   PreparedKey last_turn;  // how it was last drawn scaled or turned
   uint64_t last_use = 0;  // the renderer's use count when last asked for, drawn into or drawn
-  size_t bytes() const { return size_t(w) * size_t(h) * 4; }
+  bool shares_pixels = false;  // a snapshot holding the same surface as one taken before it: counted there
+  size_t bytes() const { return shares_pixels ? 0 : size_t(w) * size_t(h) * 4; }
 };
 using SnapshotSlot = CanvasSlot;
 void free_slot(CanvasSlot& c);
@@ -251,6 +252,9 @@ struct Gfx::Impl {
   // Frees least recently used things until `bytes` more fit in the budget (or nothing more may go).
   void make_room(size_t bytes);
   bool evict_oldest();  // false when nothing may go
+  size_t given_back = 0;  // bytes evicted since the heap was last trimmed
+  static constexpr size_t kTrimAfterBytes = size_t(4) << 20;
+  void trim_heap();
   void drop_raster(ImageRec& rec, int slot);
   void keep_raster(ImageRec& rec, int slot);  // counts a new raster in
 
@@ -272,6 +276,15 @@ struct Gfx::Impl {
   int next_canvas = 1;
   std::vector<SnapshotSlot> snapshots;
   int next_snapshot = 1 << 24;
+  // Counts changes of the picture; snapshots of one rectangle with no change between them share their pixels
+  // (transitions queued on one another all take theirs in the same frame).
+  uint64_t screen_changes = 0;
+  struct {
+    uint64_t changes = 0;
+    SDL_Rect rect{};
+    int id = -1;
+  } last_snapshot;
+  int new_snapshot_id();
 
   std::vector<SDL_Vertex> verts;
   std::vector<int> indices;
