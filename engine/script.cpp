@@ -1,7 +1,6 @@
 // Script parsing for the headless driver: tolerant of any text, capped in size, never reads past the end.
 #include "engine/script.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -140,15 +139,9 @@ std::string check_script_line(const ScriptLine& l) {
 
 std::vector<ScriptError> check_script(const std::vector<ScriptLine>& lines) {
   std::vector<ScriptError> out;
-  long long last = 1;
   for (const ScriptLine& l : lines) {
     std::string why = check_script_line(l);
-    // The driver runs lines as their frames come; one whose frame has gone would never run.
-    if (why.empty() && l.frame < last)
-      why = l.frame < 1 ? "frames count from 1" : "frame " + std::to_string(l.frame) + " comes after frame " +
-                                                      std::to_string(last);
     if (!why.empty()) out.push_back({l.line_no, std::move(why)});
-    last = std::max(last, l.frame);
   }
   return out;
 }

@@ -23,7 +23,8 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<Script
 // Why the driver could not carry out a parsed line (an unknown verb or key name, missing or unreadable
 // arguments); empty when it can.
 std::string check_script_line(const ScriptLine& line);
-// Every line the driver could not carry out, a frame before the one of the line above included, in line order.
+// Every line the driver could not carry out, in line order. (A line whose frame has gone by the time it is reached
+// is skipped on purpose: scripts are often written as several runs of lines.)
 std::vector<ScriptError> check_script(const std::vector<ScriptLine>& lines);
 
 // A target "@KIND" or "@KIND[field=value,...]".

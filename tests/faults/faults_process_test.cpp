@@ -124,7 +124,7 @@ TEST_F(StorageRefusesWrites, AScriptLineTheDriverCannotReadFailsTheRunBeforeItSt
       {"5 key escape\n+5 quit\n", ""},
       {"5 key Escape\n+5 quit\n", "1: unknown key name 'Escape' (names are lower case)"},
       {"5 tap 1 2\n9 jump\n+5 quit\n", "2: unknown verb 'jump'"},
-      {"5 tap 1 2\n3 quit\n", "2: frame 3 comes after frame 5"},
+      {"5 tap 1 2 3\n+5 quit\n", "1: 'tap' takes at most 2 arguments"},
   };
   for (const auto& c : cases) {
     const std::string file = work + "/run.txt", dump = work + "/dump.json";
