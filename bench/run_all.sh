@@ -130,10 +130,11 @@ if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_stores_bench.sh" ]; th
   echo "stores load test ..." >&2
   "$root/bench/server/run_stores_bench.sh" "$build/server/tollix-server" > "$out/stores.txt" 2>&1 || true
 fi
-# stores SETUP COLUMN: column 1 (fetches/s) to 4 (upload p99) of the stores script's row for SETUP.
+# stores SETUP COLUMN: column 1 (fetches/s) to 4 (upload p99) of the stores script's row for SETUP (the label
+# padded with blanks, unlike the progress lines "SETUP: ...").
 stores() {
   [ -f "$out/stores.txt" ] || return 0
-  awk -v l="$1" -v c="$2" 'index($0, l) == 1 { split(substr($0, 23), f, " "); print f[c]; exit }' "$out/stores.txt"
+  awk -v l="$1  " -v c="$2" 'index($0, l) == 1 { split(substr($0, 23), f, " "); print f[c]; exit }' "$out/stores.txt"
 }
 stores_fetch_ratio=$(awk -v a="$(stores "PostgreSQL, 3 nodes" 1)" -v b="$(stores "PostgreSQL, 1 node" 1)" \
   'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b }')
