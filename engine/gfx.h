@@ -119,6 +119,8 @@ class Gfx {
 
   // Captures a rectangle of the picture last drawn (view pixels) to a PNG file. False on failure.
   bool save_screen(const std::string& path, int x, int y, int w, int h);
+  // Captures the whole picture last drawn, resampled bilinearly to w x h pixels, to a PNG file. False on failure.
+  bool save_screen_scaled(const std::string& path, int w, int h);
   // Makes an image (id returned, never a registered id) from a rectangle of the current picture.
   int snapshot_image(int x, int y, int w, int h);
   void snapshot_draw(int id, double x, double y, double alpha);
