@@ -54,6 +54,11 @@ class Gfx {
   // Where the view's top-left corner lies in the scene: drawing to the screen is shifted by it.
   void set_camera(double x, double y);
 
+  // Smoothing of scaled and turned images: 0 takes the nearest pixel, 1 (or more) filters bilinearly. Texts and
+  // canvases are always filtered. Off until the program switches it on (the start-up does).
+  void set_smoothing(int level);
+  int smoothing() const;
+
   // Assets: ids are the game's own numbers; registering is cheap (nothing is loaded until first drawn).
   void register_image(int id, const ImageDesc& desc);
   const ImageDesc* image_desc(int id) const;  // nullptr when unknown
