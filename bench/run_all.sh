@@ -20,7 +20,8 @@ cmake --build "$build" -j "$jobs" --target tollix tollix_bench > "$out/build.log
   exit 1
 }
 have_server=0
-if [ -z "${SKIP_SERVER:-}" ] && cmake --build "$build" -j "$jobs" --target tollix-server >> "$out/build.log" 2>&1; then
+if [ -z "${SKIP_SERVER:-}" ] &&
+  cmake --build "$build" -j "$jobs" --target tollix-server tollix_server_bench >> "$out/build.log" 2>&1; then
   have_server=1
 fi
 
@@ -130,6 +131,10 @@ row "Service: upload p99 (ms)" "$(server "upload p99 (ms)")" "<" 50
 row "Service: fetches/s with 5,000 idle and slow connections open" "$(server "fetches/s, ")" ">=" 20000
 row "Service: fetch p99 with 5,000 idle and slow connections open (ms)" "$(server "fetch p99 (ms), idle")" "<" 5
 row "Service: peak RSS (MB)" "$(server "server peak RSS (MB)")" "<" 100
+row "Service: other addresses' fetches answered while one holds 10,000 idle connections (%)" \
+  "$(server "others' fetches answered")" ">=" 99
+row "Service: upload rate limiter at its bound of 65,536 addresses (MB)" "$(server "rate limiter at its bound")" "<" 32
+row "Service: upload rate limiter after 1,000,000 IPv6 /64s (MB)" "$(server "rate limiter, 1,000,000")" "<" 32
 
 mem_gb=$(awk '/MemTotal/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo)
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
