@@ -94,6 +94,19 @@ if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_bench.sh" ]; then
   echo "service load test ..." >&2
   "$root/bench/server/run_bench.sh" "$build/server/tollix-server" > "$out/server.txt" 2>&1 || true
 fi
+# The stores side by side: SQLite, one and three PostgreSQL nodes under the same wrk load.
+if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_stores_bench.sh" ]; then
+  echo "stores load test ..." >&2
+  "$root/bench/server/run_stores_bench.sh" "$build/server/tollix-server" > "$out/stores.txt" 2>&1 || true
+fi
+# stores SETUP COLUMN: column 1 (fetches/s) to 4 (upload p99) of the stores script's row for SETUP.
+stores() {
+  [ -f "$out/stores.txt" ] || return 0
+  awk -v l="$1" -v c="$2" 'index($0, l) == 1 { split(substr($0, 23), f, " "); print f[c]; exit }' "$out/stores.txt"
+}
+stores_fetch_ratio=$(awk -v a="$(stores "PostgreSQL, 3 nodes" 1)" -v b="$(stores "PostgreSQL, 1 node" 1)" \
+  'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b }')
+
 # server LABEL: the value column of the service script's row that starts with LABEL.
 server() {
   [ -f "$out/server.txt" ] || return 0
@@ -135,6 +148,15 @@ row "Service: other addresses' fetches answered while one holds 10,000 idle conn
   "$(server "others' fetches answered")" ">=" 99
 row "Service: upload rate limiter at its bound of 65,536 addresses (MB)" "$(server "rate limiter at its bound")" "<" 32
 row "Service: upload rate limiter after 1,000,000 IPv6 /64s (MB)" "$(server "rate limiter, 1,000,000")" "<" 32
+row "Stores: SQLite node, fetches per second" "$(stores "SQLite, 1 node" 1)" ">=" 20000
+row "Stores: SQLite node, accepted uploads per second" "$(stores "SQLite, 1 node" 3)" ">=" 2000
+row "Stores: PostgreSQL node, fetches per second" "$(stores "PostgreSQL, 1 node" 1)" ">=" 20000
+row "Stores: PostgreSQL node, accepted uploads per second" "$(stores "PostgreSQL, 1 node" 3)" ">=" 5000
+row "Stores: PostgreSQL node, upload p99 (ms)" "$(stores "PostgreSQL, 1 node" 4)" "<" 50
+row "Stores: 3 PostgreSQL nodes, fetches per second" "$(stores "PostgreSQL, 3 nodes" 1)" ">=" 40000
+row "Stores: 3 PostgreSQL nodes over 1, fetches" "$stores_fetch_ratio" ">=" 2
+row "Stores: 3 PostgreSQL nodes, accepted uploads per second" "$(stores "PostgreSQL, 3 nodes" 3)" ">=" 5000
+row "Stores: 3 PostgreSQL nodes, upload p99 (ms)" "$(stores "PostgreSQL, 3 nodes" 4)" "<" 50
 
 mem_gb=$(awk '/MemTotal/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo)
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)

@@ -28,7 +28,8 @@ struct Options;
 // | 1    | asynchronous answers (HTTP, platform services) reach the instance that asked                |
 // | 2    | input in arrival order: touch pressed on instances, released on instances then released    |
 // |      | anywhere, keys (to the keyboard while it is shown), wheel; a modal instance takes them all  |
-// | 3    | alarms, counted down in creation order; one set to N fires in the N-th following frame      |
+// | 3    | alarms, in creation order: those counted down to 0 as the frame began (before step 1) fire, |
+// |      | so one set to N in any handler, step 1 and 2 included, fires in the N-th following frame    |
 // | 4    | per-frame updates of the instances that existed when this step began                       |
 // | 5    | drawing, sorted by depth (higher first, lower on top; equal depths in creation order)      |
 // | 6    | sound time advances; removed instances are freed                                           |
@@ -65,6 +66,9 @@ struct Pointer {
   double display_x = 0, display_y = 0;
   bool held = false, pressed = false, released = false;
 };
+
+// What the game keeps for itself in the world; the engine only carries it. The game's globals derive from it.
+struct GameState {};
 
 struct Services {
   Gfx* gfx = nullptr;
@@ -118,8 +122,8 @@ class World {
   int frame_rate = 60;
   std::string storage;               // the storage area folder
   const Options* options = nullptr;  // as the program was started
-  bool http_wait = false;
-  void* user = nullptr;              // the game's globals            // each frame waits for every outstanding request (repeatable runs)
+  bool http_wait = false;            // each frame waits for every outstanding request (repeatable runs)
+  GameState* user = nullptr;         // the game's globals
   long long frame_number() const { return frame_; }
   const Pointer& pointer() const { return pointer_; }
   int wheel_steps() const { return wheel_; }  // this frame's wheel steps
@@ -176,6 +180,7 @@ class World {
   void adopt(std::unique_ptr<Instance> up, double x, double y);
   void deliver_async();
   void deliver_input(const std::vector<InputEvent>& input);
+  void count_down_alarms();
   void run_alarms();
   void run_steps();
   void run_draw();

@@ -6,13 +6,13 @@
 
 #include "engine/gfx.h"
 #include "engine/world.h"
-#include "game/rounds.h"
+#include "game/modes.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
 #include "scores/hiscores.h"
 #include "scores/scroll.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
 
 namespace tx {
 
@@ -40,7 +40,7 @@ void drop_last_char(std::string& s) {
 void scorelist::on_create() {
   g_reubicable::on_create();
   x_centered = 1;
-  game_mode = g().game_mode == 2 ? 3 : g().game_mode;
+  game_mode = double(int(mode_row(g().game_mode).scores_shown));
   list = 0;
   prev_offset = -1;
   global_connection = g().connected;
@@ -173,7 +173,7 @@ void scorelist::redraw() {
     off = 0;
     window_first_ = 0;
     window_rows_ = 0;
-    const std::string& m = msg(world(), 8);
+    const std::string& m = msg(world(), Msg::leaderboard_unavailable);
     if (message_src_ != m || message_w_ != list_w) {
       message_src_ = m;
       message_w_ = list_w;
@@ -261,11 +261,10 @@ void scorelist::draw_head_canvas() {
   };
   gr.set_halign(eng::HAlign::Center);
   heading(20, "\\#");
-  heading(125, msg(world(), 34));
-  const int extra_msg = game_mode == 0 ? 49 : game_mode == 1 ? 50 : 51;
-  heading(100 + (list_w - 100) / 2, msg(world(), extra_msg));
+  heading(125, msg(world(), Msg::name_heading));
+  heading(100 + (list_w - 100) / 2, msg(world(), mode_row(game_mode).extra_label));
   gr.set_halign(eng::HAlign::Right);
-  heading(list_w - 25, msg(world(), 35));
+  heading(list_w - 25, msg(world(), Msg::score_heading));
   gr.set_halign(eng::HAlign::Center);
   gr.set_valign(eng::VAlign::Top);
   gr.canvas_reset_target();

@@ -3,12 +3,13 @@
 
 #include "engine/gfx.h"
 #include "engine/world.h"
+#include "game/modes.h"
 #include "presentation/draw_primitives.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
-#include "startup/display.h"
-#include "startup/messages.h"
+#include "base/display.h"
+#include "base/messages.h"
 
 namespace tx {
 
@@ -19,7 +20,8 @@ struct TableButton {
   double mode;
   int row_colour;
 };
-constexpr TableButton kTables[3] = {{"A", 0, 0}, {"C", 3, 1}, {"TA", 1, 3}};
+constexpr TableButton kTables[3] = {
+    {"A", double(Mode::arcade), 0}, {"C", double(Mode::classic), 1}, {"TA", double(Mode::time_attack), 3}};
 
 void selected_look(g_rb& b, bool selected) {
   b.size_base = selected ? 1.1 : 0.7;
@@ -157,8 +159,8 @@ void mb_reset_hiscores::on_release(double, double) {
   eng::World& w = world();
   if (w.find(dialog)) return;
   auto* c = w.create<confirm>(0, 0);
-  c->title = msg(w, 37);
-  c->q_text = msg(w, 36);
+  c->title = msg(w, Msg::reset_scores);
+  c->q_text = msg(w, Msg::reset_scores_question);
   c->alpha = 0.8;
   dialog = c->id();
 }
