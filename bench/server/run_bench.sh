@@ -47,6 +47,17 @@ run_wrk() {
   wrk_figures "$out"
 }
 
+# Waits (at most 10 s) for the "listening on" line in a service's log and prints its port.
+port_of() {
+  local p=""
+  for _ in $(seq 1 100); do
+    p=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$1" | head -1 | cut -d: -f2 || true)
+    [ -n "$p" ] && break
+    sleep 0.1
+  done
+  echo "$p"
+}
+
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 echo "seeding $seed_count results..."
 start=$(date +%s.%N)
@@ -60,12 +71,7 @@ TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/bench.db" --rate-limit 10000
   --connections-per-address 10000 \
   2> "$work/server.log" &
 server_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$work/server.log" | head -1 | cut -d: -f2 || true)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
+port=$(port_of "$work/server.log")
 [ -n "$port" ] || { echo "run_bench: server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
 base="http://127.0.0.1:$port"
 
@@ -95,12 +101,7 @@ rss_mb=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status")
 echo "fetches from other addresses while $flood idle connections come from one..."
 TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/flood.db" 2> "$work/flood.log" &
 flood_pid=$!
-flood_port=""
-for _ in $(seq 1 100); do
-  flood_port=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$work/flood.log" | head -1 | cut -d: -f2 || true)
-  [ -n "$flood_port" ] && break
-  sleep 0.1
-done
+flood_port=$(port_of "$work/flood.log")
 flood_answered=$(python3 "$here/share_flood.py" "$flood_port" "$flood" 1000 | grep -o '([0-9.]*%)' | tr -d '()%' || true)
 kill "$flood_pid" 2> /dev/null && wait "$flood_pid" 2> /dev/null || true
 flood_pid=""
