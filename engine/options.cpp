@@ -83,6 +83,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& err) {
     } else if (a == "--maker-url") {
       if (!value(o.maker_url)) return false;
       o.has_maker_url = true;
+    } else if (a == "--render-budget") {
+      if (!value(v) || !to_ll(v, n) || n < 1 || n > 4096) return err = "--render-budget takes megabytes, 1 to 4096", false;
+      o.render_budget_mb = int(n);
     } else if (a == "--draw-every") {
       if (!value(v) || !to_ll(v, n) || n < 1) return err = "--draw-every takes a whole number above 0", false;
       o.draw_every = int(n);

@@ -149,7 +149,8 @@ std::unique_ptr<Store> PgStore::open(const std::string& uri, bool create, std::s
     return nullptr;
   }
   store->reachable_ = true;
-  if (!(create ? migrate_schema(store->conn_, error) : schema_is_current(store->conn_, error))) return nullptr;
+  if (!(create ? migrate_schema(store->conn_, error) : schema_is_current(store->conn_, error)))
+    return nullptr;
   return store;
 }
 
@@ -167,7 +168,8 @@ PgStore::~PgStore() {
 
 void PgStore::note_failure() {
   reachable_ = false;
-  backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff_ * 2, kMaxBackoff);
+  backoff_ =
+      backoff_.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff_ * 2, kMaxBackoff);
   next_try_ = std::chrono::steady_clock::now() + backoff_;
 }
 
@@ -227,7 +229,8 @@ bool PgStore::insert_new(const std::vector<const Upload*>& uploads, std::vector<
   const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
   std::string payload = node_;
   for (int t = 0; t < kTableCount; ++t) {
-    if (best[static_cast<size_t>(t)] >= 0) payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
+    if (best[static_cast<size_t>(t)] >= 0)
+      payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
   }
   const char* params[] = {arrays[0].c_str(), arrays[1].c_str(), arrays[2].c_str(), arrays[3].c_str(), now.c_str(),
                           payload.c_str()};
@@ -236,12 +239,13 @@ bool PgStore::insert_new(const std::vector<const Upload*>& uploads, std::vector<
     // Whether a commit whose answer was lost took place is unknown; the
     // caller answers "unavailable" either way, never "0".
     error = PQresultStatus(r.res) == PGRES_TUPLES_OK ? "insert returned the wrong number of ids"
-                                                       : pg_error(conn_);
+                                                     : pg_error(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) note_failure();
     return false;
   }
   ids.reserve(uploads.size());
-  for (int i = 0; i < PQntuples(r.res); ++i) ids.push_back(std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10));
+  for (int i = 0; i < PQntuples(r.res); ++i)
+    ids.push_back(std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10));
   return true;
 }
 
@@ -377,11 +381,12 @@ void PgStore::tell(const std::vector<StoreChange>& changes) {
 }
 
 void PgStore::watch(ChangeHandler changed) {
+  const bool wanted = static_cast<bool>(changed);
   {
     std::lock_guard<std::mutex> lock(watch_mutex_);
     changed_ = std::move(changed);
   }
-  if (changed_ && !listener_.joinable()) {
+  if (wanted && !listener_.joinable()) {
     stop_fd_ = eventfd(0, EFD_CLOEXEC);
     listener_ = std::thread([this] { listen_loop(); });
   }
@@ -406,13 +411,14 @@ void PgStore::listen_loop() {
       PQfinish(conn);
       conn = nullptr;
       reachable_ = false;
-      backoff = backoff.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff * 2, kMaxBackoff);
+      backoff = backoff.count() == 0 ? kFirstBackoff
+                                     : std::min<std::chrono::milliseconds>(backoff * 2, kMaxBackoff);
       pollfd stop{stop_fd_, POLLIN, 0};
       poll(&stop, 1, static_cast<int>(backoff.count()));
       continue;
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        next_refresh - std::chrono::steady_clock::now());
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_refresh -
+                                                                            std::chrono::steady_clock::now());
     pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {PQsocket(conn), POLLIN, 0}};
     poll(fds, 2, static_cast<int>(std::max<int64_t>(0, wait.count())));
     if (stopping_) break;
