@@ -16,8 +16,8 @@ constexpr size_t kMaxBatch = 512;
 
 }  // namespace
 
-CommitQueue::CommitQueue(Store& store, ScoreCache& cache, Metrics* metrics)
-    : store_(store), cache_(cache), metrics_(metrics) {}
+CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds, Metrics* metrics)
+    : store_(store), cache_(cache), metrics_(metrics), duplicate_window_seconds_(duplicate_window_seconds) {}
 
 CommitQueue::~CommitQueue() { stop(); }
 
@@ -69,18 +69,18 @@ void CommitQueue::stop() {
   if (writer_.joinable()) writer_.join();
 }
 
-int64_t CommitQueue::submit(const Upload& upload, std::string& error) {
-  Pending p{&upload, 0, {}, false};
+Inserted CommitQueue::submit(const Upload& upload, std::string& error) {
+  Pending p{&upload, {}, {}, false};
   std::unique_lock<std::mutex> lock(mutex_);
   if (stopping_) {
     error = "service stopping";
-    return -1;
+    return {};
   }
   waiting_.push_back(&p);
   wake_.notify_one();
   done_.wait(lock, [&] { return p.done; });
   error = p.error;
-  return p.id;
+  return p.outcome;
 }
 
 bool CommitQueue::check_store(int timeout_ms, std::string& error) {
@@ -104,7 +104,7 @@ void CommitQueue::store_batch(std::vector<Pending*>& batch) {
   for (Pending* p : batch) uploads_.push_back(p->upload);
   std::string error;
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = store_.insert_batch(uploads_, ids_, error);
+  const bool ok = store_.insert_batch(uploads_, duplicate_window_seconds_, inserted_, error);
   if (metrics_ != nullptr) {
     metrics_->observe_commit(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                              batch.size());
@@ -113,8 +113,9 @@ void CommitQueue::store_batch(std::vector<Pending*>& batch) {
     std::vector<StoredResult> fresh;
     fresh.reserve(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
+      if (inserted_[i].duplicate) continue;
       const Upload& u = *batch[i]->upload;
-      fresh.push_back(StoredResult{ids_[i], u.table, u.name, u.score, u.extra, 0});
+      fresh.push_back(StoredResult{inserted_[i].id, u.table, u.name, u.score, u.extra, 0});
     }
     cache_.add(fresh);
   } else {
@@ -123,7 +124,7 @@ void CommitQueue::store_batch(std::vector<Pending*>& batch) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = 0; i < batch.size(); ++i) {
-      batch[i]->id = ok ? ids_[i] : -1;
+      batch[i]->outcome = ok ? inserted_[i] : Inserted{};
       batch[i]->error = ok ? std::string() : error;
       batch[i]->done = true;
     }

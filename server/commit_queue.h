@@ -18,8 +18,10 @@ namespace tollix_server {
 
 class CommitQueue {
  public:
-  // Owns no store, cache or metrics; they outlive the queue. `metrics` may be null.
-  CommitQueue(Store& store, ScoreCache& cache, Metrics* metrics = nullptr);
+  // Owns no store, cache or metrics; they outlive the queue (`metrics` may
+  // be null). An upload identical to one stored in the last
+  // `duplicate_window_seconds` is not stored again.
+  CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds = 600, Metrics* metrics = nullptr);
   ~CommitQueue();
 
   // Reads the tables into the cache and starts the writer.
@@ -27,9 +29,9 @@ class CommitQueue {
   // Stores what is queued, then stops the writer.
   void stop();
 
-  // Blocks until the upload is committed to disk and shown in the cache.
-  // Returns its id, or -1 with `error` when it could not be stored.
-  int64_t submit(const Upload& upload, std::string& error);
+  // Blocks until the upload is committed to disk and shown in the cache (or
+  // found to repeat one that is). Id -1 with `error` when it could not be stored.
+  Inserted submit(const Upload& upload, std::string& error);
 
   // Has the writer run the store's trivial query and says whether it
   // answered; false with `error` when it failed or took over `timeout_ms`
@@ -39,7 +41,7 @@ class CommitQueue {
  private:
   struct Pending {
     const Upload* upload;
-    int64_t id = 0;
+    Inserted outcome;
     std::string error;
     bool done = false;
   };
@@ -63,13 +65,14 @@ class CommitQueue {
   std::array<bool, kTableCount> stale_{};
   std::thread writer_;
   int64_t data_version_ = 0;
+  int duplicate_window_seconds_;
   // Store checks asked for and answered; the writer answers all waiting at once.
   uint64_t checks_asked_ = 0;
   uint64_t checks_done_ = 0;
   bool check_ok_ = false;
   std::string check_error_;
   std::vector<const Upload*> uploads_;  // the writer's, reused
-  std::vector<int64_t> ids_;
+  std::vector<Inserted> inserted_;
 };
 
 }  // namespace tollix_server

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
       return run_seed(options);
     case Command::backup:
       return run_backup(options);
+    case Command::check_value:
+      return run_check_value(options);
     case Command::serve:
       break;
   }

@@ -1,10 +1,12 @@
-// The operator's commands: list a table, delete a result, seed a test database, back up.
+// The operator's commands: list a table, delete a result, seed a test database, a check value, back up.
 #include "operator_commands.h"
 
 #include <chrono>
 #include <cstdio>
 
+#include "check_value.h"
 #include "log.h"
+#include "check_key.h"
 #include "pg_store.h"
 #include "sqlite_backup.h"
 #include "store.h"
@@ -87,6 +89,20 @@ int run_backup(const Options& o) {
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("backed up %lld results to %s in %.2f s\n", results, o.backup_to.c_str(), secs);
+  return 0;
+}
+
+int run_check_value(const Options& o) {
+  // Only prints a value: the development key may serve for it.
+  Options dev = o;
+  dev.dev = true;
+  std::string key;
+  std::string error;
+  if (!resolve_check_key(dev, key, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%lld\n", static_cast<long long>(tollix_check_value(key, o.table, o.name, o.score, o.extra)));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -59,6 +60,12 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
   app.add_option("--admin-allow", admin,
                  "who may read /healthz and /metrics (address or CIDR range, repeatable; loopback when not given)")
       ->check(check_cidr)->type_name("CIDR");
+  app.add_option("--duplicate-window", o.duplicate_window_seconds,
+                 "seconds in which an identical upload is answered but not stored again, 0 to store every one")
+      ->check(CLI::Range(0, 86400 * 365))->capture_default_str();
+  app.add_option("--connections-per-address", o.front.connections_per_address,
+                 "open connections one client address may hold (trusted proxies are not bound)")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--maker-file", o.maker_file, "maker message and game counts (key = value lines)")->type_name("FILE");
   app.add_option("--io-threads", o.front.io_threads, "event loops serving the connections (half the cores, 2 to 8)")
       ->check(CLI::Range(1, 256));
@@ -107,11 +114,30 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   list->add_option("--limit", o.limit, "rows to list")->check(CLI::Range(1LL, static_cast<long long>(INT64_MAX)))->capture_default_str();
 
   CLI::App* del = add_db(*app.add_subcommand("delete-score", "remove a cheated result"), o);
-  del->add_option("id", o.id, "the result's id (see list)")->required()->check(CLI::Range(1LL, static_cast<long long>(INT64_MAX)));
+  // Read exactly: a number past the range of long long is refused, not
+  // taken as the largest one (which would delete a different result).
+  del->add_option("id", o.id, "the result's id (see list)")
+      ->required()
+      ->check(
+          [](const std::string& text) {
+            long long v = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            return ec == std::errc() && end == text.data() + text.size() && v >= 1 ? std::string()
+                                                                                  : "not the id of a result: " + text;
+          },
+          "ID");
 
   CLI::App* seed = add_db(*app.add_subcommand("seed", "add made-up results to a test database"), o);
   seed->add_option("--count", o.count, "results to add")->check(CLI::Range(1LL, 100000000LL))->capture_default_str();
   seed->add_option("--seed", o.seed, "random seed")->capture_default_str();
+
+  CLI::App* check = app.add_subcommand("check-value", "print the check value of an upload under the service's key");
+  check->add_option("--name", o.name, "the name, as the game sends it before encoding");
+  check->add_option("--score", o.score, "the score")->required()->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX)));
+  check->add_option("--extra", o.extra, "the extra value")->required()->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX)));
+  check->add_option("--table", o.table, "table 0, 1 or 2")->required()->check(CLI::Range(0, kTableCount - 1));
+  check->add_option("--check-key", o.check_key, "the key (else --check-key-file or TOLLIX_CHECK_KEY)")->type_name("KEY");
+  check->add_option("--check-key-file", o.check_key_file, "file holding the key")->type_name("FILE");
 
   CLI::App* backup = add_db(*app.add_subcommand("backup", "copy a database consistently, also while served"), o);
   backup->add_option("--to", o.backup_to, "the copy (replaced when it exists)")->required()->type_name("FILE");
@@ -132,6 +158,7 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   if (del->parsed()) o.command = Command::delete_score;
   if (seed->parsed()) o.command = Command::seed;
   if (backup->parsed()) o.command = Command::backup;
+  if (check->parsed()) o.command = Command::check_value;
   o.front.idle_timeout_ms = seconds.idle * 1000;
   o.front.request_timeout_ms = seconds.request * 1000;
   o.drain_timeout_ms = seconds.drain * 1000;

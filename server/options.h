@@ -11,7 +11,7 @@
 
 namespace tollix_server {
 
-enum class Command { serve, delete_score, list, seed, backup };
+enum class Command { serve, delete_score, list, seed, check_value, backup };
 
 struct Options {
   Command command = Command::serve;
@@ -19,6 +19,7 @@ struct Options {
   FrontSettings front;
   UploadLimits limits;
   int rate_limit = 30;
+  int duplicate_window_seconds = 600;  // an identical upload within it is not stored again
   std::string maker_file;
   std::string check_key;       // from --check-key; the environment is read later
   std::string check_key_file;  // from --check-key-file
@@ -33,6 +34,9 @@ struct Options {
   long long count = 1000000; // seed
   unsigned seed = 1;         // seed
   std::string backup_to;     // backup
+  std::string name;          // check-value
+  long long score = -1;      // check-value
+  long long extra = -1;      // check-value
 };
 
 // Reads the command line (and the --config file it names) into `options`.

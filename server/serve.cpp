@@ -53,6 +53,9 @@ int run_serve(const Options& o) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the
+  // store reports like a full disk, instead of the signal ending the service.
+  signal(SIGXFSZ, SIG_IGN);
 
   std::string error;
   AppSettings app_settings;
@@ -67,7 +70,7 @@ int run_serve(const Options& o) {
   }
   Metrics metrics;
   ScoreCache cache;
-  CommitQueue commits(*store, cache, &metrics);
+  CommitQueue commits(*store, cache, o.duplicate_window_seconds, &metrics);
   if (!commits.start(error)) {
     log_line("cannot read the tables: " + error, LogLevel::error);
     return 1;
@@ -77,6 +80,8 @@ int run_serve(const Options& o) {
 
   FrontSettings front_settings = o.front;
   front_settings.max_connections = fit_connection_cap(front_settings.max_connections);
+  // A trusted proxy carries many players' connections: no per-address share for it.
+  front_settings.share_exempt = [proxies = o.trusted_proxies](const std::string& ip) { return proxies.contains(ip); };
   // Uploads wait for their commit and the store check for the writer, so
   // they go to the workers; the rest comes from memory and is answered on
   // the loops. The front is made before the app, which reads its counters.

@@ -60,6 +60,7 @@ struct RequestNote {
   std::string client;  // the peer, or the client a trusted proxy names
   std::string reason;  // why it was refused or not stored
   bool stored = false;
+  bool repeat = false;  // an identical upload stored before: answered "0", not stored again
   int64_t id = 0;
   Upload upload;
   std::string os;  // the maker message's platform
@@ -132,6 +133,7 @@ ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& com
     line.ms("duration_ms", ms);
     if (!n.reason.empty()) line.str("reason", n.reason);
     if (n.stored) {
+      if (n.repeat) line.str("repeat", "true");
       line.num("id", n.id).num("table", n.upload.table).num("score", n.upload.score);
       line.num("extra", n.upload.extra).str("name", n.upload.name);
     }
@@ -175,16 +177,19 @@ void ServiceApp::add_routes() {
       return;
     }
     std::string error;
-    const int64_t id = commits_.submit(upload, error);
-    if (id < 0) {
+    const Inserted stored = commits_.submit(upload, error);
+    if (stored.id < 0) {
       res.status = 503;
       res.set_content("unavailable", kText);
       current_note.reason = "not stored: " + error;
       return;
     }
+    // A retry after a lost answer must hear that it arrived, or the game
+    // would send it for ever.
     res.set_content("0", kText);
     current_note.stored = true;
-    current_note.id = id;
+    current_note.repeat = stored.duplicate;
+    current_note.id = stored.id;
     current_note.upload = std::move(upload);
   });
 
@@ -258,6 +263,7 @@ Reply ServiceApp::handle(const RawRequest& request) {
   n.client.clear();
   n.reason.clear();
   n.stored = false;
+  n.repeat = false;
   n.os.clear();
   Reply reply;
   reply.bytes.reserve(512);
