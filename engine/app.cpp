@@ -98,7 +98,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
   log.set_quiet(o.quiet);
-  std::string storage = storage_dir(o);
+  const GameIdentity& id = hooks.identity;
+  std::string storage = storage_dir(o, id.folder);
   log.open(storage);
 
   device.platform = o.os == "android" ? Platform::Android : o.os == "ios" ? Platform::Ios : Platform::Desktop;
@@ -110,9 +111,9 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  if (!gfx.init(o.headless, 640, 960, 640, 960, "Tollix")) {
+  if (!gfx.init(o.headless, 640, 960, 640, 960, id.title)) {
     log.line("Could not open the display; running headless.");
-    if (!gfx.init(true, 640, 960, 640, 960, "Tollix")) {
+    if (!gfx.init(true, 640, 960, 640, 960, id.title)) {
       log.line("Could not start the renderer.");
       return;
     }
@@ -134,6 +135,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   audio.init(o.headless);
   http.set_timeout(o.http_timeout);
   http.set_offline(o.offline);
+  http.set_user_agent(id.user_agent);
+  platform.share().set_picture_prefix(id.picture_prefix);
   if (o.has_seed) random.fix_seed(o.seed);
 
   Services s{&gfx, &audio, &http, &log, &keyboard, &random, &device, &platform};
