@@ -50,6 +50,58 @@ Key key_from_sdl(SDL_Keycode k) {
   }
 }
 
+// The window's pending events as the frame's input; minimising and restoring it pause and resume the game. False
+// when the window was closed.
+bool take_window_events(const World& world, const Gfx& gfx, Device& device, std::vector<InputEvent>& input) {
+  bool open = true;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    InputEvent e;
+    double sx = world.view.w / std::max(1, gfx.window_width());
+    double sy = world.view.h / std::max(1, gfx.window_height());
+    switch (ev.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.button != SDL_BUTTON_LEFT) break;
+        e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputType::Press : InputType::Release;
+        e.x = ev.button.x * sx;
+        e.y = ev.button.y * sy;
+        input.push_back(e);
+        break;
+      case SDL_MOUSEMOTION:
+        e.type = InputType::Move;
+        e.x = ev.motion.x * sx;
+        e.y = ev.motion.y * sy;
+        input.push_back(e);
+        break;
+      case SDL_MOUSEWHEEL:
+        e.type = InputType::Wheel;
+        e.steps = -ev.wheel.y;
+        if (e.steps) input.push_back(e);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
+        e.type = ev.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp;
+        e.key = key_from_sdl(ev.key.keysym.sym);
+        input.push_back(e);
+        break;
+      case SDL_TEXTINPUT:
+        e.type = InputType::Text;
+        e.text = ev.text.text;
+        input.push_back(e);
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) device.paused = true;
+        if (ev.window.event == SDL_WINDOWEVENT_RESTORED) device.paused = false;
+        break;
+      default: break;
+    }
+  }
+  return open;
+}
+
 std::string language_from_env() {
   const char* l = std::getenv("LANG");
   std::string s = l ? l : "";
@@ -218,53 +270,7 @@ int run(const Options& o, const GameHooks& hooks) {
 
     if (player.before_frame(f, input)) must_draw = true;
 
-    if (!gfx.headless()) {
-      SDL_Event ev;
-      while (SDL_PollEvent(&ev)) {
-        InputEvent e;
-        double sx = world.view.w / std::max(1, gfx.window_width());
-        double sy = world.view.h / std::max(1, gfx.window_height());
-        switch (ev.type) {
-          case SDL_QUIT: quit = true; break;
-          case SDL_MOUSEBUTTONDOWN:
-          case SDL_MOUSEBUTTONUP:
-            if (ev.button.button != SDL_BUTTON_LEFT) break;
-            e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputType::Press : InputType::Release;
-            e.x = ev.button.x * sx;
-            e.y = ev.button.y * sy;
-            input.push_back(e);
-            break;
-          case SDL_MOUSEMOTION:
-            e.type = InputType::Move;
-            e.x = ev.motion.x * sx;
-            e.y = ev.motion.y * sy;
-            input.push_back(e);
-            break;
-          case SDL_MOUSEWHEEL:
-            e.type = InputType::Wheel;
-            e.steps = -ev.wheel.y;
-            if (e.steps) input.push_back(e);
-            break;
-          case SDL_KEYDOWN:
-          case SDL_KEYUP:
-            if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
-            e.type = ev.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp;
-            e.key = key_from_sdl(ev.key.keysym.sym);
-            input.push_back(e);
-            break;
-          case SDL_TEXTINPUT:
-            e.type = InputType::Text;
-            e.text = ev.text.text;
-            input.push_back(e);
-            break;
-          case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) device.paused = true;
-            if (ev.window.event == SDL_WINDOWEVENT_RESTORED) device.paused = false;
-            break;
-          default: break;
-        }
-      }
-    }
+    if (!gfx.headless() && !take_window_events(world, gfx, device, input)) quit = true;
 
     world.frame(input, must_draw);
 
