@@ -1,6 +1,4 @@
 // Off-screen canvases (which can be lost), snapshots of the picture, and reading the picture back (PNG, pixels).
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -258,7 +256,8 @@ bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
   SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
   SDL_FreeSurface(s);
   if (!out) return false;
-  bool ok = IMG_SavePNG(out, path.c_str()) == 0;
+  const ImageLib* img = image_lib();
+  bool ok = img && img->SavePNG(out, path.c_str()) == 0;
   SDL_FreeSurface(out);
   return ok;
 }
