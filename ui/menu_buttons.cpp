@@ -88,8 +88,11 @@ void mb_exit::on_step() {
   }
   if (c->answer == 1) {
     w.audio().stop_all();
+    menu* m = w.first<menu>();
+    // One interstitial at most: a showing ad pauses the wait, so asking again each frame would chain ad after ad.
+    if (m && truth(m->exit_game)) return;
     ads_ForceInterstitial(w);
-    if (menu* m = w.first<menu>()) m->exit_game = 1;
+    if (m) m->exit_game = 1;
   } else if (c->answer == -1) {
     // The dialog stays on screen until the fade has taken the scene away.
     confirm = -1;
@@ -106,7 +109,7 @@ void mb_exit::on_key_release(eng::Key k) {
 
 void mb_exit::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["confirm"] = confirm;
+  ENG_DUMP(out, confirm);
 }
 
 }  // namespace tx
