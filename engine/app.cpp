@@ -50,6 +50,58 @@ Key key_from_sdl(SDL_Keycode k) {
   }
 }
 
+// The window's pending events as the frame's input; minimising and restoring it pause and resume the game. False
+// when the window was closed.
+bool take_window_events(const World& world, const Gfx& gfx, Device& device, std::vector<InputEvent>& input) {
+  bool open = true;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    InputEvent e;
+    double sx = world.view.w / std::max(1, gfx.window_width());
+    double sy = world.view.h / std::max(1, gfx.window_height());
+    switch (ev.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.button != SDL_BUTTON_LEFT) break;
+        e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputType::Press : InputType::Release;
+        e.x = ev.button.x * sx;
+        e.y = ev.button.y * sy;
+        input.push_back(e);
+        break;
+      case SDL_MOUSEMOTION:
+        e.type = InputType::Move;
+        e.x = ev.motion.x * sx;
+        e.y = ev.motion.y * sy;
+        input.push_back(e);
+        break;
+      case SDL_MOUSEWHEEL:
+        e.type = InputType::Wheel;
+        e.steps = -ev.wheel.y;
+        if (e.steps) input.push_back(e);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
+        e.type = ev.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp;
+        e.key = key_from_sdl(ev.key.keysym.sym);
+        input.push_back(e);
+        break;
+      case SDL_TEXTINPUT:
+        e.type = InputType::Text;
+        e.text = ev.text.text;
+        input.push_back(e);
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) device.paused = true;
+        if (ev.window.event == SDL_WINDOWEVENT_RESTORED) device.paused = false;
+        break;
+      default: break;
+    }
+  }
+  return open;
+}
+
 std::string language_from_env() {
   const char* l = std::getenv("LANG");
   std::string s = l ? l : "";
@@ -98,7 +150,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
   log.set_quiet(o.quiet);
-  std::string storage = storage_dir(o);
+  const GameIdentity& id = hooks.identity;
+  std::string storage = storage_dir(o, id.folder);
   log.open(storage);
 
   device.platform = o.os == "android" ? Platform::Android : o.os == "ios" ? Platform::Ios : Platform::Desktop;
@@ -110,9 +163,9 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  if (!gfx.init(o.headless, 640, 960, 640, 960, "Tollix")) {
+  if (!gfx.init(o.headless, 640, 960, 640, 960, id.title)) {
     log.line("Could not open the display; running headless.");
-    if (!gfx.init(true, 640, 960, 640, 960, "Tollix")) {
+    if (!gfx.init(true, 640, 960, 640, 960, id.title)) {
       log.line("Could not start the renderer.");
       return;
     }
@@ -134,6 +187,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   audio.init(o.headless);
   http.set_timeout(o.http_timeout);
   http.set_offline(o.offline);
+  http.set_user_agent(id.user_agent);
+  platform.share().set_picture_prefix(id.picture_prefix);
   if (o.has_seed) random.fix_seed(o.seed);
 
   Services s{&gfx, &audio, &http, &log, &keyboard, &random, &device, &platform};
@@ -215,53 +270,7 @@ int run(const Options& o, const GameHooks& hooks) {
 
     if (player.before_frame(f, input)) must_draw = true;
 
-    if (!gfx.headless()) {
-      SDL_Event ev;
-      while (SDL_PollEvent(&ev)) {
-        InputEvent e;
-        double sx = world.view.w / std::max(1, gfx.window_width());
-        double sy = world.view.h / std::max(1, gfx.window_height());
-        switch (ev.type) {
-          case SDL_QUIT: quit = true; break;
-          case SDL_MOUSEBUTTONDOWN:
-          case SDL_MOUSEBUTTONUP:
-            if (ev.button.button != SDL_BUTTON_LEFT) break;
-            e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputType::Press : InputType::Release;
-            e.x = ev.button.x * sx;
-            e.y = ev.button.y * sy;
-            input.push_back(e);
-            break;
-          case SDL_MOUSEMOTION:
-            e.type = InputType::Move;
-            e.x = ev.motion.x * sx;
-            e.y = ev.motion.y * sy;
-            input.push_back(e);
-            break;
-          case SDL_MOUSEWHEEL:
-            e.type = InputType::Wheel;
-            e.steps = -ev.wheel.y;
-            if (e.steps) input.push_back(e);
-            break;
-          case SDL_KEYDOWN:
-          case SDL_KEYUP:
-            if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
-            e.type = ev.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp;
-            e.key = key_from_sdl(ev.key.keysym.sym);
-            input.push_back(e);
-            break;
-          case SDL_TEXTINPUT:
-            e.type = InputType::Text;
-            e.text = ev.text.text;
-            input.push_back(e);
-            break;
-          case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) device.paused = true;
-            if (ev.window.event == SDL_WINDOWEVENT_RESTORED) device.paused = false;
-            break;
-          default: break;
-        }
-      }
-    }
+    if (!gfx.headless() && !take_window_events(world, gfx, device, input)) quit = true;
 
     world.frame(input, must_draw);
 

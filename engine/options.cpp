@@ -97,13 +97,13 @@ bool parse_options(int argc, char** argv, Options& o, std::string& err) {
   return true;
 }
 
-std::string storage_dir(const Options& o) {
+std::string storage_dir(const Options& o, const std::string& folder) {
   std::string dir = o.storage;
   if (dir.empty()) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (xdg && *xdg) dir = std::string(xdg) + "/tollix";
-    else dir = std::string(home && *home ? home : "/tmp") + "/.local/share/tollix";
+    if (xdg && *xdg) dir = std::string(xdg) + "/" + folder;
+    else dir = std::string(home && *home ? home : "/tmp") + "/.local/share/" + folder;
   }
   // Make every missing folder on the way; failures show later as failed writes, never as a stop.
   for (size_t p = 1; p <= dir.size(); ++p)
