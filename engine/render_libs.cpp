@@ -13,7 +13,7 @@ const ImageLib* image_lib() {
     static const SharedLib so("libSDL2_image-2.0.so.0");
     static ImageLib m;
     const bool ok = so.get(m.Load, "IMG_Load") && so.get(m.isSVG, "IMG_isSVG") &&
-                    so.get(m.LoadSizedSVG_RW, "IMG_LoadSizedSVG_RW") && so.get(m.SavePNG, "IMG_SavePNG");
+                    so.get(m.LoadSizedSVG_RW, "IMG_LoadSizedSVG_RW") && so.get(m.SavePNG_RW, "IMG_SavePNG_RW");
     return ok ? &m : nullptr;
   }();
   return lib;

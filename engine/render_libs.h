@@ -9,7 +9,7 @@ struct ImageLib {
   decltype(&::IMG_Load) Load = nullptr;
   decltype(&::IMG_isSVG) isSVG = nullptr;
   decltype(&::IMG_LoadSizedSVG_RW) LoadSizedSVG_RW = nullptr;
-  decltype(&::IMG_SavePNG) SavePNG = nullptr;
+  decltype(&::IMG_SavePNG_RW) SavePNG_RW = nullptr;
 };
 
 struct FontLib {

@@ -16,7 +16,8 @@ constexpr size_t kMaxBatch = 512;
 
 }  // namespace
 
-CommitQueue::CommitQueue(Store& store, ScoreCache& cache) : store_(store), cache_(cache) {}
+CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds)
+    : store_(store), cache_(cache), duplicate_window_seconds_(duplicate_window_seconds) {}
 
 CommitQueue::~CommitQueue() { stop(); }
 
@@ -68,24 +69,24 @@ void CommitQueue::stop() {
   if (writer_.joinable()) writer_.join();
 }
 
-int64_t CommitQueue::submit(const Upload& upload, std::string& error) {
-  Pending p{&upload, 0, {}, false};
+Inserted CommitQueue::submit(const Upload& upload, std::string& error) {
+  Pending p{&upload, {}, {}, false};
   std::unique_lock<std::mutex> lock(mutex_);
   if (stopping_) {
     error = "service stopping";
-    return -1;
+    return {};
   }
   waiting_.push_back(&p);
   wake_.notify_one();
   done_.wait(lock, [&] { return p.done; });
   error = p.error;
-  return p.id;
+  return p.outcome;
 }
 
 void CommitQueue::run() {
   std::vector<Pending*> batch;
   std::vector<const Upload*> uploads;
-  std::vector<int64_t> ids;
+  std::vector<Inserted> done;
   auto next_version_look = std::chrono::steady_clock::now();
   std::array<bool, kTableCount> stale{};
   for (;;) {
@@ -126,13 +127,14 @@ void CommitQueue::run() {
     uploads.clear();
     for (Pending* p : batch) uploads.push_back(p->upload);
     std::string error;
-    const bool ok = store_.insert_batch(uploads, ids, error);
+    const bool ok = store_.insert_batch(uploads, duplicate_window_seconds_, done, error);
     if (ok) {
       std::vector<StoredResult> fresh;
       fresh.reserve(batch.size());
       for (size_t i = 0; i < batch.size(); ++i) {
+        if (done[i].duplicate) continue;
         const Upload& u = *batch[i]->upload;
-        fresh.push_back(StoredResult{ids[i], u.table, u.name, u.score, u.extra, 0});
+        fresh.push_back(StoredResult{done[i].id, u.table, u.name, u.score, u.extra, 0});
       }
       cache_.add(fresh);
     } else {
@@ -141,7 +143,7 @@ void CommitQueue::run() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t i = 0; i < batch.size(); ++i) {
-        batch[i]->id = ok ? ids[i] : -1;
+        batch[i]->outcome = ok ? done[i] : Inserted{};
         batch[i]->error = ok ? std::string() : error;
         batch[i]->done = true;
       }
