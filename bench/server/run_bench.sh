@@ -81,7 +81,8 @@ fetch_rate=$rate fetch_p99=$p99_ms fetch_errors=$errors
 
 echo "uploads ($duration)..."
 stored_before=$(grep -c ' stored id=' "$work/server.log" || true)
-TOLLIX_BENCH_BODIES="$work/bodies.txt" TOLLIX_BENCH_THREADS=4 run_wrk -s "$here/upload.lua" "$base"
+TOLLIX_BENCH_NODES="127.0.0.1:$port" TOLLIX_BENCH_BODIES="$work/bodies.txt" TOLLIX_BENCH_THREADS=4 \
+  run_wrk -s "$here/nodes.lua" "$base"
 upload_rate=$good_rate upload_p99=$p99_ms upload_errors=$errors
 stored=$(( $(grep -c ' stored id=' "$work/server.log" || true) - stored_before ))
 
