@@ -1,6 +1,4 @@
 // Off-screen canvases (which can be lost), snapshots of the picture, and reading the picture back (PNG, pixels).
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -281,14 +279,15 @@ bool save_png(SDL_Surface* s, const std::string& path) {
   // Encoded in memory and written atomically: no half picture is left behind, and whatever sits at path (a pipe
   // that would block a plain open) is replaced instead of written into.
   std::string png;
-  SDL_RWops* rw = SDL_AllocRW();
+  const ImageLib* img = image_lib();
+  SDL_RWops* rw = img ? SDL_AllocRW() : nullptr;
   bool ok = rw != nullptr;
   if (ok) {
     rw->write = append_to_string;
     rw->seek = tell_string_stream;
     rw->close = close_string_stream;
     rw->hidden.unknown.data1 = &png;
-    ok = IMG_SavePNG_RW(out, rw, 1) == 0 && atomic_write(path, png);
+    ok = img->SavePNG_RW(out, rw, 1) == 0 && atomic_write(path, png);
   }
   SDL_FreeSurface(out);
   return ok;

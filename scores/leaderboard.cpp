@@ -42,7 +42,7 @@ std::string leaderboard_base(eng::World& w) {
 void save_pending(eng::World& w) { save_setting(w, "HISCORES", "pending_data", G(w).puhs.serialise()); }
 
 std::string pending_name(std::string_view raw) {
-  // The service refuses names with format characters; left in, the result would be sent again for ever.
+  // The service refuses names with format characters; left in, the player's result would be refused and lost.
   const std::string stripped = without_format_characters(raw);
   const std::string_view name = stripped;
   std::string out;

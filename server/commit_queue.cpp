@@ -14,6 +14,10 @@ namespace {
 // Bounds one transaction so a burst cannot delay the first answers too long.
 constexpr size_t kMaxBatch = 512;
 
+// Under load every batch of another node may change a table; one reload in
+// this time serves them all and keeps the writer storing.
+constexpr auto kReloadGap = std::chrono::milliseconds(100);
+
 }  // namespace
 
 CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds, Metrics* metrics)
@@ -33,6 +37,22 @@ void CommitQueue::reload_table(int table) {
 
 void CommitQueue::reload_cache() {
   for (int t = 0; t < kTableCount; ++t) reload_table(t);
+}
+
+std::chrono::steady_clock::time_point CommitQueue::reload_stale(std::array<bool, kTableCount>& stale) {
+  const auto now = std::chrono::steady_clock::now();
+  auto next_due = std::chrono::steady_clock::time_point::max();
+  for (size_t t = 0; t < stale.size(); ++t) {
+    if (!stale[t]) continue;
+    if (now - reloaded_[t] >= kReloadGap) {
+      reload_table(static_cast<int>(t));
+      reloaded_[t] = now;
+      stale[t] = false;
+    } else {
+      next_due = std::min(next_due, reloaded_[t] + kReloadGap);
+    }
+  }
+  return next_due;
 }
 
 void CommitQueue::note_changes(const std::vector<StoreChange>& changes) {
@@ -141,9 +161,7 @@ void CommitQueue::run() {
     // connection; a look at data_version once a second, busy or not, and the
     // tables the store told of, bring that into the cache. The reloads run
     // here, between batches, so they never hide a result just added.
-    for (int t = 0; t < kTableCount; ++t) {
-      if (stale[static_cast<size_t>(t)]) reload_table(t);
-    }
+    const auto reload_due = reload_stale(stale);
     if (std::chrono::steady_clock::now() >= next_version_look) {
       next_version_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       const int64_t version = store_.data_version();
@@ -156,11 +174,11 @@ void CommitQueue::run() {
     uint64_t checks = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_until(lock, next_version_look, [&] {
+      wake_.wait_until(lock, std::min(next_version_look, reload_due), [&] {
         return stopping_ || !waiting_.empty() || checks_asked_ > checks_done_ ||
                std::find(stale_.begin(), stale_.end(), true) != stale_.end();
       });
-      stale = stale_;
+      for (size_t t = 0; t < stale.size(); ++t) stale[t] = stale[t] || stale_[t];
       stale_.fill(false);
       checks = checks_asked_;
       batch.clear();

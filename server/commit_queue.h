@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -50,6 +51,9 @@ class CommitQueue {
   void reload_cache();
   void store_batch(std::vector<Pending*>& batch);
   void reload_table(int table);
+  // Reloads the stale tables whose last reload is old enough; returns when
+  // the next one held back is due.
+  std::chrono::steady_clock::time_point reload_stale(std::array<bool, kTableCount>& stale);
   // Marks the tables another's commit may have changed (the store's thread).
   void note_changes(const std::vector<StoreChange>& changes);
 
@@ -63,6 +67,7 @@ class CommitQueue {
   bool stopping_ = false;
   // Tables the store told of a change in since the writer last looked.
   std::array<bool, kTableCount> stale_{};
+  std::array<std::chrono::steady_clock::time_point, kTableCount> reloaded_{};  // writer only
   std::thread writer_;
   int64_t data_version_ = 0;
   int duplicate_window_seconds_;

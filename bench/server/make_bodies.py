@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes upload bodies with correct check values, one a line, for upload.lua.
+"""Writes upload bodies with correct check values, one a line, for nodes.lua.
 
 usage: make_bodies.py COUNT KEY FILE SERVER_BINARY
 Every body is a different result (the service stores an identical one only

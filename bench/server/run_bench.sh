@@ -85,7 +85,8 @@ page_rate=$rate page_p99=$p99_ms page_errors=$errors
 
 echo "uploads ($duration)..."
 stored_before=$(grep -c 'route=/tollix/savescores.php status=200 ' "$work/server.log" || true)
-TOLLIX_BENCH_BODIES="$work/bodies.txt" TOLLIX_BENCH_THREADS=4 run_wrk -s "$here/upload.lua" "$base"
+TOLLIX_BENCH_NODES="127.0.0.1:$port" TOLLIX_BENCH_BODIES="$work/bodies.txt" TOLLIX_BENCH_THREADS=4 \
+  run_wrk -s "$here/nodes.lua" "$base"
 upload_rate=$good_rate upload_p99=$p99_ms upload_errors=$errors
 stored=$(( $(grep -c 'route=/tollix/savescores.php status=200 ' "$work/server.log" || true) - stored_before ))
 
