@@ -365,15 +365,6 @@ std::vector<StoredResult> PgStore::top(int table, int limit, std::string& error)
   return rows;
 }
 
-bool PgStore::ping(std::string& error) {
-  if (!ensure_connected(error)) return false;
-  PgResult r{PQexec(conn_, "SELECT 1")};
-  if (PQresultStatus(r.res) == PGRES_TUPLES_OK) return true;
-  error = pg_error(conn_);
-  if (PQstatus(conn_) != CONNECTION_OK) note_failure();
-  return false;
-}
-
 int PgStore::delete_result(int64_t id, std::string& error) {
   if (!ensure_connected(error)) return -1;
   const std::string id_text = std::to_string(id);

@@ -33,7 +33,6 @@ class PgStore : public Store {
                     std::vector<Inserted>& done, std::string& error) override;
   std::vector<StoredResult> top(int table, int limit, std::string& error) override;
   int delete_result(int64_t id, std::string& error) override;
-  bool ping(std::string& error) override;
   // Every change of others is told through watch().
   int64_t data_version() override { return 0; }
   bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) override;
@@ -42,7 +41,7 @@ class PgStore : public Store {
 
   // A trivial query: false with `error` while the database cannot be
   // reached (at once during the back-off), true again once it can.
-  bool ping(std::string& error);
+  bool ping(std::string& error) override;
 
  private:
   explicit PgStore(std::string conninfo);
