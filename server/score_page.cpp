@@ -55,13 +55,18 @@ tbody tr:nth-child(-n+3) td:first-child{color:var(--gold);font-weight:700}
 footer{text-align:center;margin-top:24px;opacity:.6;font-size:.85rem}
 )css";
 
+// An element whose class names the mode's accent colour.
+void open_mode_element(std::string& out, const char* tag, const char* attribute, const char* value_prefix,
+                       const TableLook& look) {
+  for (std::string_view part : {"<", tag, " ", attribute, "=\"", value_prefix, look.id, "\" class=\"", look.id, "\">"}) {
+    out += part;
+  }
+}
+
 void render_table(std::string& out, int t, const std::vector<StoredResult>& rows) {
   const TableLook& look = kTables[t];
-  out += "<section id=\"";
-  out += look.id;
-  out += "\" class=\"";
-  out += look.id;
-  out += "\"><h2>";
+  open_mode_element(out, "section", "id", "", look);
+  out += "<h2>";
   out += look.title;
   out += "</h2>";
   if (rows.empty()) {
@@ -110,11 +115,7 @@ std::string render_score_page(const std::array<std::vector<StoredResult>, kTable
       "<title>Tollix online leaderboard</title><link rel=\"stylesheet\" href=\"style.css\"></head>\n"
       "<body><header><h1>Tollix</h1><p>The online leaderboard: the best 100 of each game mode.</p></header>\n<nav>";
   for (const TableLook& look : kTables) {
-    out += "<a href=\"#";
-    out += look.id;
-    out += "\" class=\"";
-    out += look.id;
-    out += "\">";
+    open_mode_element(out, "a", "href", "#", look);
     out += look.title;
     out += "</a>";
   }
