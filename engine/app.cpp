@@ -17,6 +17,7 @@
 #include "engine/gfx.h"
 #include "engine/http.h"
 #include "engine/keyboard.h"
+#include "engine/locale.h"
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/random.h"
@@ -44,13 +45,6 @@ Key key_from_sdl(SDL_Keycode k) {
     case SDLK_KP_ENTER: return Key::Enter;
     default: return Key::Other;
   }
-}
-
-std::string language_from_env() {
-  const char* l = std::getenv("LANG");
-  std::string s = l ? l : "";
-  if (s.size() < 2 || s == "C" || s.rfind("POSIX", 0) == 0) return "en";
-  return s.substr(0, 2);
 }
 
 bool matches(const Instance* inst, const Target& t) {

@@ -32,8 +32,16 @@ struct Options {
   bool quiet = false;  // debug lines not copied to standard error
 };
 
-// Parses argv; false (with a message in err) on an unknown option or a bad value.
-bool parse_options(int argc, char** argv, Options& o, std::string& err);
+// What --help and --version say about the program.
+struct ProgramInfo {
+  std::string name;     // as the user types it
+  std::string version;
+  std::string summary;  // one line
+};
+
+// Parses argv. -1: run the program; otherwise the exit code, after --help or --version (0, printed to standard
+// output) or an unknown option or bad value (2, said on standard error).
+int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info);
 
 // What the game plugs into the shell.
 struct GameHooks {
