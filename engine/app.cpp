@@ -23,29 +23,12 @@
 #include "engine/random.h"
 #include "engine/script.h"
 #include "engine/storage.h"
+#include "engine/window_events.h"
 #include "engine/world.h"
 
 namespace eng {
 
 namespace {
-
-Key key_from_sdl(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_AC_BACK: return Key::Back;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_r: return Key::R;
-    case SDLK_F12: return Key::F12;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Enter;
-    default: return Key::Other;
-  }
-}
 
 bool matches(const Instance* inst, const Target& t) {
   bool kind_ok = false;
@@ -104,7 +87,12 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
   j["frame"] = w.frame_number();
   j["scene"] = w.scene_name();
   j["view"] = {{"x", w.view.x}, {"y", w.view.y}, {"w", w.view.w}, {"h", w.view.h}};
-  j["window"] = {{"w", w.gfx().window_width()}, {"h", w.gfx().window_height()}};
+  const PixelRect pic = w.gfx().picture_rect();
+  j["window"] = {{"w", w.gfx().window_width()},
+                 {"h", w.gfx().window_height()},
+                 {"fullscreen", w.gfx().fullscreen()},
+                 {"icon", w.gfx().has_window_icon()},
+                 {"picture", {{"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}}}};
   j["display"] = {{"w", w.device().display_w}, {"h", w.device().display_h}};
   j["globals"] = hooks.globals ? hooks.globals(w) : nlohmann::json::object();
   nlohmann::json arr = nlohmann::json::array();
@@ -148,17 +136,31 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
       return;
     }
   }
+  double density = 1;
+  if (!gfx.headless()) {
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0) dpi = 0;
+    density = density_scale(std::getenv("GDK_SCALE"), dpi);
+    window_file_ = storage + "/window.ini";
+    const WindowMemory last = load_window_memory(window_file_);
+    gfx.set_window_policy(density, last);
+    if (last.fullscreen) gfx.set_fullscreen(true);
+  }
   if (o.display_w > 0) {
     device.display_w = o.display_w;
     device.display_h = o.display_h;
+    gfx.set_display_size(device.display_w, device.display_h);
   } else if (device.platform != Platform::Desktop) {
     device.display_w = 1080;
     device.display_h = 1920;
+    gfx.set_display_size(device.display_w, device.display_h);
   } else if (!gfx.headless()) {
-    device.display_w = gfx.display_width();
-    device.display_h = gfx.display_height();
+    // The game lays out in pixels of an ordinary screen; the window's requests are scaled up by the density.
+    device.display_w = int(gfx.display_width() / density);
+    device.display_h = int(gfx.display_height() / density);
+  } else {
+    gfx.set_display_size(device.display_w, device.display_h);
   }
-  gfx.set_display_size(device.display_w, device.display_h);
   device.orientation = device.display_w > device.display_h ? 0 : 1;
 
   audio.init(o.headless);
@@ -183,6 +185,11 @@ Runtime::~Runtime() {
 }
 
 void Runtime::start() { world_->start(0); }
+
+void Runtime::save_window() {
+  if (window_file_.empty()) return;
+  if (!save_window_memory(window_file_, gfx.window_memory())) log.line("Could not keep the window's size.");
+}
 
 void Runtime::frame(const std::vector<InputEvent>& input, bool draw) { world_->frame(input, draw); }
 
@@ -235,6 +242,9 @@ int run(const Options& o, const GameHooks& hooks) {
   }
   size_t next_line = 0;
   std::vector<InputEvent> input, later;
+
+  std::unique_ptr<WindowEvents> events;
+  if (!gfx.headless()) events = std::make_unique<WindowEvents>(gfx, device, world);
 
   rt.start();
 
@@ -294,13 +304,29 @@ int run(const Options& o, const GameHooks& hooks) {
           // Turned by a quarter: landscape (0) when now wider than tall, upright portrait (1) otherwise.
           device.orientation = device.display_w > device.display_h ? 0 : 1;
         }
+      } else if (l.verb == "pad") {
+        e.key = l.args.empty() ? Key::None : key_from_pad_button(l.args[0]);
+        if (e.key == Key::None) {
+          log.line("Script: unknown pad button " + (l.args.empty() ? std::string() : l.args[0]));
+          continue;
+        }
+        e.type = InputType::KeyDown;
+        input.push_back(e);
+        e.type = InputType::KeyUp;
+        input.push_back(e);
+      } else if (l.verb == "focus") {
+        // Losing the window's focus stops a round like going to the background, but canvases stay.
+        device.paused = !l.args.empty() && l.args[0] == "off";
       } else if (l.verb == "background") {
         device.paused = !l.args.empty() && l.args[0] == "on";
         if (device.paused) gfx.lose_canvases();
       } else if (l.verb == "network") {
         device.network = !(!l.args.empty() && l.args[0] == "off");
         http.set_offline(!device.network);
-      } else if (l.verb == "screenshot" || l.verb == "dump" || l.verb == "quit") {
+      } else if (l.verb == "resize") {
+        // As the player drags the window's edge; the window system reports the new size as an event.
+        if (l.args.size() >= 2) gfx.resize_window(int(parse_number(l.args[0])), int(parse_number(l.args[1])));
+      } else if (l.verb == "screenshot" || l.verb == "window_screenshot" || l.verb == "dump" || l.verb == "quit") {
         if (l.verb == "screenshot") must_draw = true;
         after.push_back(&l);
       } else {
@@ -308,53 +334,9 @@ int run(const Options& o, const GameHooks& hooks) {
       }
     }
 
-    if (!gfx.headless()) {
-      SDL_Event ev;
-      while (SDL_PollEvent(&ev)) {
-        InputEvent e;
-        double sx = world.view.w / std::max(1, gfx.window_width());
-        double sy = world.view.h / std::max(1, gfx.window_height());
-        switch (ev.type) {
-          case SDL_QUIT: quit = true; break;
-          case SDL_MOUSEBUTTONDOWN:
-          case SDL_MOUSEBUTTONUP:
-            if (ev.button.button != SDL_BUTTON_LEFT) break;
-            e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputType::Press : InputType::Release;
-            e.x = ev.button.x * sx;
-            e.y = ev.button.y * sy;
-            input.push_back(e);
-            break;
-          case SDL_MOUSEMOTION:
-            e.type = InputType::Move;
-            e.x = ev.motion.x * sx;
-            e.y = ev.motion.y * sy;
-            input.push_back(e);
-            break;
-          case SDL_MOUSEWHEEL:
-            e.type = InputType::Wheel;
-            e.steps = -ev.wheel.y;
-            if (e.steps) input.push_back(e);
-            break;
-          case SDL_KEYDOWN:
-          case SDL_KEYUP:
-            if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
-            e.type = ev.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp;
-            e.key = key_from_sdl(ev.key.keysym.sym);
-            input.push_back(e);
-            break;
-          case SDL_TEXTINPUT:
-            e.type = InputType::Text;
-            e.text = ev.text.text;
-            input.push_back(e);
-            break;
-          case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) device.paused = true;
-            if (ev.window.event == SDL_WINDOWEVENT_RESTORED) device.paused = false;
-            break;
-          default: break;
-        }
-      }
-    }
+    if (events && !events->poll(input)) quit = true;
+    for (const InputEvent& e : input)
+      if (e.type == InputType::KeyDown && e.key == Key::F11) gfx.set_fullscreen(!gfx.fullscreen());
 
     world.frame(input, must_draw);
 
@@ -367,6 +349,9 @@ int run(const Options& o, const GameHooks& hooks) {
       if (l->verb == "screenshot") {
         std::string file = l->args.empty() ? "screenshot.png" : l->args[0];
         if (!gfx.save_screen(file, 0, 0, gfx.view_width(), gfx.view_height())) log.line("Script: screenshot failed " + file);
+      } else if (l->verb == "window_screenshot") {
+        std::string file = l->args.empty() ? "window.png" : l->args[0];
+        if (!gfx.save_window(file)) log.line("Script: window screenshot failed " + file);
       } else if (l->verb == "dump") {
         std::string file = l->args.empty() ? "dump.json" : l->args[0];
         if (!atomic_write(file, dump_state(world, hooks).dump(1), &log)) log.line("Script: dump failed " + file);
@@ -387,6 +372,7 @@ int run(const Options& o, const GameHooks& hooks) {
   if (!o.dump_state.empty()) {
     if (!atomic_write(o.dump_state, dump_state(world, hooks).dump(1), &log)) log.line("Could not write the state dump.");
   }
+  rt.save_window();
   log.line("Program ended.");
   return 0;
 }

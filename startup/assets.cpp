@@ -107,6 +107,7 @@ void register_assets(eng::World& w) {
   const DataDirs dirs = data_dirs();
   const std::string& dir = dirs.assets;
   w.debug("Data folder: " + dir);
+  if (!w.gfx().set_window_icon(dir + "/icon.svg")) w.debug("Window icon missing: icon.svg");
   for (const auto& e : kImages) {
     std::string file = dir + "/images/" + e.name + ".svg";
     if (!exists(file)) w.debug(std::string("Image missing: ") + e.name + ".svg");
