@@ -16,7 +16,7 @@
 #include "game/hints.h"
 #include "game/rounds.h"
 #include "game/token.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace {
 

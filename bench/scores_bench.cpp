@@ -3,7 +3,7 @@
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
 #include "scores/scroll.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "ui/menu.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Base of every object kind: position, depth, timers, touch area and the event handlers the world calls.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -77,6 +78,8 @@ class Instance {
   World* world_ = nullptr;
   int id_ = -1;
   bool dead_ = false;
+  uint16_t alarms_due_ = 0;  // one bit per alarm that reached 0 as this frame began
+  static_assert(std::tuple_size_v<decltype(alarm)> <= 16);
 };
 
 }  // namespace eng

@@ -130,6 +130,7 @@ void World::post_async(int instance_id, AsyncMessage m) { async_.emplace_back(in
 
 void World::frame(const std::vector<InputEvent>& input, bool draw) {
   ++frame_;
+  count_down_alarms();
   deliver_async();
   deliver_input(input);
   run_alarms();
@@ -240,16 +241,28 @@ void World::deliver_input(const std::vector<InputEvent>& input) {
   }
 }
 
+// Counting down before the answers and the input are handed out keeps an alarm they set from losing a frame.
+void World::count_down_alarms() {
+  for (const auto& p : list_) {
+    if (p->dead_) continue;
+    for (size_t a = 0; a < p->alarm.size(); ++a)
+      if (p->alarm[a] > 0 && --p->alarm[a] == 0) p->alarms_due_ |= uint16_t(1u << a);
+  }
+}
+
 void World::run_alarms() {
   size_t n = list_.size();
   for (size_t i = 0; i < n; ++i) {
     Instance* p = list_[i].get();
     for (int a = 0; a < int(p->alarm.size()); ++a) {
       if (p->dead_) break;
-      if (p->alarm[size_t(a)] > 0 && --p->alarm[size_t(a)] == 0) {
-        p->alarm[size_t(a)] = -1;
-        p->on_alarm(a);
-      }
+      const uint16_t bit = uint16_t(1u << a);
+      if (!(p->alarms_due_ & bit)) continue;
+      p->alarms_due_ &= uint16_t(~bit);
+      // Set again (or off) since it came due: the new setting counts from here.
+      if (p->alarm[size_t(a)] != 0) continue;
+      p->alarm[size_t(a)] = -1;
+      p->on_alarm(a);
     }
   }
 }

@@ -28,7 +28,8 @@ struct Options;
 // | 1    | asynchronous answers (HTTP, platform services) reach the instance that asked                |
 // | 2    | input in arrival order: touch pressed on instances, released on instances then released    |
 // |      | anywhere, keys (to the keyboard while it is shown), wheel; a modal instance takes them all  |
-// | 3    | alarms, counted down in creation order; one set to N fires in the N-th following frame      |
+// | 3    | alarms, in creation order: those counted down to 0 as the frame began (before step 1) fire, |
+// |      | so one set to N in any handler, step 1 and 2 included, fires in the N-th following frame    |
 // | 4    | per-frame updates of the instances that existed when this step began                       |
 // | 5    | drawing, sorted by depth (higher first, lower on top; equal depths in creation order)      |
 // | 6    | sound time advances; removed instances are freed                                           |
@@ -176,6 +177,7 @@ class World {
   void adopt(std::unique_ptr<Instance> up, double x, double y);
   void deliver_async();
   void deliver_input(const std::vector<InputEvent>& input);
+  void count_down_alarms();
   void run_alarms();
   void run_steps();
   void run_draw();

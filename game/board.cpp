@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/token.h"
-#include "startup/init.h"
+#include "base/limit_var.h"
 
 namespace tx {
 

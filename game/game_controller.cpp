@@ -15,8 +15,8 @@
 #include "presentation/text_utils.h"
 #include "presentation/transitions.h"
 #include "services/ads.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
 
 namespace tx {
 
@@ -133,7 +133,7 @@ void game::refresh_texts() {
   if (score_of_ != g.score) {
     score_of_ = g.score;
     // The catalogue reader may drop the trailing blank of message 10.
-    const std::string& label = msg(w, 10);
+    const std::string& label = msg(w, Msg::hud_score);
     score_text_ = label;
     if (label.empty() || label.back() != ' ') score_text_ += ' ';
     score_text_ += string_lpad(whole_text(g.score), 6, "0");
@@ -147,9 +147,9 @@ void game::refresh_texts() {
   if (mode_of_ != g.game_mode || mode_key_ != key) {
     mode_of_ = g.game_mode;
     mode_key_ = key;
-    if (g.game_mode == 0) mode_text_ = msg(w, 49) + ":" + format_extra_data(0, g.extra_data);
-    else if (g.game_mode == 1) mode_text_ = msg(w, 50) + ": " + format_extra_data(1, g.extra_data);
-    else if (g.game_mode == 3) mode_text_ = msg(w, 51) + ": " + format_extra_data(3, g.extra_data);
+    if (g.game_mode == 0) mode_text_ = msg(w, Msg::rounds_label) + ":" + format_extra_data(0, g.extra_data);
+    else if (g.game_mode == 1) mode_text_ = msg(w, Msg::time_label) + ": " + format_extra_data(1, g.extra_data);
+    else if (g.game_mode == 3) mode_text_ = msg(w, Msg::sums_label) + ": " + format_extra_data(3, g.extra_data);
     else mode_text_.clear();
   }
 }
@@ -237,8 +237,8 @@ void gb_pause::open_dialog() {
   eng::World& w = world();
   if (dialog >= 0 && w.find(dialog)) return;
   auto* d = w.create<confirm>(0, 0);
-  d->title = msg(w, 13);
-  d->q_text = msg(w, 14);
+  d->title = msg(w, Msg::hold_on);
+  d->q_text = msg(w, Msg::quit_game_question);
   d->height = 400;
   dialog = d->id();
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

@@ -9,7 +9,7 @@
 #include "game/value_supply.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/sound.h"
-#include "startup/init.h"
+#include "base/limit_var.h"
 
 namespace tx {
 

@@ -12,8 +12,9 @@
 #include "presentation/text_utils.h"
 #include "presentation/transitions.h"
 #include "services/ads.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
+#include "base/menu_pages.h"
 
 namespace tx {
 
@@ -114,7 +115,8 @@ void start_round(game& c) {
   for (int i = 0; i < 24; ++i) w.create<token>(cx, cy);
   c.round_ended = 0;
   c.bomb_active = 0;
-  const std::string title = g.game_mode == 1 ? msg(w, 33) : msg(w, 11) + " " + plain_number(c.game_round);
+  const std::string title =
+      g.game_mode == 1 ? msg(w, Msg::beat_the_clock) : msg(w, Msg::round) + " " + plain_number(c.game_round);
   make_panel(w, 400, 300, g.c_scoreboard_b, title, eng::c_black, "");
   w.create<gb_start>(0, 0);
   w.each<powerup>([](powerup* p) { p->quantity = 0; });
@@ -124,7 +126,7 @@ void round_done(game& c) {
   eng::World& w = c.world();
   c.round_ended = 1;
   c.active = 0;
-  make_panel(w, 400, 400, kGreen, msg(w, 15), eng::c_black, msg(w, 16));
+  make_panel(w, 400, 400, kGreen, msg(w, Msg::well_done), eng::c_black, msg(w, Msg::board_cleared));
   if (c.time <= 0.5) create_ok_button(w);
 }
 
@@ -136,10 +138,11 @@ void time_ended(game& c) {
   g.lives -= 1;
   play_sfx(w, sfx_timeout);
   if (g.lives >= 0) {
-    make_panel(w, 600, 400, kRed, msg(w, 17), eng::c_white, msg(w, 18));
+    make_panel(w, 600, 400, kRed, msg(w, Msg::life_lost), eng::c_white, msg(w, Msg::times_up));
   } else {
     get_screenshot(w);
-    make_panel(w, 600, 400, kRed, msg(w, 20), eng::c_white, msg(w, g.game_mode == 1 ? 18 : 21));
+    make_panel(w, 600, 400, kRed, msg(w, Msg::game_over), eng::c_white,
+               msg(w, g.game_mode == 1 ? Msg::times_up : Msg::no_lives_left));
   }
   create_ok_button(w);
 }
@@ -197,7 +200,7 @@ void gb_ok::on_step() {
   if (g.lives >= 0) {
     if (game* c = find_game(w)) start_round(*c);
   } else {
-    g.current_menu = 5;
+    g.current_menu = kPageEndOfGame;
     rt_fadeto(w, 2);
   }
   destroy();

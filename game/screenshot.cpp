@@ -6,7 +6,7 @@
 #include "engine/device.h"
 #include "engine/gfx.h"
 #include "engine/world.h"
-#include "startup/display.h"
+#include "base/display.h"
 
 namespace tx {
 

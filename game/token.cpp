@@ -12,8 +12,8 @@
 #include "game/value_supply.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/sound.h"
-#include "startup/assets.h"
-#include "startup/init.h"
+#include "base/assets.h"
+#include "base/limit_var.h"
 
 namespace tx {
 

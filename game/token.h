@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "presentation/text_utils.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

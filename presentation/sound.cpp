@@ -3,7 +3,7 @@
 
 #include "engine/audio.h"
 #include "engine/world.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

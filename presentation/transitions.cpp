@@ -3,7 +3,7 @@
 
 #include "engine/gfx.h"
 #include "engine/world.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

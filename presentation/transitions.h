@@ -1,7 +1,7 @@
 // Scene transitions: the cross-fade, the fade from a colour, the fade to a colour and back, and menu page changes.
 #pragma once
 #include "engine/types.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

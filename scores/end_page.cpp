@@ -13,8 +13,9 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "services/ads.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
+#include "base/menu_pages.h"
 
 namespace tx {
 
@@ -47,13 +48,16 @@ std::string name_for_record(std::string_view typed) {
 }
 
 std::string congrats_text(eng::World& w, double score, double local, double global) {
-  std::string t = msg(w, 38) + " " + std::to_string(static_cast<long long>(std::floor(score))) + " " + msg(w, 39);
+  std::string t = msg(w, Msg::you_scored) + " " + std::to_string(static_cast<long long>(std::floor(score))) + " " +
+                  msg(w, Msg::points);
   const bool l = local == 1, gl = global == 1;
   if (!l && !gl) return t;
-  t += "#" + msg(w, 40) + " ";
-  if (l && !gl) t += msg(w, 41) + " " + msg(w, 44);
-  else if (!l && gl) t += msg(w, 42) + " " + msg(w, 44);
-  else t += msg(w, 41) + " " + msg(w, 43) + " " + msg(w, 42) + " " + msg(w, 44);
+  t += "#" + msg(w, Msg::congratulations) + " ";
+  if (l && !gl) t += msg(w, Msg::new_local_record) + " " + msg(w, Msg::enter_your_name);
+  else if (!l && gl) t += msg(w, Msg::new_online_record) + " " + msg(w, Msg::enter_your_name);
+  else
+    t += msg(w, Msg::new_local_record) + " " + msg(w, Msg::and_a) + " " + msg(w, Msg::new_online_record) + " " +
+         msg(w, Msg::enter_your_name);
   return t;
 }
 
@@ -66,7 +70,7 @@ void congrats::on_create() {
   height = 400;
   width = 600;
   alpha = 0.5;
-  title = msg(w, 20);
+  title = msg(w, Msg::game_over);
   title_col = gl.c_foreground;
   const double local = check_if_hiscore(w), global = check_if_ghighscore(w);
   text = congrats_text(w, gl.score, local, global);
@@ -211,7 +215,7 @@ void textbox_name::on_create() {
     placeholder = n;
   } else {
     value.clear();
-    placeholder = msg(world(), 45);
+    placeholder = msg(world(), Msg::your_name);
   }
 }
 
@@ -242,7 +246,7 @@ void mb_nexttomain::on_step() {
   if (check_if_hiscore(w) == 1) insert_hiscore(w);
   if (w.device().platform == eng::Platform::Ios || gl.game_mode == 1) ads_ForceInterstitial(w);
   ended = 0;
-  menu_fade(w, 0);
+  menu_fade(w, kPageMain);
 }
 
 }  // namespace tx

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

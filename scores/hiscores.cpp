@@ -6,8 +6,8 @@
 
 #include "engine/world.h"
 #include "scores/leaderboard.h"
-#include "startup/globals.h"
-#include "startup/settings_store.h"
+#include "base/globals.h"
+#include "base/settings_store.h"
 
 namespace tx {
 

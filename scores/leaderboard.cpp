@@ -12,7 +12,7 @@
 #include "engine/storage.h"
 #include "engine/world.h"
 #include "scores/hiscores.h"
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 
 #ifndef TOLLIX_LEADERBOARD_URL
 #define TOLLIX_LEADERBOARD_URL ""
@@ -263,27 +263,54 @@ void online_hs::send_best() {
   destroy();
 }
 
+namespace {
+
+// A refusal of the service will not change on retry; a time-out, a rate limit or a server fault may heal.
+bool refused(const eng::HttpAnswer& a) {
+  return a.status == eng::HttpAnswer::kHttpError && a.http_code >= 400 && a.http_code < 500 && a.http_code != 408 &&
+         a.http_code != 429;
+}
+
+}  // namespace
+
+int online_hs::sent_row() const {
+  const eng::Grid& p = g().puhs;
+  const int tc = table_column(g());
+  for (int r = 0; r < p.height(); ++r)
+    if (p.real(kColScore, r) == sent_score_ && p.text(kColName, r) == sent_name_ &&
+        p.real(kColExtra, r) == sent_extra_ && p.real(tc, r) == sent_table_)
+      return r;
+  return -1;
+}
+
 void online_hs::on_http(const eng::HttpAnswer& a) {
   if (a.id != upload_hs) return;
   upload_hs = -1;
   waiting_for_reply = 0;
   eng::World& w = world();
+  eng::Grid& p = g().puhs;
+  const int row = sent_row();
   if (a.status == 0 && std::count(a.result.begin(), a.result.end(), '0') == 1) {
-    eng::Grid& p = g().puhs;
-    const int tc = table_column(g());
-    for (int r = 0; r < p.height(); ++r) {
-      if (p.real(kColScore, r) == sent_score_ && p.text(kColName, r) == sent_name_ &&
-          p.real(kColExtra, r) == sent_extra_ && p.real(tc, r) == sent_table_) {
-        p.set(kColScore, r, -1.0);
-        p.set(kColName, r, std::string());
-        break;
-      }
+    if (row >= 0) {
+      p.set(kColScore, row, -1.0);
+      p.set(kColName, row, std::string());
     }
     w.debug("Score succesfully uploaded");
     // Saved at once: a program stopped mid-run would otherwise send the same result again.
     save_pending(w);
   } else if (a.status == 0) {
     w.debug("Error uploading score: I've got " + a.result);
+  } else if (refused(a)) {
+    w.debug("Score refused (HTTP " + std::to_string(a.http_code) + "); dropped from the queue: " +
+            eng::number_text(sent_score_) + " (" + sent_name_ + ") Table: " + eng::number_text(sent_table_));
+    // Back to a row never used, so it neither counts as sent nor waits.
+    if (row >= 0) {
+      p.set(kColName, row, std::string());
+      p.set(kColScore, row, 0.0);
+      p.set(kColExtra, row, 0.0);
+      p.set(table_column(g()), row, -1.0);
+    }
+    save_pending(w);
   } else {
     w.debug("Error uploading score: " + a.result);
   }

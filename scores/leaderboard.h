@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/grid.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 
@@ -38,6 +38,7 @@ class online_hs : public Obj {
 
  private:
   void send_best();
+  int sent_row() const;  // the pending row that was sent, or -1 once it has gone
   // The record in flight, so its answer marks that record even if the table was re-sorted or changed meanwhile.
   std::string sent_name_;
   double sent_score_ = 0, sent_extra_ = 0, sent_table_ = -1;

@@ -11,8 +11,8 @@
 #include "presentation/text_utils.h"
 #include "scores/hiscores.h"
 #include "scores/scroll.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
 
 namespace tx {
 
@@ -173,7 +173,7 @@ void scorelist::redraw() {
     off = 0;
     window_first_ = 0;
     window_rows_ = 0;
-    const std::string& m = msg(world(), 8);
+    const std::string& m = msg(world(), Msg::leaderboard_unavailable);
     if (message_src_ != m || message_w_ != list_w) {
       message_src_ = m;
       message_w_ = list_w;
@@ -261,11 +261,11 @@ void scorelist::draw_head_canvas() {
   };
   gr.set_halign(eng::HAlign::Center);
   heading(20, "\\#");
-  heading(125, msg(world(), 34));
-  const int extra_msg = game_mode == 0 ? 49 : game_mode == 1 ? 50 : 51;
+  heading(125, msg(world(), Msg::name_heading));
+  const Msg extra_msg = game_mode == 0 ? Msg::rounds_label : game_mode == 1 ? Msg::time_label : Msg::sums_label;
   heading(100 + (list_w - 100) / 2, msg(world(), extra_msg));
   gr.set_halign(eng::HAlign::Right);
-  heading(list_w - 25, msg(world(), 35));
+  heading(list_w - 25, msg(world(), Msg::score_heading));
   gr.set_halign(eng::HAlign::Center);
   gr.set_valign(eng::VAlign::Top);
   gr.canvas_reset_target();

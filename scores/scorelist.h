@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

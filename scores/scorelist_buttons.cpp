@@ -7,8 +7,8 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
-#include "startup/display.h"
-#include "startup/messages.h"
+#include "base/display.h"
+#include "base/messages.h"
 
 namespace tx {
 
@@ -157,8 +157,8 @@ void mb_reset_hiscores::on_release(double, double) {
   eng::World& w = world();
   if (w.find(dialog)) return;
   auto* c = w.create<confirm>(0, 0);
-  c->title = msg(w, 37);
-  c->q_text = msg(w, 36);
+  c->title = msg(w, Msg::reset_scores);
+  c->q_text = msg(w, Msg::reset_scores_question);
   c->alpha = 0.8;
   dialog = c->id();
 }

@@ -6,7 +6,7 @@
 
 #include "engine/gfx.h"
 #include "engine/world.h"
-#include "startup/init.h"
+#include "base/limit_var.h"
 
 namespace tx {
 

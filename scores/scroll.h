@@ -1,6 +1,6 @@
 // A rectangular area scrolled by dragging, with inertia, wheel steps and an optional draggable scroll bar.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

@@ -1,4 +1,4 @@
-// SQLite store of every accepted result (WAL, parameterised statements only).
+// Where accepted results are kept: one interface, a store per database kind.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "validate.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace tollix_server {
 
@@ -22,41 +19,31 @@ struct StoredResult {
   int64_t created = 0;  // Unix seconds
 };
 
+// One caller at a time: the service's writer thread, or an operator command.
 class Store {
  public:
-  // Opens the database, creating it when `create` is set (the service does;
-  // an operator's command on a mistyped path must not). nullptr and `error`
-  // on failure.
-  static std::unique_ptr<Store> open(const std::string& path, bool create, std::string& error);
-  ~Store();
-  Store(const Store&) = delete;
-  Store& operator=(const Store&) = delete;
+  // Opens the database named by `db`, creating it when `create` is set (the
+  // service does; an operator's command on a mistyped path must not).
+  // nullptr and `error` on failure.
+  static std::unique_ptr<Store> open(const std::string& db, bool create, std::string& error);
+  virtual ~Store() = default;
 
   // Stores all `uploads` in one transaction, so a batch costs one disk sync.
   // On success `ids` holds their ids in order; on failure nothing is stored.
-  bool insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
-                    std::string& error);
+  virtual bool insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
+                            std::string& error) = 0;
 
   // Best first; equal scores keep the order they arrived in.
-  std::vector<StoredResult> top(int table, int limit, std::string& error);
+  virtual std::vector<StoredResult> top(int table, int limit, std::string& error) = 0;
 
   // 1 when deleted, 0 when no such id, -1 on a database error.
-  int delete_result(int64_t id, std::string& error);
+  virtual int delete_result(int64_t id, std::string& error) = 0;
 
   // Changes whenever another connection (an operator command) has committed.
-  int64_t data_version();
+  virtual int64_t data_version() = 0;
 
   // Adds `count` made-up results in one transaction (for load tests).
-  bool seed(long long count, unsigned seed_value, long long max_score, std::string& error);
-
- private:
-  explicit Store(sqlite3* db) : db_(db) {}
-  bool exec(const char* sql, std::string& error);
-  sqlite3_stmt* prepare(const char* sql, std::string& error);
-
-  sqlite3* db_;
-  sqlite3_stmt* insert_ = nullptr;
-  sqlite3_stmt* top_ = nullptr;
+  virtual bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) = 0;
 };
 
 }  // namespace tollix_server

@@ -6,8 +6,8 @@
 #include "engine/platform.h"
 #include "engine/world.h"
 #include "services/addresses.h"
-#include "startup/assets.h"
-#include "startup/display.h"
+#include "base/assets.h"
+#include "base/display.h"
 
 namespace tx {
 

@@ -13,8 +13,8 @@
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
 #include "services/addresses.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 
@@ -62,7 +62,7 @@ void launch_reminder(eng::World& w) {
   const std::vector<eng::Notification> pending = n.pending();
   if (std::any_of(pending.begin(), pending.end(), [](const eng::Notification& p) { return p.data == kReminderData; }))
     n.cancel_by_data(kReminderData);
-  n.schedule(n.now() + kReminderDelay, "Tollix", msg(w, 9), kReminderData);
+  n.schedule(n.now() + kReminderDelay, "Tollix", msg(w, Msg::reminder), kReminderData);
 }
 
 const char* store_page(eng::World& w) {
@@ -73,7 +73,8 @@ double launch_rate_mess(eng::World& w) {
   analytics_sendevent(w, "game_action", "show_rate_mess");
   const eng::Platform p = w.device().platform;
   if (p != eng::Platform::Android && p != eng::Platform::Ios) return -1;
-  w.platform().rating_prompt(msg(w, 5), msg(w, 6), msg(w, 7), store_page(w));
+  w.platform().rating_prompt(msg(w, Msg::rating_question), msg(w, Msg::rating_accept), msg(w, Msg::rating_decline),
+                             store_page(w));
   return 0;
 }
 
@@ -142,7 +143,8 @@ void rate_prompt::on_draw() {
   const double cx = v.x + v.w / 2, cy = v.y + v.h / 2;
   draw_frame(gr, cx - kPanelW / 2, cy - kPanelH / 2, kPanelW, kPanelH, gl.c_scoreboard_b, gl.c_scoreboard_f, 1, 1);
   gr.set_font(fnt_heading);
-  draw_text_shadow(gr, cx, cy - kPanelH / 2 + 20, msg(world(), 0), 2, 2, eng::c_white, eng::rgb(0x808080));
+  draw_text_shadow(gr, cx, cy - kPanelH / 2 + 20, msg(world(), Msg::game_title), 2, 2, eng::c_white,
+                   eng::rgb(0x808080));
   gr.set_font(fnt_button);
   if (wrapped_for_ != kPanelW) {
     string_width_wrap(gr, question, kPanelW - 60, wrapped_);

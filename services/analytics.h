@@ -3,7 +3,7 @@
 #include <string>
 
 #include "services/overlay.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

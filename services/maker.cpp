@@ -14,9 +14,9 @@
 #include "presentation/sound.h"
 #include "presentation/text_utils.h"
 #include "services/addresses.h"
-#include "startup/display.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/display.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 
@@ -231,7 +231,7 @@ void system_message::on_draw() {
   gr.set_font(fnt_heading);
   gr.set_colour(gl.c_scoreboard_b);
   gr.set_valign(eng::VAlign::Bottom);
-  gr.text(cx, cy + h / 2 - 20, msg(world(), 4));
+  gr.text(cx, cy + h / 2 - 20, msg(world(), Msg::ok));
   gr.set_valign(eng::VAlign::Top);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "services/overlay.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

@@ -1,7 +1,7 @@
 // Modal overlays standing in for the system's own screens (ads, rating prompt, message dialog), and the start-up
 // call that lets the platform's layers show them.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

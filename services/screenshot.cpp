@@ -9,8 +9,8 @@
 #include "presentation/sound.h"
 #include "presentation/text_utils.h"
 #include "services/overlay.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 
@@ -28,7 +28,8 @@ std::string screenshot_file_name(double number) {
 
 std::string share_text(eng::World& w, double score) {
   char buf[32];
-  return msg(w, 46) + " " + std::string(number_text(score, buf)) + " " + msg(w, 47);
+  return msg(w, Msg::share_before_score) + " " + std::string(number_text(score, buf)) + " " +
+         msg(w, Msg::share_after_score);
 }
 
 void screenshot::on_create() {

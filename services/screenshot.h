@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

@@ -13,10 +13,12 @@
 #include "services/maker.h"
 #include "services/overlay.h"
 #include "services/screenshot.h"
-#include "startup/display.h"
-#include "startup/messages.h"
-#include "startup/palette.h"
-#include "startup/settings_store.h"
+#include "base/assets.h"
+#include "base/display.h"
+#include "base/messages.h"
+#include "base/palette.h"
+#include "base/settings_store.h"
+#include "base/menu_pages.h"
 
 namespace tx {
 
@@ -60,7 +62,13 @@ void init_globals(eng::World& w) {
   setup_colours(g, g.pallette);
   activate_pallette(w);
 
-  g.token_spr = load_setting(w, "SETTINGS", "token", 4.0);
+  g.token_spr = load_setting(w, "SETTINGS", "token", double(swf_token));
+  // Any other image number would draw the tokens as whatever image has it.
+  const double look = g.token_spr;
+  if (!(look >= 0 && look < double(kImageCount) && look == std::floor(look)) || !is_token_image(int(look))) {
+    w.debug("Unknown token look " + eng::number_text(look) + "; using the default look.");
+    g.token_spr = swf_token;
+  }
   g.vol_mus = load_setting(w, "SETTINGS", "music", 0.7);
   g.vol_sfx = load_setting(w, "SETTINGS", "sfx", 0.7);
   g.value_to_reach = load_setting(w, "SETTINGS", "value", 11.0);
@@ -73,7 +81,7 @@ void init_globals(eng::World& w) {
   g.music = -1;
   g.page = 0;
   g.active = 1;
-  g.current_menu = 0;
+  g.current_menu = kPageMain;
   g.connected = 0;
 
   adjust_size(w);

@@ -1,13 +1,8 @@
-// Start-up: the first scene's object, the start-up sequence and the clamp used everywhere.
+// Start-up: the first scene's object and the start-up sequence.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
-
-// high when value > high, else low when value < low, else value (the upper bound is tested first).
-constexpr double limit_var(double value, double high, double low) {
-  return value > high ? high : value < low ? low : value;
-}
 
 void init_globals(eng::World& w);
 

@@ -5,8 +5,8 @@
 
 #include "engine/world.h"
 #include "game/game_controller.h"
-#include "startup/assets.h"
-#include "startup/globals.h"
+#include "base/assets.h"
+#include "base/globals.h"
 #include "startup/init.h"
 #include "ui/menu.h"
 #include "ui/menu_play.h"

@@ -6,9 +6,9 @@
 #include "engine/world.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
-#include "startup/display.h"
-#include "startup/init.h"
-#include "startup/messages.h"
+#include "base/display.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
 
 namespace tx {
 
@@ -42,14 +42,14 @@ void howto::refresh_text() {
   const int p = int(gl.page);
   if (p == 0) {
     char buf[32];
-    scratch_ = msg(w, 29);
+    scratch_ = msg(w, Msg::howto_first_text);
     scratch_ += ' ';
     scratch_ += number_text(gl.value_to_reach, buf);
     scratch_ += '.';
   } else if (p <= 3) {
-    scratch_ = msg(w, 29 + p);
+    scratch_ = msg(w, Msg::howto_first_text + p);
   } else {
-    scratch_ = msg(w, 49 + p);
+    scratch_ = msg(w, Msg::first_mode_text + (p - 4));  // the mode pages, then the maker's thanks
   }
   gfx().set_font(font);
   string_width_wrap(gfx(), scratch_, width, text_);
@@ -69,7 +69,8 @@ void howto::on_draw() {
   gr.set_valign(eng::VAlign::Middle);
   if (p < 8) {
     gr.set_font(fnt_lobster);
-    draw_text_shadow(gr, xx, w.view.y + 175, msg(w, p <= 3 ? 28 : 52), 2, 2, gl.c_foreground, gl.c_scoreboard_b);
+    draw_text_shadow(gr, xx, w.view.y + 175, msg(w, p <= 3 ? Msg::how_to_play : Msg::game_modes), 2, 2, gl.c_foreground,
+                     gl.c_scoreboard_b);
   }
   refresh_text();
   gr.set_font(font);

@@ -11,16 +11,17 @@
 #include "services/analytics.h"
 #include "services/maker.h"
 #include "services/screenshot.h"
-#include "startup/assets.h"
-#include "startup/display.h"
-#include "startup/init.h"
+#include "base/assets.h"
+#include "base/display.h"
+#include "base/limit_var.h"
 #include "ui/howto.h"
 #include "ui/menu_buttons.h"
 #include "ui/menu_play.h"
 #include "ui/selector.h"
 #include "ui/swatches.h"
 #include "ui/switches.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
+#include "base/menu_pages.h"
 
 namespace tx {
 
@@ -114,11 +115,11 @@ void activate_menu(eng::World& w, double n) {
   for (eng::Instance* i : w.live())
     if (i->alive() && !i->persistent && !i->is<menu>()) i->destroy();
   switch (int(n)) {
-    case 0: build_main(w); break;
-    case 1: build_settings(w); break;
-    case 2: build_scores(w); break;
-    case 5: build_end_of_game(w); break;
-    case 6: build_howto(w); break;
+    case kPageMain: build_main(w); break;
+    case kPageSettings: build_settings(w); break;
+    case kPageScores: build_scores(w); break;
+    case kPageEndOfGame: build_end_of_game(w); break;
+    case kPageHowto: build_howto(w); break;
     default: break;  // no widgets; the title is still drawn
   }
 }

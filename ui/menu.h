@@ -1,6 +1,6 @@
 // The menu host: builds the page named by `current_menu` at every menu scene start, draws the title, ends the program.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "ui/menu_canvas.h"
 
 namespace tx {
@@ -17,7 +17,7 @@ SettingsRows settings_rows(double view_h, double orientation, bool banner);
 // otherwise 75 px higher while a banner shows.
 void wheel_centre(eng::World& w, double& x, double& y);
 
-// Removes the page's widgets and builds page n (0 main, 1 settings, 2 scores, 5 end of game, 6 how to play).
+// Removes the page's widgets and builds page n (a `MenuPage`).
 void activate_menu(eng::World& w, double n);
 
 class menu : public Obj {

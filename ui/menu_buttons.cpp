@@ -6,8 +6,9 @@
 #include "presentation/sound.h"
 #include "presentation/transitions.h"
 #include "services/ads.h"
-#include "startup/messages.h"
+#include "base/messages.h"
 #include "ui/menu.h"
+#include "base/menu_pages.h"
 
 namespace tx {
 
@@ -20,7 +21,7 @@ void mb_help::on_create() {
 
 void mb_help::on_step() {
   g_rb::on_step();
-  if (truth(ended)) menu_fade(world(), 6);
+  if (truth(ended)) menu_fade(world(), kPageHowto);
 }
 
 void mb_podium::on_create() {
@@ -30,7 +31,7 @@ void mb_podium::on_create() {
 
 void mb_podium::on_step() {
   g_rb::on_step();
-  if (truth(ended)) menu_fade(world(), 2);
+  if (truth(ended)) menu_fade(world(), kPageScores);
 }
 
 void mb_settings::on_create() {
@@ -40,7 +41,7 @@ void mb_settings::on_create() {
 
 void mb_settings::on_step() {
   g_rb::on_step();
-  if (truth(ended)) menu_fade(world(), 1);
+  if (truth(ended)) menu_fade(world(), kPageSettings);
 }
 
 void mb_backmain::on_create() {
@@ -52,7 +53,7 @@ void mb_backmain::on_step() {
   g_rb::on_step();
   if (!truth(ended)) return;
   g().page = 0;
-  menu_fade(world(), 0);
+  menu_fade(world(), kPageMain);
 }
 
 void mb_backmain::on_key_release(eng::Key k) {
@@ -73,8 +74,8 @@ void mb_exit::on_step() {
     // After a no the page is on its way to being rebuilt; a Back key animation ending now opens nothing.
     if (!declined_) {
       auto* c = w.create<tx::confirm>(0, 0);
-      c->title = msg(w, 13);
-      c->q_text = msg(w, 48);
+      c->title = msg(w, Msg::hold_on);
+      c->q_text = msg(w, Msg::leave_question);
       c->height = 400;
       confirm = c->id();
     }

@@ -1,6 +1,6 @@
 // Round buttons of the menu pages that lead to another page or out of the program.
 #pragma once
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

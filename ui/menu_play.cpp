@@ -8,9 +8,9 @@
 #include "presentation/sound.h"
 #include "presentation/transitions.h"
 #include "services/ads.h"
-#include "startup/assets.h"
-#include "startup/init.h"
-#include "startup/settings_store.h"
+#include "base/assets.h"
+#include "base/limit_var.h"
+#include "base/settings_store.h"
 #include "ui/menu.h"
 
 namespace tx {

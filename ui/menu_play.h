@@ -1,6 +1,6 @@
 // The splash screen and the play disc that zooms from the main page into the playing field.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "ui/menu_canvas.h"
 
 namespace tx {

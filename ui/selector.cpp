@@ -6,9 +6,9 @@
 
 #include "engine/gfx.h"
 #include "presentation/sound.h"
-#include "startup/assets.h"
-#include "startup/display.h"
-#include "startup/init.h"
+#include "base/assets.h"
+#include "base/display.h"
+#include "base/limit_var.h"
 #include "ui/menu.h"
 
 namespace tx {

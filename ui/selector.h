@@ -1,6 +1,6 @@
 // The mode wheel of the main page: dragged round by the player, it snaps to one of four sectors, one per game mode.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "ui/menu_canvas.h"
 
 namespace tx {

@@ -6,9 +6,9 @@
 #include "presentation/draw_primitives.h"
 #include "presentation/sound.h"
 #include "presentation/text_utils.h"
-#include "startup/messages.h"
-#include "startup/palette.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/palette.h"
+#include "base/settings_store.h"
 
 namespace tx {
 
@@ -35,7 +35,7 @@ void Swatch::on_release(double, double) {
   choose();
 }
 
-void Swatch::draw_label(int message, double wrap_width) {
+void Swatch::draw_label(Msg message, double wrap_width) {
   if (my_number != 1) return;
   eng::Gfx& gr = gfx();
   gr.set_font(t_font);
@@ -100,7 +100,7 @@ void msw_token::choose() {
 
 void msw_token::on_draw() {
   draw_token(image(), g().value_to_reach);
-  draw_label(24, -1);
+  draw_label(Msg::tokens, -1);
 }
 
 void msw_value::on_create() {
@@ -116,7 +116,7 @@ void msw_value::choose() {
 
 void msw_value::on_draw() {
   draw_token(int(g().token_spr), 10 + my_number);
-  draw_label(27, 150);
+  draw_label(Msg::target_sum, 150);
 }
 
 void msw_pal::on_create() {
@@ -153,7 +153,7 @@ void msw_pal::on_draw() {
     if (sel) gr.image(swf_circle, cx, cy, 1.2 * size, 1.2 * size, 0, gl.c_foreground, 0.5);
     setup_colours(gl, gl.pallette);
   });
-  draw_label(25, -1);
+  draw_label(Msg::colours, -1);
 }
 
 }  // namespace tx

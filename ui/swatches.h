@@ -3,7 +3,8 @@
 #include <string>
 
 #include "ui/menu_canvas.h"
-#include "ui/widgets.h"
+#include "base/messages.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 
@@ -28,7 +29,7 @@ class Swatch : public g_reubicable {
   virtual void choose() = 0;
   virtual int touch_image() const = 0;
   // The row label: only the first swatch draws it, 80 px left of itself.
-  void draw_label(int message, double wrap_width);
+  void draw_label(Msg message, double wrap_width);
   // A token image with its number, as the token-look and target rows show them.
   void draw_token(int image, double number);
   // Draws paint(cx, cy) centred on the swatch through its canvas, painted again only when key changes.

@@ -3,8 +3,8 @@
 
 #include "engine/world.h"
 #include "presentation/sound.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 
 namespace tx {
 
@@ -14,7 +14,7 @@ constexpr double kOnVolume = 0.7;
 
 void msw_mus::on_create() {
   g_sw::on_create();
-  title = msg(world(), 23);
+  title = msg(world(), Msg::music);
   size = 0.8;
   status = g().vol_mus / kOnVolume;
 }
@@ -31,7 +31,7 @@ void msw_mus::on_step() {
 
 void msw_sfx::on_create() {
   g_sw::on_create();
-  title = msg(world(), 22);
+  title = msg(world(), Msg::sound);
   size = 0.8;
   status = g().vol_sfx / kOnVolume;
 }

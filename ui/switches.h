@@ -1,6 +1,6 @@
 // The settings page's music and sound-effect switches: each applies and saves its volume as soon as it flips.
 #pragma once
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

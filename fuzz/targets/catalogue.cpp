@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/storage.h"
-#include "startup/messages.h"
+#include "base/messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   eng::IniFile ini;

@@ -29,7 +29,7 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 #include "support/service_process.h"
 #include "ui/menu.h"
@@ -340,6 +340,46 @@ TEST(LeaderboardStub, UploadAnswersOtherThanASingleZeroFailAndAreRetried) {
       EXPECT_GE(posts.size(), 3u) << "retried once a second: " << c.body;
       EXPECT_GE(row_of(h.g().puhs, "Stub/Me", 900), 0) << c.body;
       EXPECT_GE(row_of(stored_pending(h), "Stub/Me", 900), 0) << c.body;
+    }
+  }
+}
+
+// A refusal will not change on retry, so the refused row goes and the rows behind it are sent; failures that can
+// heal keep the row and hold the queue.
+TEST(LeaderboardStub, ARefusedRowIsDroppedAndTheQueueGoesOn) {
+  struct Case {
+    int status;
+    bool dropped;
+  } cases[] = {{400, true}, {403, true}, {413, true}, {429, false}, {408, false}, {503, false}};
+  for (const Case& c : cases) {
+    StubServer stub([&](const StubServer::Request& r) -> StubServer::Reply {
+      if (r.method != "POST") return {200, "|"};
+      if (r.body.find("name=Cheat&") != std::string::npos) return {c.status, "refused"};
+      return {200, "0"};
+    });
+    GameHarness h(game_options(stub.url()));
+    h.start();
+    ASSERT_TRUE(run_until(h, [&] { return settled(h); }, 600)) << c.status;
+    queue(h, "Cheat", 990, 3);
+    queue(h, "Honest", 300, 3);
+    h.run(300);  // five seconds
+    const auto posts = stub.requests("/tollix/savescores.php");
+    int cheat_posts = 0;
+    for (const auto& p : posts) cheat_posts += p.body.find("name=Cheat&") != std::string::npos;
+    const eng::Grid stored = stored_pending(h);
+    if (c.dropped) {
+      EXPECT_EQ(cheat_posts, 1) << c.status;
+      EXPECT_GE(log_count(h, "Score refused (HTTP " + std::to_string(c.status) +
+                                 "); dropped from the queue: 990 (Cheat) Table: 0"),
+                1);
+      EXPECT_EQ(row_of(h.g().puhs, "Cheat", 990), -1) << c.status;
+      EXPECT_EQ(row_of(stored, "Cheat", 990), -1) << c.status;
+      EXPECT_EQ(log_count(h, "Score succesfully uploaded"), 1) << c.status;
+      EXPECT_EQ(row_of(stored, "Honest", 300), -1) << c.status;
+    } else {
+      EXPECT_GE(cheat_posts, 3) << "retried once a second: " << c.status;
+      EXPECT_GE(row_of(stored, "Cheat", 990), 0) << c.status;
+      EXPECT_GE(row_of(stored, "Honest", 300), 0) << c.status;
     }
   }
 }

@@ -19,7 +19,7 @@
 #include "engine/platform.h"
 #include "engine/storage.h"
 #include "services/maker.h"
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 #include "support/service_process.h"
 

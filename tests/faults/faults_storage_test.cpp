@@ -10,8 +10,8 @@
 
 #include "engine/gfx.h"
 #include "engine/storage.h"
-#include "startup/assets.h"
-#include "startup/messages.h"
+#include "base/assets.h"
+#include "base/messages.h"
 #include "tests/faults/fault_play.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "game/token.h"
 #include "tests/support/game_harness.h"
 #include "ui/menu_play.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace {
 

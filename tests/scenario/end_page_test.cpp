@@ -11,8 +11,8 @@
 #include "scores/end_page.h"
 #include "scores/hiscores.h"
 #include "ui/menu.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "game/powerups.h"
 #include "game/rounds.h"
 #include "game/token.h"
-#include "startup/messages.h"
+#include "base/messages.h"
 #include "tests/support/game_harness.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace {
 

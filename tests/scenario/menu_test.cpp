@@ -7,7 +7,7 @@
 #include "engine/audio.h"
 #include "engine/gfx.h"
 #include "presentation/transitions.h"
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 #include "tests/support/game_harness.h"
 #include "ui/howto.h"
 #include "ui/menu.h"
@@ -16,7 +16,7 @@
 #include "ui/selector.h"
 #include "ui/swatches.h"
 #include "ui/switches.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
 #include "scores/scroll.h"
-#include "startup/messages.h"
-#include "startup/settings_store.h"
+#include "base/messages.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 #include "ui/menu_buttons.h"
 

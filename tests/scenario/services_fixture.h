@@ -7,7 +7,7 @@
 
 #include "engine/storage.h"
 #include "presentation/transitions.h"
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 
 namespace services_test {

@@ -5,7 +5,8 @@
 #include <fstream>
 
 #include "engine/storage.h"
-#include "startup/display.h"
+#include "base/assets.h"
+#include "base/display.h"
 #include "support/game_harness.h"
 
 namespace {
@@ -56,6 +57,25 @@ TEST(Startup, InventoryOfAnotherVersionOrUnreadableIsReplaced) {
     h.start();
     EXPECT_EQ(h.g().inventory["rated"], 0) << content;
     EXPECT_EQ(h.g().inventory["version"], 1) << content;
+  }
+}
+
+TEST(Startup, AStoredTokenLookThatIsNoTokenImageFallsBackToTheDefault) {
+  const struct {
+    const char* stored;
+    double look;
+    bool said;
+  } cases[] = {{"7", tx::swf_token, true},    {"0", tx::swf_token, true},  {"-1", tx::swf_token, true},
+               {"1.5", tx::swf_token, true},  {"1", tx::swf_circle, false}, {"2", tx::swf_square, false},
+               {"4", tx::swf_token, false}};
+  for (const auto& c : cases) {
+    std::string dir = tx_test::make_temp_dir("look");
+    ASSERT_TRUE(eng::atomic_write(dir + "/settings.ini", std::string("[SETTINGS]\nversion=1\ntoken=") + c.stored + "\n"));
+    GameHarness h({}, dir);
+    h.start();
+    EXPECT_EQ(h.g().token_spr, c.look) << c.stored;
+    EXPECT_EQ(h.w().log().contains("Unknown token look " + std::string(c.stored) + "; using the default look."), c.said)
+        << c.stored;
   }
 }
 

@@ -10,7 +10,7 @@
 #include "game/board.h"
 #include "game/game_controller.h"
 #include "game/token.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx_soak {
 

@@ -11,7 +11,7 @@
 #include "game/game_controller.h"
 #include "game/hints.h"
 #include "game/token.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx_soak {
 

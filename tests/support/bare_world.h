@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/runtime.h"
-#include "startup/assets.h"
-#include "startup/globals.h"
+#include "base/assets.h"
+#include "base/globals.h"
 #include "tests/support/game_harness.h"
 
 namespace tx_test {

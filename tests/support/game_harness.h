@@ -9,7 +9,7 @@
 
 #include "engine/runtime.h"
 #include "engine/storage.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 #include "startup/setup.h"
 
 namespace tx_test {

@@ -9,7 +9,7 @@
 #include "engine/gfx.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "common/check_value.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
-#include "startup/globals.h"
-#include "startup/settings_store.h"
+#include "base/globals.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 
 namespace {

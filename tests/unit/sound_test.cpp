@@ -11,8 +11,8 @@
 #include "engine/audio.h"
 #include "engine/world.h"
 #include "presentation/sound.h"
-#include "startup/assets.h"
-#include "startup/globals.h"
+#include "base/assets.h"
+#include "base/globals.h"
 #include "tests/support/game_harness.h"
 
 namespace {

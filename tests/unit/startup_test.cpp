@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/storage.h"
-#include "startup/globals.h"
-#include "startup/init.h"
-#include "startup/messages.h"
-#include "startup/palette.h"
-#include "startup/settings_store.h"
+#include "base/globals.h"
+#include "base/limit_var.h"
+#include "base/messages.h"
+#include "base/palette.h"
+#include "base/settings_store.h"
 #include "support/game_harness.h"
 
 namespace {

@@ -12,11 +12,11 @@
 
 #include "engine/runtime.h"
 #include "presentation/transitions.h"
-#include "startup/assets.h"
-#include "startup/display.h"
-#include "startup/globals.h"
+#include "base/assets.h"
+#include "base/display.h"
+#include "base/globals.h"
 #include "tests/support/bare_world.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace {
 

@@ -98,6 +98,44 @@ TEST_F(WorldTest, AlarmSetToNFiresInTheNthFollowingFrame) {
   EXPECT_EQ(p->alarm[0], -1);
 }
 
+// An alarm counts frames from the one in which it was set, whichever event set it.
+TEST_F(WorldTest, AlarmSetInAnyHandlerFiresInTheNthFollowingFrame) {
+  enum class From { Async, Touch, Key, Update };
+  class setter : public probe {
+   public:
+    From from = From::Update;
+    int n = 1;
+    long long set_in = -1, fired_in = -1;
+    void arm(From f) {
+      if (f != from || set_in >= 0) return;
+      alarm[0] = n;
+      set_in = world().frame_number();
+    }
+    void on_async(const eng::AsyncMessage&) override { arm(From::Async); }
+    void on_press(double, double) override { arm(From::Touch); }
+    void on_key_press(eng::Key) override { arm(From::Key); }
+    void on_step() override { arm(From::Update); }
+    void on_alarm(int) override { fired_in = world().frame_number(); }
+  };
+  const struct {
+    From from;
+    const char* name;
+  } origins[] = {{From::Async, "async answer"}, {From::Touch, "touch"}, {From::Key, "key"}, {From::Update, "update"}};
+  for (const auto& o : origins) {
+    for (int n : {1, 3}) {
+      auto* s = w->create<setter>(0, 0);
+      s->sprite = 1;
+      s->from = o.from;
+      s->n = n;
+      w->post_async(s->id(), eng::AsyncMessage{"ads", {}});
+      w->frame({ev(eng::InputType::Press, 0, 0), ev(eng::InputType::KeyDown)}, false);
+      for (int f = 0; f < 5; ++f) w->frame({}, false);
+      EXPECT_EQ(s->fired_in - s->set_in, n) << o.name << ", N = " << n;
+      s->destroy();
+    }
+  }
+}
+
 TEST_F(WorldTest, CreationRunsAtOnceAndNewInstancesStepFromTheNextFrame) {
   class spawner : public probe {
    public:

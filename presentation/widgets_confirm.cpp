@@ -2,7 +2,7 @@
 #include "engine/gfx.h"
 #include "engine/world.h"
 #include "presentation/sound.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

@@ -4,8 +4,8 @@
 #include "engine/gfx.h"
 #include "engine/world.h"
 #include "presentation/sound.h"
-#include "startup/display.h"
-#include "ui/widgets.h"
+#include "base/display.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

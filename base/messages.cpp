@@ -1,11 +1,11 @@
 // Message catalogue: loaded once at start-up, read everywhere, never written afterwards.
-#include "startup/messages.h"
+#include "base/messages.h"
 
 #include "engine/device.h"
 #include "engine/storage.h"
 #include "engine/world.h"
-#include "startup/assets.h"
-#include "startup/globals.h"
+#include "base/assets.h"
+#include "base/globals.h"
 
 namespace tx {
 

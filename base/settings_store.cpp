@@ -1,9 +1,9 @@
 // Settings and inventory store: every settings call opens the file, reads or writes one value and commits.
-#include "startup/settings_store.h"
+#include "base/settings_store.h"
 
 #include "engine/storage.h"
 #include "engine/world.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

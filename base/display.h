@@ -1,6 +1,6 @@
 // Fitting the view to the display, token size, the mobile test, the banner lift and the orientation watcher.
 #pragma once
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

@@ -3,7 +3,7 @@
 #include "engine/world.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/sound.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

@@ -1,6 +1,6 @@
 // Placement base of the widget kit: a fixed offset from an edge or the centre of the view, kept every frame.
 #include "engine/world.h"
-#include "ui/widgets.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

@@ -1,5 +1,5 @@
 // The state dump's view of the globals: every global under its own name.
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

@@ -1,5 +1,5 @@
 // Asset registry: image files and touch shapes, font faces from Debian's font packages, sound files.
-#include "startup/assets.h"
+#include "base/assets.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 // Palettes: ten colours held in globals; every drawing reads them when it draws.
-#include "startup/palette.h"
+#include "base/palette.h"
 
 #include "engine/world.h"
-#include "startup/globals.h"
+#include "base/globals.h"
 
 namespace tx {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "startup/assets.h"
-#include "startup/globals.h"
+#include "base/assets.h"
+#include "base/globals.h"
 
 namespace tx {
 

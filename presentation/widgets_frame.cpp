@@ -5,8 +5,8 @@
 #include "engine/world.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
-#include "startup/init.h"
-#include "ui/widgets.h"
+#include "base/limit_var.h"
+#include "presentation/widgets.h"
 
 namespace tx {
 

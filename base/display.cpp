@@ -1,5 +1,5 @@
 // Display fitting: the view keeps the display's shape between the portrait or landscape bounds.
-#include "startup/display.h"
+#include "base/display.h"
 
 #include "engine/device.h"
 #include "engine/gfx.h"

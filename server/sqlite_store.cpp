@@ -1,0 +1,191 @@
+// SQLite store of every accepted result (WAL, parameterised statements only).
+#include "sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <random>
+
+namespace tollix_server {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+// The index serves the leaderboard order directly: score descending, then
+// arrival (id) ascending.
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS results ("
+    "  id INTEGER PRIMARY KEY,"
+    "  tb INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  score INTEGER NOT NULL,"
+    "  extra INTEGER NOT NULL,"
+    "  created INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS results_rank ON results (tb, score DESC, id);";
+
+const char* const kInsert =
+    "INSERT INTO results (tb, name, score, extra, created) VALUES (?1, ?2, ?3, ?4, ?5)";
+const char* const kTop =
+    "SELECT id, tb, name, score, extra, created FROM results WHERE tb = ?1 "
+    "ORDER BY score DESC, id LIMIT ?2";
+
+// Finalises a statement on every path out of a function.
+struct StmtGuard {
+  sqlite3_stmt* stmt;
+  ~StmtGuard() { sqlite3_finalize(stmt); }
+};
+
+}  // namespace
+
+std::unique_ptr<Store> SqliteStore::open(const std::string& path, bool create, std::string& error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // FULL syncs the log at each commit: an acknowledged result survives a crash
+  // of the machine too, not only of the process. Group commit pays for it.
+  if (!store->exec("PRAGMA journal_mode=WAL", error) ||
+      !store->exec("PRAGMA synchronous=FULL", error) || !store->exec(kSchema, error)) {
+    return nullptr;
+  }
+  store->insert_ = store->prepare(kInsert, error);
+  if (store->insert_ == nullptr) return nullptr;
+  store->top_ = store->prepare(kTop, error);
+  if (store->top_ == nullptr) return nullptr;
+  return store;
+}
+
+SqliteStore::~SqliteStore() {
+  sqlite3_finalize(insert_);
+  sqlite3_finalize(top_);
+  sqlite3_close(db_);
+}
+
+bool SqliteStore::exec(const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+sqlite3_stmt* SqliteStore::prepare(const char* sql, std::string& error) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db_);
+    return nullptr;
+  }
+  return stmt;
+}
+
+bool SqliteStore::insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
+                         std::string& error) {
+  ids.clear();
+  if (!exec("BEGIN IMMEDIATE", error)) return false;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (const Upload* u : uploads) {
+    sqlite3_reset(insert_);
+    sqlite3_bind_int(insert_, 1, u->table);
+    sqlite3_bind_text(insert_, 2, u->name.data(), static_cast<int>(u->name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert_, 3, u->score);
+    sqlite3_bind_int64(insert_, 4, u->extra);
+    sqlite3_bind_int64(insert_, 5, now);
+    if (sqlite3_step(insert_) != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      sqlite3_reset(insert_);
+      std::string ignored;
+      exec("ROLLBACK", ignored);
+      ids.clear();
+      return false;
+    }
+    ids.push_back(sqlite3_last_insert_rowid(db_));
+  }
+  sqlite3_reset(insert_);
+  if (!exec("COMMIT", error)) {
+    std::string ignored;
+    exec("ROLLBACK", ignored);
+    ids.clear();
+    return false;
+  }
+  return true;
+}
+
+std::vector<StoredResult> SqliteStore::top(int table, int limit, std::string& error) {
+  std::vector<StoredResult> rows;
+  sqlite3_reset(top_);
+  sqlite3_bind_int(top_, 1, table);
+  sqlite3_bind_int(top_, 2, limit);
+  int rc;
+  while ((rc = sqlite3_step(top_)) == SQLITE_ROW) {
+    StoredResult r;
+    r.id = sqlite3_column_int64(top_, 0);
+    r.table = sqlite3_column_int(top_, 1);
+    const unsigned char* text = sqlite3_column_text(top_, 2);
+    r.name.assign(text ? reinterpret_cast<const char*>(text) : "",
+                  static_cast<size_t>(sqlite3_column_bytes(top_, 2)));
+    r.score = sqlite3_column_int64(top_, 3);
+    r.extra = sqlite3_column_int64(top_, 4);
+    r.created = sqlite3_column_int64(top_, 5);
+    rows.push_back(std::move(r));
+  }
+  if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
+  sqlite3_reset(top_);
+  return rows;
+}
+
+int SqliteStore::delete_result(int64_t id, std::string& error) {
+  sqlite3_stmt* stmt = prepare("DELETE FROM results WHERE id = ?1", error);
+  if (stmt == nullptr) return -1;
+  StmtGuard guard{stmt};
+  sqlite3_bind_int64(stmt, 1, id);
+  if (sqlite3_step(stmt) != SQLITE_DONE) {
+    error = sqlite3_errmsg(db_);
+    return -1;
+  }
+  return sqlite3_changes(db_) > 0 ? 1 : 0;
+}
+
+int64_t SqliteStore::data_version() {
+  std::string error;
+  sqlite3_stmt* stmt = prepare("PRAGMA data_version", error);
+  if (stmt == nullptr) return -1;
+  StmtGuard guard{stmt};
+  return sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+}
+
+bool SqliteStore::seed(long long count, unsigned seed_value, long long max_score, std::string& error) {
+  if (!exec("BEGIN IMMEDIATE", error)) return false;
+  std::mt19937_64 rng(seed_value);
+  std::uniform_int_distribution<long long> score_of(1, max_score);
+  std::uniform_int_distribution<long long> extra_of(0, 200);
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  for (long long i = 0; i < count; ++i) {
+    const std::string name = "seed" + std::to_string(i);
+    sqlite3_reset(insert_);
+    sqlite3_bind_int(insert_, 1, static_cast<int>(i % kTableCount));
+    sqlite3_bind_text(insert_, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert_, 3, score_of(rng));
+    sqlite3_bind_int64(insert_, 4, extra_of(rng));
+    sqlite3_bind_int64(insert_, 5, now);
+    if (sqlite3_step(insert_) != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      sqlite3_reset(insert_);
+      std::string ignored;
+      exec("ROLLBACK", ignored);
+      return false;
+    }
+  }
+  sqlite3_reset(insert_);
+  return exec("COMMIT", error);
+}
+
+}  // namespace tollix_server
