@@ -14,7 +14,7 @@
 
 namespace tx {
 
-struct Globals {
+struct Globals : eng::GameState {
   // Player's choices and counters.
   double pallette = 0;
   double token_spr = 4;

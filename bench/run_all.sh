@@ -93,6 +93,19 @@ if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_bench.sh" ]; then
   echo "service load test ..." >&2
   "$root/bench/server/run_bench.sh" "$build/server/tollix-server" > "$out/server.txt" 2>&1 || true
 fi
+# The stores side by side: SQLite, one and three PostgreSQL nodes under the same wrk load.
+if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_stores_bench.sh" ]; then
+  echo "stores load test ..." >&2
+  "$root/bench/server/run_stores_bench.sh" "$build/server/tollix-server" > "$out/stores.txt" 2>&1 || true
+fi
+# stores SETUP COLUMN: column 1 (fetches/s) to 4 (upload p99) of the stores script's row for SETUP.
+stores() {
+  [ -f "$out/stores.txt" ] || return 0
+  awk -v l="$1" -v c="$2" 'index($0, l) == 1 { split(substr($0, 23), f, " "); print f[c]; exit }' "$out/stores.txt"
+}
+stores_fetch_ratio=$(awk -v a="$(stores "PostgreSQL, 3 nodes" 1)" -v b="$(stores "PostgreSQL, 1 node" 1)" \
+  'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b }')
+
 # server LABEL: the value column of the service script's row that starts with LABEL.
 server() {
   [ -f "$out/server.txt" ] || return 0
@@ -130,6 +143,15 @@ row "Service: upload p99 (ms)" "$(server "upload p99 (ms)")" "<" 50
 row "Service: fetches/s with 5,000 idle and slow connections open" "$(server "fetches/s, ")" ">=" 20000
 row "Service: fetch p99 with 5,000 idle and slow connections open (ms)" "$(server "fetch p99 (ms), idle")" "<" 5
 row "Service: peak RSS (MB)" "$(server "server peak RSS (MB)")" "<" 100
+row "Stores: SQLite node, fetches per second" "$(stores "SQLite, 1 node" 1)" ">=" 20000
+row "Stores: SQLite node, accepted uploads per second" "$(stores "SQLite, 1 node" 3)" ">=" 2000
+row "Stores: PostgreSQL node, fetches per second" "$(stores "PostgreSQL, 1 node" 1)" ">=" 20000
+row "Stores: PostgreSQL node, accepted uploads per second" "$(stores "PostgreSQL, 1 node" 3)" ">=" 5000
+row "Stores: PostgreSQL node, upload p99 (ms)" "$(stores "PostgreSQL, 1 node" 4)" "<" 50
+row "Stores: 3 PostgreSQL nodes, fetches per second" "$(stores "PostgreSQL, 3 nodes" 1)" ">=" 40000
+row "Stores: 3 PostgreSQL nodes over 1, fetches" "$stores_fetch_ratio" ">=" 2
+row "Stores: 3 PostgreSQL nodes, accepted uploads per second" "$(stores "PostgreSQL, 3 nodes" 3)" ">=" 5000
+row "Stores: 3 PostgreSQL nodes, upload p99 (ms)" "$(stores "PostgreSQL, 3 nodes" 4)" "<" 50
 
 mem_gb=$(awk '/MemTotal/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo)
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)

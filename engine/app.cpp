@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -223,6 +224,22 @@ int run(const Options& o, const GameHooks& hooks) {
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
 
+  // A script is read whole before anything starts: a line it cannot carry out would make the run prove nothing.
+  std::vector<ScriptLine> script;
+  if (!o.script.empty()) {
+    std::string text;
+    if (!read_file(o.script, text)) {
+      std::fprintf(stderr, "%s: cannot be read\n", o.script.c_str());
+      return 2;
+    }
+    std::vector<ScriptError> errors;
+    script = parse_script(text, &errors);
+    for (ScriptError& e : check_script(script)) errors.push_back(std::move(e));
+    std::stable_sort(errors.begin(), errors.end(), [](const auto& a, const auto& b) { return a.line_no < b.line_no; });
+    for (const ScriptError& e : errors) std::fprintf(stderr, "%s:%d: %s\n", o.script.c_str(), e.line_no, e.reason.c_str());
+    if (!errors.empty()) return 2;
+  }
+
   Runtime rt(o, hooks);
   if (!rt.ok()) return 1;
   World& world = rt.world();
@@ -231,15 +248,6 @@ int run(const Options& o, const GameHooks& hooks) {
   Device& device = rt.device;
   Http& http = rt.http;
   Keyboard& keyboard = rt.keyboard;
-
-  std::vector<ScriptLine> script;
-  if (!o.script.empty()) {
-    std::string text;
-    if (!read_file(o.script, text)) log.line("Script not found: " + o.script);
-    std::vector<std::string> errors;
-    script = parse_script(text, &errors);
-    for (auto& e : errors) log.line("Script: " + e);
-  }
   size_t next_line = 0;
   std::vector<InputEvent> input, later;
 
@@ -329,8 +337,6 @@ int run(const Options& o, const GameHooks& hooks) {
       } else if (l.verb == "screenshot" || l.verb == "window_screenshot" || l.verb == "dump" || l.verb == "quit") {
         if (l.verb == "screenshot") must_draw = true;
         after.push_back(&l);
-      } else {
-        log.line("Script: unknown verb " + l.verb);
       }
     }
 

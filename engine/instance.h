@@ -55,7 +55,7 @@ class Instance {
   virtual void on_scene_start() {}
   virtual void on_http(const HttpAnswer& /*a*/) {}
   virtual void on_async(const AsyncMessage& /*m*/) {}
-  // The fields its description names, for the state dump.
+  // Its own fields, for the state dump and the script's targets.
   virtual void dump_fields(nlohmann::json& /*out*/) const {}
 
   // Whether the point (scene coordinates) lies in the image area at the current scale and angle.

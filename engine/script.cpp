@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "engine/types.h"
+
 namespace eng {
 
 namespace {
@@ -43,7 +45,7 @@ std::vector<std::string> split_args(const std::string& line, size_t pos) {
 
 }  // namespace
 
-std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::string>* errors) {
+std::vector<ScriptLine> parse_script(const std::string& text, std::vector<ScriptError>* errors) {
   std::vector<ScriptLine> out;
   long long last = 0;
   size_t start = 0;
@@ -63,7 +65,7 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::s
     }
     auto words = split_args(line, p);
     if (words.size() < 2) {
-      if (errors) errors->push_back("line " + std::to_string(line_no) + ": needs AT and a verb");
+      if (errors) errors->push_back({line_no, "needs AT and a verb"});
       if (end == text.size()) break;
       continue;
     }
@@ -72,7 +74,7 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::s
     long long at = 0;
     bool rel = words[0][0] == '+';
     if (!parse_count(rel ? words[0].substr(1) : words[0], at)) {
-      if (errors) errors->push_back("line " + std::to_string(line_no) + ": bad frame '" + words[0] + "'");
+      if (errors) errors->push_back({line_no, "bad frame '" + words[0] + "'"});
       if (end == text.size()) break;
       continue;
     }
@@ -83,6 +85,72 @@ std::vector<ScriptLine> parse_script(const std::string& text, std::vector<std::s
     sl.args.assign(words.begin() + 2, words.end());
     out.push_back(std::move(sl));
     if (end == text.size()) break;
+  }
+  return out;
+}
+
+namespace {
+
+bool is_number(const std::string& s) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  std::strtod(s.c_str(), &end);
+  return end && *end == '\0';
+}
+
+std::string too_many(const ScriptLine& l, size_t most) {
+  return l.args.size() > most ? "'" + l.verb + "' takes at most " + std::to_string(most) + " argument" +
+                                    (most == 1 ? "" : "s")
+                              : std::string();
+}
+
+}  // namespace
+
+std::string check_script_line(const ScriptLine& l) {
+  const std::string& v = l.verb;
+  const auto& a = l.args;
+  if (v == "press" || v == "move" || v == "release" || v == "tap") {
+    if (!a.empty() && !a[0].empty() && a[0][0] == '@') {
+      Target t;
+      if (!parse_target(a[0], t)) return "bad target '" + a[0] + "'";
+      return too_many(l, 1);
+    }
+    if (a.size() < 2 || !is_number(a[0]) || !is_number(a[1])) return "'" + v + "' needs X Y or @KIND[field=value]";
+    return too_many(l, 2);
+  }
+  if (v == "key" || v == "keydown" || v == "keyup") {
+    if (a.empty()) return "'" + v + "' needs a key name";
+    const Key k = key_from_name(a[0]);
+    if (k == Key::Other || k == Key::None) return "unknown key name '" + a[0] + "' (names are lower case)";
+    return too_many(l, 1);
+  }
+  if (v == "wheel" || v == "rotate") {
+    if (!a.empty() && !is_number(a[0])) return "'" + v + "' takes a number, not '" + a[0] + "'";
+    return too_many(l, 1);
+  }
+  if (v == "pad") {
+    if (a.empty() || key_from_pad_button(a[0]) == Key::None)
+      return "'pad' needs a button: a, b, start, dpad_up, dpad_down, dpad_left or dpad_right";
+    return too_many(l, 1);
+  }
+  if (v == "resize") {
+    if (a.size() < 2 || !is_number(a[0]) || !is_number(a[1])) return "'resize' needs W H";
+    return too_many(l, 2);
+  }
+  if (v == "background" || v == "network" || v == "focus") {
+    if (a.empty() || (a[0] != "on" && a[0] != "off")) return "'" + v + "' needs on or off";
+    return too_many(l, 1);
+  }
+  if (v == "text" || v == "screenshot" || v == "window_screenshot" || v == "dump") return too_many(l, 1);
+  if (v == "quit") return too_many(l, 0);
+  return "unknown verb '" + v + "'";
+}
+
+std::vector<ScriptError> check_script(const std::vector<ScriptLine>& lines) {
+  std::vector<ScriptError> out;
+  for (const ScriptLine& l : lines) {
+    std::string why = check_script_line(l);
+    if (!why.empty()) out.push_back({l.line_no, std::move(why)});
   }
   return out;
 }

@@ -67,6 +67,9 @@ struct Pointer {
   bool held = false, pressed = false, released = false;
 };
 
+// What the game keeps for itself in the world; the engine only carries it. The game's globals derive from it.
+struct GameState {};
+
 struct Services {
   Gfx* gfx = nullptr;
   Audio* audio = nullptr;
@@ -119,8 +122,8 @@ class World {
   int frame_rate = 60;
   std::string storage;               // the storage area folder
   const Options* options = nullptr;  // as the program was started
-  bool http_wait = false;
-  void* user = nullptr;              // the game's globals            // each frame waits for every outstanding request (repeatable runs)
+  bool http_wait = false;            // each frame waits for every outstanding request (repeatable runs)
+  GameState* user = nullptr;         // the game's globals
   long long frame_number() const { return frame_; }
   const Pointer& pointer() const { return pointer_; }
   int wheel_steps() const { return wheel_; }  // this frame's wheel steps

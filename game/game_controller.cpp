@@ -7,6 +7,7 @@
 #include "engine/device.h"
 #include "engine/gfx.h"
 #include "game/hints.h"
+#include "game/modes.h"
 #include "game/powerups.h"
 #include "game/rounds.h"
 #include "game/token.h"
@@ -41,20 +42,15 @@ void game::on_create() {
   game_round = 0;
   g.score = 0;
   const double fr = w.frame_rate;
-  if (g.game_mode == 3) {
-    g.lives = 1;
-    hint_wait_max = truth(g.games_played - 5) ? fr * (2 + g.games_played) : 0;
-  } else if (g.game_mode == 1) {
-    g.lives = 0;
-    hint_wait_max = 0;
-  } else if (g.game_mode == 2) {
-    g.lives = 0;
-    hint_wait_max = 4 * fr;
-  } else if (g.game_mode == 0) {
-    g.lives = 1;
-    hint_wait_max = 0;
-    for (int i = 0; i < 3; ++i) w.create<powerup>(0, 0);
+  const ModeRow& mode = mode_row(g.game_mode);
+  g.lives = mode.lives;
+  switch (mode.hints) {
+    case HintWait::never: hint_wait_max = 0; break;
+    case HintWait::after_five_games: hint_wait_max = truth(g.games_played - 5) ? fr * (2 + g.games_played) : 0; break;
+    case HintWait::every_four_seconds: hint_wait_max = 4 * fr; break;
   }
+  if (mode.power_ups)
+    for (int i = 0; i < 3; ++i) w.create<powerup>(0, 0);
   max_help_time = 0;
   stack.clear();
   hint_wait = hint_wait_max;
@@ -83,16 +79,17 @@ void game::step_play() {
   }
   help_time = limit_var(help_time - dt, 1000, 0);
   if (help_time > 0.5) search_for_hint(w);
+  const ModeRow& mode = mode_row(g.game_mode);
   if (how_many_tokens(w) == 0) {
-    if (g.game_mode == 1) {
+    if (mode.board_refills) {
       time = limit_var(time + 5, max_time, 0);
       if (token* d = find_token(w, kPlaceDraw)) deal_incoming(*d);
     } else {
       round_done(*this);
     }
   } else {
-    if (g.game_mode == 1) g.extra_data += dt;
-    if (g.game_mode != 2) time -= dt;
+    if (mode.extra == Extra::seconds_played) g.extra_data += dt;
+    if (mode.clock_runs) time -= dt;
   }
   if (time < 10 && !w.audio().asset_playing(sfx_ping) && w.count<rb_pulse>() == 0) {
     play_sfx_nr(w, sfx_ping);
@@ -143,14 +140,16 @@ void game::refresh_texts() {
     lives_of_ = lives_shown;
     lives_text_ = whole_text(lives_shown);
   }
-  const double key = g.game_mode == 1 ? std::floor(g.extra_data) : g.extra_data;
+  const ModeRow& mode = mode_row(g.game_mode);
+  // Seconds played are shown whole: the text changes once a second, not every frame.
+  const double key = mode.extra == Extra::seconds_played ? std::floor(g.extra_data) : g.extra_data;
   if (mode_of_ != g.game_mode || mode_key_ != key) {
     mode_of_ = g.game_mode;
     mode_key_ = key;
-    if (g.game_mode == 0) mode_text_ = msg(w, Msg::rounds_label) + ":" + format_extra_data(0, g.extra_data);
-    else if (g.game_mode == 1) mode_text_ = msg(w, Msg::time_label) + ": " + format_extra_data(1, g.extra_data);
-    else if (g.game_mode == 3) mode_text_ = msg(w, Msg::sums_label) + ": " + format_extra_data(3, g.extra_data);
-    else mode_text_.clear();
+    if (mode.extra_line == ExtraLine::none)
+      mode_text_.clear();
+    else
+      mode_text_ = msg(w, mode.extra_label) + mode.extra_separator + format_extra_data(g.game_mode, g.extra_data);
   }
 }
 
@@ -184,8 +183,9 @@ void game::on_draw() {
   gr.set_valign(eng::VAlign::Middle);  // HUD texts sit on the middle lines of the two bands
   draw_text_shadow(gr, R - 200, B - 50, sum_text_, 1, 1, g.c_scoreboard_f, kShadow, kHudText);
 
-  const bool lives_shown = g.game_mode == 0 || g.game_mode == 3;
-  if (g.game_mode != 2) draw_timer(R - 75, time, max_time, swf_clock);
+  const ModeRow& mode = mode_row(g.game_mode);
+  const bool lives_shown = mode.lives > 0;
+  if (mode.clock_runs) draw_timer(R - 75, time, max_time, swf_clock);
   if (lives_shown) {
     gr.image(swf_heart, R - 200, 50, 0.9, 0.9, 0, g.c_scoreboard_f, 1);
     gr.set_font(fnt_tall);
@@ -196,9 +196,9 @@ void game::on_draw() {
   gr.set_font(fnt_tall);
   gr.set_halign(eng::HAlign::Left);
   draw_text_shadow(gr, 10, 50, score_text_, 1, 1, g.c_scoreboard_f, kShadow, kHudText);
-  if (g.game_mode == 1 || g.game_mode == 3) {
+  if (mode.extra_line == ExtraLine::bottom) {
     draw_text_shadow(gr, 25, B - 50, mode_text_, 1, 1, g.c_scoreboard_f, kShadow, kHudText);
-  } else if (g.game_mode == 0 && (help_time <= 0.5 || w.view.w > w.view.h)) {
+  } else if (mode.extra_line == ExtraLine::top && (help_time <= 0.5 || w.view.w > w.view.h)) {
     gr.set_halign(eng::HAlign::Center);
     draw_text_shadow(gr, std::trunc(R / 2) - 20, Tp + 50, mode_text_, 1, 1, g.c_scoreboard_f, kShadow, kHudText);
   }

@@ -14,8 +14,8 @@ void build_order(HintBoard& b) {
     if (p != kPlaceDraw && b.usable(p)) b.order[size_t(b.order_n++)] = p;
 }
 
-// The path continues with the k-th usable place. The walk as described tries every free place after the last
-// token, empty ones included; an empty free place leads on to the next usable token, and a branch that failed
+// The path continues with the k-th usable place. The plain walk tries every free place after the last token,
+// empty ones included; an empty free place leads on to the next usable token, and a branch that failed
 // once fails again (it leaves no highlight), so trying each usable place once, in order, finds the same path.
 double walk(HintBoard& b, int k, double sum) {
   const int p = b.order[size_t(k)];

@@ -10,7 +10,7 @@ class token;
 
 // Icon image of a power-up kind: 1 bomb, 2 help, 3 extra time; -1 for anything else.
 int powerup_icon(int kind);
-// A kind for a new token in mode 0: none with 13 chances in 16, each kind with 1 in 16.
+// A kind for a new token in a mode with power-ups: none with 13 chances in 16, each kind with 1 in 16.
 double draw_power_up_kind(eng::World& w);
 
 class powerup : public g_rb {

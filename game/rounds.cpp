@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/game_controller.h"
+#include "game/modes.h"
 #include "game/powerups.h"
 #include "game/screenshot.h"
 #include "game/token.h"
@@ -107,16 +108,16 @@ void start_round(game& c) {
   c.addition = 0;
   c.game_round += 1;
   g.active = 0;
-  if (g.game_mode == 0) {
-    c.time = limit_var(c.max_time - 5 * c.game_round, c.max_time, 30);
-    g.extra_data = c.game_round;
-  }
+  const ModeRow& mode = mode_row(g.game_mode);
+  if (mode.clock_cut_per_round > 0)
+    c.time = limit_var(c.max_time - mode.clock_cut_per_round * c.game_round, c.max_time, 30);
+  if (mode.extra == Extra::rounds) g.extra_data = c.game_round;
   const double cx = w.view.x + w.view.w / 2, cy = w.view.y + w.view.h / 2;
   for (int i = 0; i < 24; ++i) w.create<token>(cx, cy);
   c.round_ended = 0;
   c.bomb_active = 0;
   const std::string title =
-      g.game_mode == 1 ? msg(w, Msg::beat_the_clock) : msg(w, Msg::round) + " " + plain_number(c.game_round);
+      mode.rounds_numbered ? msg(w, mode.round_title) + " " + plain_number(c.game_round) : msg(w, mode.round_title);
   make_panel(w, 400, 300, g.c_scoreboard_b, title, eng::c_black, "");
   w.create<gb_start>(0, 0);
   w.each<powerup>([](powerup* p) { p->quantity = 0; });
@@ -142,21 +143,12 @@ void time_ended(game& c) {
   } else {
     get_screenshot(w);
     make_panel(w, 600, 400, kRed, msg(w, Msg::game_over), eng::c_white,
-               msg(w, g.game_mode == 1 ? Msg::times_up : Msg::no_lives_left));
+               msg(w, mode_row(g.game_mode).last_time_out_text));
   }
   create_ok_button(w);
 }
 
 void create_ok_button(eng::World& w) { w.create<gb_ok>(0, 0); }
-
-std::string format_extra_data(double mode, double data) {
-  if (mode == 1) {
-    const long long s = static_cast<long long>(std::floor(data));
-    return string_lpad(std::to_string(s / 60), 2, "0") + ":" + string_lpad(std::to_string(s % 60), 2, "0");
-  }
-  if (mode == 0 || mode == 3) return plain_number(data);
-  return "";
-}
 
 void gb_start::on_create() {
   g_rb::on_create();

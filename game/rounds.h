@@ -1,4 +1,4 @@
-// Rounds: the set-up and deal, the round-end and time-out panels, the start and OK buttons, the extra result's text.
+// Rounds: the set-up and deal, the round-end and time-out panels, the start and OK buttons.
 #pragma once
 #include <string>
 
@@ -9,11 +9,10 @@ namespace tx {
 class game;
 
 void start_round(game& c);
-// The board is cleared (modes 0, 2 and 3).
+// The board is cleared (in a mode whose board does not refill).
 void round_done(game& c);
 // The clock ran out.
 void time_ended(game& c);
-std::string format_extra_data(double mode, double data);
 // The OK button, 125 pixels below the view centre.
 void create_ok_button(eng::World& w);
 

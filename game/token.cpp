@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "game/board.h"
 #include "game/game_controller.h"
+#include "game/modes.h"
 #include "game/powerups.h"
 #include "game/value_supply.h"
 #include "presentation/draw_primitives.h"
@@ -28,11 +29,12 @@ void complete_sum(eng::World& w, game& c) {
   c.hint_active = 0;
   c.addition = 0;
   c.hint_wait = c.hint_wait_max;
-  if (g.game_mode == 3) g.extra_data += 1;
+  const ModeRow& mode = mode_row(g.game_mode);
+  if (mode.extra == Extra::sums) g.extra_data += 1;
   w.each<token>([&](token* t) {
     t->bright = 0;
     if (t->selected == 1) {
-      if (g.game_mode == 1) c.time = std::min(c.time + 1, c.max_time);
+      if (mode.seconds_per_token > 0) c.time = std::min(c.time + mode.seconds_per_token, c.max_time);
       destroy_token(*t);
     }
   });
@@ -96,7 +98,7 @@ void token::on_create() {
   my_value = 0;
   my_value = get_value(w);
   power_up = 0;
-  if (g.game_mode == 0 && my_number != kPlaceDraw) power_up = draw_power_up_kind(w);
+  if (mode_row(g.game_mode).power_ups && my_number != kPlaceDraw) power_up = draw_power_up_kind(w);
   locate_token_n(*this);
   moving = 1;
   depth = -int(my_number);

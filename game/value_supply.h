@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "game/modes.h"
 
 namespace tx {
 
@@ -24,8 +25,8 @@ double pick_value(const ValueInputs& in, R& rnd) {
   const double T = in.target;
   double v = rnd.whole(1, 5);
   if (rnd.real(10) < 3) v += T - 6;
-  if (in.active == 1 && in.tokens < 7 && (rnd.real(2) < 1 || in.tokens < 2) && in.mode != 1 && in.rest > 0 &&
-      in.rest < T)
+  if (in.active == 1 && in.tokens < 7 && (rnd.real(2) < 1 || in.tokens < 2) && mode_row(in.mode).values_make_up_rest &&
+      in.rest > 0 && in.rest < T)
     v = T - in.rest;
   if (in.tokens > 22 && rnd.real(3) < 1 && in.front_value >= 0) v = T - in.front_value;
   return v;

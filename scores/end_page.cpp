@@ -7,6 +7,7 @@
 #include "engine/gfx.h"
 #include "engine/keyboard.h"
 #include "engine/world.h"
+#include "game/modes.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
 #include "presentation/transitions.h"
@@ -244,7 +245,7 @@ void mb_nexttomain::on_step() {
   }
   if (gl.connected != 1 || check_if_ghighscore(w) == 1) upload_highscore(w);
   if (check_if_hiscore(w) == 1) insert_hiscore(w);
-  if (w.device().platform == eng::Platform::Ios || gl.game_mode == 1) ads_ForceInterstitial(w);
+  if (w.device().platform == eng::Platform::Ios || mode_row(gl.game_mode).forces_interstitial) ads_ForceInterstitial(w);
   ended = 0;
   menu_fade(w, kPageMain);
 }

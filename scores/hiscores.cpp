@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/world.h"
+#include "game/modes.h"
 #include "scores/leaderboard.h"
 #include "base/globals.h"
 #include "base/settings_store.h"
@@ -110,12 +111,7 @@ void hiscores_reset(eng::World& w) {
   for (eng::Grid& t : g.lhs) t = default_local_table(elements_of(g));
 }
 
-double get_table_number(double mode) {
-  if (mode == 3) return 0;
-  if (mode == 0) return 1;
-  if (mode == 1) return 2;
-  return 0;
-}
+double get_table_number(double mode) { return mode_row(mode).score_table; }
 
 double check_if_hiscore(eng::World& w) { return check_if_hiscore(w, G(w).score); }
 

@@ -6,7 +6,7 @@
 
 #include "engine/gfx.h"
 #include "engine/world.h"
-#include "game/rounds.h"
+#include "game/modes.h"
 #include "presentation/draw_primitives.h"
 #include "presentation/text_utils.h"
 #include "scores/hiscores.h"
@@ -40,7 +40,7 @@ void drop_last_char(std::string& s) {
 void scorelist::on_create() {
   g_reubicable::on_create();
   x_centered = 1;
-  game_mode = g().game_mode == 2 ? 3 : g().game_mode;
+  game_mode = double(int(mode_row(g().game_mode).scores_shown));
   list = 0;
   prev_offset = -1;
   global_connection = g().connected;
@@ -262,8 +262,7 @@ void scorelist::draw_head_canvas() {
   gr.set_halign(eng::HAlign::Center);
   heading(20, "\\#");
   heading(125, msg(world(), Msg::name_heading));
-  const Msg extra_msg = game_mode == 0 ? Msg::rounds_label : game_mode == 1 ? Msg::time_label : Msg::sums_label;
-  heading(100 + (list_w - 100) / 2, msg(world(), extra_msg));
+  heading(100 + (list_w - 100) / 2, msg(world(), mode_row(game_mode).extra_label));
   gr.set_halign(eng::HAlign::Right);
   heading(list_w - 25, msg(world(), Msg::score_heading));
   gr.set_halign(eng::HAlign::Center);

@@ -12,7 +12,7 @@ class scroll;
 class scorelist : public g_reubicable {
   ENG_KIND(scorelist, g_reubicable)
  public:
-  double game_mode = 3;  // the mode whose table is shown (mode 2 shows mode 3's)
+  double game_mode = 3;  // the mode whose table is shown (zen shows classic's)
   double list = 0;       // 0 local, 1 online
   double max_values = 10;
   int scroll = -1;  // the scroll area's instance id
@@ -86,7 +86,7 @@ class scorelist : public g_reubicable {
   HeadLook head_look_;
 };
 
-// Table buttons: "A" mode 0, "C" mode 3, "TA" mode 1, numbered 1 to 3 in creation order.
+// Table buttons: "A" arcade, "C" classic, "TA" time attack, numbered 1 to 3 in creation order.
 class mb_select_leaderboard : public g_rb {
   ENG_KIND(mb_select_leaderboard, g_rb)
  public:

@@ -3,6 +3,7 @@
 
 #include "engine/gfx.h"
 #include "engine/world.h"
+#include "game/modes.h"
 #include "presentation/draw_primitives.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
@@ -19,7 +20,8 @@ struct TableButton {
   double mode;
   int row_colour;
 };
-constexpr TableButton kTables[3] = {{"A", 0, 0}, {"C", 3, 1}, {"TA", 1, 3}};
+constexpr TableButton kTables[3] = {
+    {"A", double(Mode::arcade), 0}, {"C", double(Mode::classic), 1}, {"TA", double(Mode::time_attack), 3}};
 
 void selected_look(g_rb& b, bool selected) {
   b.size_base = selected ? 1.1 : 0.7;

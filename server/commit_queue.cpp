@@ -1,6 +1,7 @@
 // Group commit: one writer thread stores waiting uploads in shared transactions.
 #include "commit_queue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -19,16 +20,30 @@ CommitQueue::CommitQueue(Store& store, ScoreCache& cache) : store_(store), cache
 
 CommitQueue::~CommitQueue() { stop(); }
 
-void CommitQueue::reload_cache() {
-  for (int t = 0; t < kTableCount; ++t) {
-    std::string error;
-    std::vector<StoredResult> rows = store_.top(t, kTopRows, error);
-    if (!error.empty()) {
-      log_line("cannot read table " + std::to_string(t) + ": " + error);
-      continue;
-    }
-    cache_.load(t, std::move(rows));
+void CommitQueue::reload_table(int table) {
+  std::string error;
+  std::vector<StoredResult> rows = store_.top(table, kTopRows, error);
+  if (!error.empty()) {
+    log_line("cannot read table " + std::to_string(table) + ": " + error);
+    return;
   }
+  cache_.load(table, std::move(rows));
+}
+
+void CommitQueue::reload_cache() {
+  for (int t = 0; t < kTableCount; ++t) reload_table(t);
+}
+
+void CommitQueue::note_changes(const std::vector<StoreChange>& changes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const StoreChange& c : changes) {
+    for (int t = 0; t < kTableCount; ++t) {
+      if (c.table == kAllTables || (c.table == t && cache_.could_enter(t, c.best_score))) {
+        stale_[static_cast<size_t>(t)] = true;
+      }
+    }
+  }
+  wake_.notify_one();
 }
 
 bool CommitQueue::start(std::string& error) {
@@ -39,10 +54,12 @@ bool CommitQueue::start(std::string& error) {
     cache_.load(t, std::move(rows));
   }
   writer_ = std::thread([this] { run(); });
+  store_.watch([this](const std::vector<StoreChange>& changes) { note_changes(changes); });
   return true;
 }
 
 void CommitQueue::stop() {
+  store_.watch(nullptr);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -70,9 +87,15 @@ void CommitQueue::run() {
   std::vector<const Upload*> uploads;
   std::vector<int64_t> ids;
   auto next_version_look = std::chrono::steady_clock::now();
+  std::array<bool, kTableCount> stale{};
   for (;;) {
-    // An operator command commits through its own connection; a look at
-    // data_version once a second, busy or not, brings that into the cache.
+    // An operator command or another node commits through its own
+    // connection; a look at data_version once a second, busy or not, and the
+    // tables the store told of, bring that into the cache. The reloads run
+    // here, between batches, so they never hide a result just added.
+    for (int t = 0; t < kTableCount; ++t) {
+      if (stale[static_cast<size_t>(t)]) reload_table(t);
+    }
     if (std::chrono::steady_clock::now() >= next_version_look) {
       next_version_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       const int64_t version = store_.data_version();
@@ -84,7 +107,12 @@ void CommitQueue::run() {
     }
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_until(lock, next_version_look, [&] { return stopping_ || !waiting_.empty(); });
+      wake_.wait_until(lock, next_version_look, [&] {
+        return stopping_ || !waiting_.empty() ||
+               std::find(stale_.begin(), stale_.end(), true) != stale_.end();
+      });
+      stale = stale_;
+      stale_.fill(false);
       if (waiting_.empty()) {
         if (stopping_) return;
         continue;

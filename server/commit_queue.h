@@ -1,12 +1,14 @@
 // Group commit: one writer thread stores waiting uploads in shared transactions.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "score_cache.h"
 #include "store.h"
@@ -38,6 +40,9 @@ class CommitQueue {
 
   void run();
   void reload_cache();
+  void reload_table(int table);
+  // Marks the tables another's commit may have changed (the store's thread).
+  void note_changes(const std::vector<StoreChange>& changes);
 
   Store& store_;
   ScoreCache& cache_;
@@ -46,6 +51,8 @@ class CommitQueue {
   std::condition_variable done_;
   std::deque<Pending*> waiting_;
   bool stopping_ = false;
+  // Tables the store told of a change in since the writer last looked.
+  std::array<bool, kTableCount> stale_{};
   std::thread writer_;
   int64_t data_version_ = 0;
 };

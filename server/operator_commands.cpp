@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<Store> open_store(const Options& o, bool create) {
   std::string error;
   std::unique_ptr<Store> store = Store::open(o.db, create, error);
-  if (!store) std::fprintf(stderr, "cannot open %s: %s\n", o.db.c_str(), error.c_str());
+  if (!store) std::fprintf(stderr, "cannot open %s: %s\n", db_for_log(o.db).c_str(), error.c_str());
   return store;
 }
 

@@ -24,10 +24,11 @@ bool read_int(const std::string& flag, const std::string& text, long long low, l
 
 const char* usage_text() {
   return "usage:\n"
-         "  tollix-server --port P --db FILE [--host 127.0.0.1] [settings]\n"
-         "  tollix-server list --table N --db FILE [--limit 100]\n"
-         "  tollix-server delete-score ID --db FILE\n"
-         "  tollix-server seed --db FILE [--count 1000000] [--seed 1]\n"
+         "  tollix-server --port P --db DB [--host 127.0.0.1] [settings]\n"
+         "  tollix-server list --table N --db DB [--limit 100]\n"
+         "  tollix-server delete-score ID --db DB\n"
+         "  tollix-server seed --db DB [--count 1000000] [--seed 1]\n"
+         "DB is an SQLite file, or a postgresql:// URI to share one database among several nodes\n"
          "settings:\n"
          "  --check-key KEY        upload check key (better: environment TOLLIX_CHECK_KEY)\n"
          "  --max-score N          highest score accepted (10000000)\n"
@@ -128,7 +129,7 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     if (!ok) return false;
   }
   if (o.db.empty()) {
-    error = "--db FILE is required";
+    error = "--db FILE or --db postgresql://... is required";
     return false;
   }
   if (o.command == Command::serve && !port_given) {

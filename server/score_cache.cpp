@@ -49,6 +49,12 @@ void ScoreCache::add(const std::vector<StoredResult>& fresh) {
   }
 }
 
+bool ScoreCache::could_enter(int table, long long score) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto& rows = rows_[static_cast<size_t>(table)];
+  return rows.size() < static_cast<size_t>(kTopRows) || score >= rows.back().score;
+}
+
 std::shared_ptr<const std::string> ScoreCache::answer(int table) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return answers_[static_cast<size_t>(table)];

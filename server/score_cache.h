@@ -28,6 +28,10 @@ class ScoreCache {
   // equal score goes after the ones already listed.
   void add(const std::vector<StoredResult>& fresh);
 
+  // Whether a result of `score` stored elsewhere may belong in the table's
+  // top rows (an equal score too: another node's id may be the lower).
+  bool could_enter(int table, long long score) const;
+
   // The answer to a fetch of `table`; never touches the database.
   std::shared_ptr<const std::string> answer(int table) const;
 

@@ -70,7 +70,7 @@ int run_serve(const Options& o) {
   std::string error;
   std::unique_ptr<Store> store = Store::open(o.db, true, error);
   if (!store) {
-    log_line("cannot open database " + log_quote(o.db) + ": " + error);
+    log_line("cannot open database " + db_for_log(o.db) + ": " + error);
     return 1;
   }
   ScoreCache cache;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,15 @@ struct StoredResult {
   long long score = 0;
   long long extra = 0;
   int64_t created = 0;  // Unix seconds
+};
+
+// What another's commit may have changed: a table and the best score it
+// added there, or every table (`kAllTables`) after a deletion or a notice
+// that may have been missed.
+inline constexpr int kAllTables = -1;
+struct StoreChange {
+  int table = kAllTables;
+  long long best_score = 0;
 };
 
 // One caller at a time: the service's writer thread, or an operator command.
@@ -39,11 +49,25 @@ class Store {
   // 1 when deleted, 0 when no such id, -1 on a database error.
   virtual int delete_result(int64_t id, std::string& error) = 0;
 
-  // Changes whenever another connection (an operator command) has committed.
+  // Changes whenever another connection (an operator command) has committed,
+  // for stores that do not tell of it through watch().
   virtual int64_t data_version() = 0;
+
+  // Calls `changed` (from a thread of the store's) soon after another's
+  // commit, for stores told of them; nullptr stops the calls, and no call is
+  // running once that returns. Without it, callers look at data_version()
+  // from time to time.
+  using ChangeHandler = std::function<void(const std::vector<StoreChange>&)>;
+  virtual void watch(ChangeHandler changed) { (void)changed; }
+
+  // False while the database cannot be reached; a file is always there.
+  virtual bool reachable() const { return true; }
 
   // Adds `count` made-up results in one transaction (for load tests).
   virtual bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) = 0;
 };
+
+// `db` as logs and messages may show it: a password in a URI is left out.
+std::string db_for_log(const std::string& db);
 
 }  // namespace tollix_server

@@ -3,13 +3,13 @@
 
 namespace tx {
 
-// Advertising, one set per system.
-constexpr const char* kAdsAndroidInterstitial = "ca-app-pub-3940256099942544/1033173712";
-constexpr const char* kAdsAndroidBanner = "ca-app-pub-3940256099942544/6300978111";
-constexpr const char* kAdsAndroidTestDevice = "TOLLIX-ANDROID-TEST-DEVICE";
-constexpr const char* kAdsIosInterstitial = "ca-app-pub-3940256099942544/4411468910";
-constexpr const char* kAdsIosBanner = "ca-app-pub-3940256099942544/2934735716";
-constexpr const char* kAdsIosTestDevice = "TOLLIX-IOS-TEST-DEVICE";
+// Advertising, one set per system: settings of the build (TOLLIX_ADS_* in CMakeLists.txt).
+constexpr const char* kAdsAndroidInterstitial = TOLLIX_ADS_ANDROID_INTERSTITIAL;
+constexpr const char* kAdsAndroidBanner = TOLLIX_ADS_ANDROID_BANNER;
+constexpr const char* kAdsAndroidTestDevice = TOLLIX_ADS_ANDROID_TEST_DEVICE;
+constexpr const char* kAdsIosInterstitial = TOLLIX_ADS_IOS_INTERSTITIAL;
+constexpr const char* kAdsIosBanner = TOLLIX_ADS_IOS_BANNER;
+constexpr const char* kAdsIosTestDevice = TOLLIX_ADS_IOS_TEST_DEVICE;
 
 // Analytics.
 constexpr const char* kAnalyticsIosId = "UA-00000000-2";

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/gfx.h"
+#include "game/modes.h"
 #include "presentation/sound.h"
 #include "base/assets.h"
 #include "base/display.h"
@@ -37,14 +38,15 @@ double wheel_drag_turn(double cx, double cy, double px, double py, double lx, do
 double wheel_snap_target(double angle) { return 90 * std::floor((45 + angle) / 90); }
 
 double wheel_mode(double angle) {
-  // Floored, so a wheel dragged a little below 0 before the next normalisation still reads as mode 3 or 0.
-  const double m = std::fmod(std::floor((45 + angle) / 90), 4);
-  return m < 0 ? m + 4 : m;
+  // Floored, so a wheel dragged a little below 0 before the next normalisation still reads as the last sector or
+  // the first.
+  const double s = std::fmod(std::floor((45 + angle) / 90), kModeCount);
+  return mode_in_sector(int(s < 0 ? s + kModeCount : s));
 }
 
 void selector::on_create() {
   // Starts past the rest position of the current mode, so it settles into it ticking when the page appears.
-  angle = 90 * g().game_mode + 40;
+  angle = 90 * mode_row(g().game_mode).wheel_sector + 40;
   moving = 0;
   sprite = swf_circle;
   image_xscale = image_yscale = kTouchScale;

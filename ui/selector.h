@@ -10,7 +10,7 @@ namespace tx {
 double wheel_drag_turn(double cx, double cy, double px, double py, double lx, double ly);
 // The rest angle a wheel at this angle settles into: the nearest multiple of 90, half way going up.
 double wheel_snap_target(double angle);
-// The game mode 0 to 3 shown in the window at this angle.
+// The game mode shown in the window at this angle.
 double wheel_mode(double angle);
 
 class selector : public Obj {

@@ -9,6 +9,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=wrk_figures.sh
+. "$here/wrk_figures.sh"
 bin=${1:-${TOLLIX_SERVER_BIN:-build/server/tollix-server}}
 duration=${DURATION:-10s}
 seed_count=${SEED_COUNT:-1000000}
@@ -31,28 +33,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wrk prints latencies as 812.00us, 1.20ms or 1.05s; give milliseconds.
-to_ms() {
-  awk -v v="$1" 'BEGIN {
-    n = v + 0
-    if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /m$/) n *= 60000; else if (v ~ /s$/) n *= 1000
-    printf "%.2f", n }'
-}
-
 # Runs wrk; sets rate (answers/s), good_rate (2xx answers/s), p99_ms.
 run_wrk() {
   local out
   out=$(wrk -t4 -c32 -d"$duration" --latency "$@")
   echo "$out" > "$work/wrk-last.txt"
-  local total secs bad
-  total=$(echo "$out" | awk '/requests in/ {print $1}')
-  secs=$(echo "$out" | awk '/requests in/ {gsub(/s,?/, "", $4); print $4}')
-  bad=$(echo "$out" | awk '/Non-2xx/ {print $NF}')
-  bad=${bad:-0}
-  rate=$(awk -v t="$total" -v s="$secs" 'BEGIN {printf "%.0f", t / s}')
-  good_rate=$(awk -v t="$total" -v b="$bad" -v s="$secs" 'BEGIN {printf "%.0f", (t - b) / s}')
-  p99_ms=$(to_ms "$(echo "$out" | awk '$1 == "99%" {print $2}')")
-  errors=$(echo "$out" | awk '/Socket errors/ {print}' )
+  wrk_figures "$out"
 }
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)

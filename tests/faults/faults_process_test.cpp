@@ -115,4 +115,37 @@ TEST_F(StorageRefusesWrites, StoragePathThroughAFile) {
   EXPECT_EQ(read_text(storage + "/plain"), "x");
 }
 
+// A script line the driver cannot carry out stops the run before its first frame, naming the file, line and reason.
+TEST_F(StorageRefusesWrites, AScriptLineTheDriverCannotReadFailsTheRunBeforeItStarts) {
+  const struct {
+    const char* script;
+    const char* said;  // after "FILE:"; empty: the script runs
+  } cases[] = {
+      {"5 key escape\n+5 quit\n", ""},
+      {"5 key Escape\n+5 quit\n", "1: unknown key name 'Escape' (names are lower case)"},
+      {"5 tap 1 2\n9 jump\n+5 quit\n", "2: unknown verb 'jump'"},
+      {"5 tap 1 2 3\n+5 quit\n", "1: 'tap' takes at most 2 arguments"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = work + "/run.txt", dump = work + "/dump.json";
+    fs::remove(dump);
+    tx_faults::write_text(file, c.script);
+    const ChildRun r = run_binary({"--headless", "--frames", "60", "--storage", storage, "--script", file,
+                                   "--dump-state", dump});
+    if (*c.said == 0) {
+      EXPECT_EQ(r.exit_code, 0) << c.script << r.output;
+      EXPECT_TRUE(fs::exists(dump)) << c.script;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 2) << c.script << r.output;
+    EXPECT_NE(r.output.find(file + ":" + c.said + "\n"), std::string::npos) << c.script << r.output;
+    EXPECT_EQ(r.output.find("Tollix starting up."), std::string::npos) << "no frame may run: " << r.output;
+    EXPECT_FALSE(fs::exists(dump)) << c.script;
+  }
+  const ChildRun missing =
+      run_binary({"--headless", "--frames", "60", "--storage", storage, "--script", work + "/none.txt"});
+  EXPECT_EQ(missing.exit_code, 2) << missing.output;
+  EXPECT_NE(missing.output.find(work + "/none.txt: cannot be read"), std::string::npos) << missing.output;
+}
+
 }  // namespace

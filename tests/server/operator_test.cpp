@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 #include "server_process.h"
@@ -11,20 +10,6 @@
 namespace {
 
 using namespace tollix_test;
-
-// The ids in a listing, best first.
-std::vector<std::string> ids_of(const std::string& listing) {
-  std::vector<std::string> ids;
-  std::istringstream in(listing);
-  std::string line;
-  std::getline(in, line);  // heading
-  while (std::getline(in, line)) {
-    const size_t a = line.find('\t');
-    const size_t b = line.find('\t', a + 1);
-    ids.push_back(line.substr(a + 1, b - a - 1));
-  }
-  return ids;
-}
 
 TEST(OperatorCommands, DeletingACheatedResultTakesItOffTheRunningService) {
   ServerProcess server;
@@ -38,7 +23,7 @@ TEST(OperatorCommands, DeletingACheatedResultTakesItOffTheRunningService) {
   std::string listing;
   ASSERT_EQ(run_server_command({"list", "--table", "0", "--db", server.db()}, listing), 0);
   EXPECT_NE(listing.find("1\t2\t9999999\t1\t\"cheat\""), std::string::npos) << listing;
-  const std::vector<std::string> ids = ids_of(listing);
+  const std::vector<std::string> ids = listing_ids(listing);
   ASSERT_EQ(ids.size(), 3u);
 
   std::string out;
@@ -46,7 +31,7 @@ TEST(OperatorCommands, DeletingACheatedResultTakesItOffTheRunningService) {
   EXPECT_EQ(run_server_command({"delete-score", ids[0], "--db", server.db()}, out), 1)
       << "a second delete finds nothing";
   ASSERT_EQ(run_server_command({"list", "--table", "0", "--db", server.db()}, listing), 0);
-  EXPECT_EQ(ids_of(listing), (std::vector<std::string>{ids[1], ids[2]}));
+  EXPECT_EQ(listing_ids(listing), (std::vector<std::string>{ids[1], ids[2]}));
 
   // The service notices the other process's change within about a second.
   std::string body;

@@ -143,6 +143,19 @@ int run_server_command(const std::vector<std::string>& args, std::string& out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::vector<std::string> listing_ids(const std::string& listing) {
+  std::vector<std::string> ids;
+  std::istringstream in(listing);
+  std::string line;
+  std::getline(in, line);  // heading
+  while (std::getline(in, line)) {
+    const size_t a = line.find('\t');
+    const size_t b = line.find('\t', a + 1);
+    ids.push_back(line.substr(a + 1, b - a - 1));
+  }
+  return ids;
+}
+
 std::string upload_body(const std::string& encoded_name, long long score, long long extra, int table,
                         const std::string& key) {
   return "name=" + encoded_name + "&score=" + std::to_string(score) + "&ex=" + std::to_string(extra) +

@@ -53,6 +53,9 @@ class ServerProcess {
 // Runs tollix-server with `args`; returns its exit status, `out` its stdout.
 int run_server_command(const std::vector<std::string>& args, std::string& out);
 
+// The ids in the output of the list command, best first.
+std::vector<std::string> listing_ids(const std::string& listing);
+
 // "name=..&score=..&ex=..&cs=..&tb=.." with a correct check value for `key`.
 std::string upload_body(const std::string& encoded_name, long long score, long long extra, int table,
                         const std::string& key = "tollix-dev-check-key");

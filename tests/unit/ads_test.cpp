@@ -83,6 +83,26 @@ TEST(Ads, EveryThirdRoundStartShowsAReadyInterstitialAndSkipsOneNotReady) {
   EXPECT_EQ(last_line(h), "No interstitial yet! (2)...");
 }
 
+// The units and test devices are the build's settings, one set per system.
+TEST(Ads, EachSystemIsSetUpWithTheUnitsOfTheBuild) {
+  const struct {
+    const char* os;
+    const char* interstitial;
+    const char* banner;
+    const char* test_device;
+  } cases[] = {
+      {"android", TOLLIX_ADS_ANDROID_INTERSTITIAL, TOLLIX_ADS_ANDROID_BANNER, TOLLIX_ADS_ANDROID_TEST_DEVICE},
+      {"ios", TOLLIX_ADS_IOS_INTERSTITIAL, TOLLIX_ADS_IOS_BANNER, TOLLIX_ADS_IOS_TEST_DEVICE},
+  };
+  for (const auto& c : cases) {
+    GameHarness h(on(c.os));
+    start(h);
+    EXPECT_EQ(layer(h).interstitial_unit(), c.interstitial) << c.os;
+    EXPECT_EQ(layer(h).test_device_id(), c.test_device) << c.os;
+    EXPECT_EQ(h.g().bannerId, c.banner) << c.os;
+  }
+}
+
 TEST(Ads, DesktopScriptsDoNothing) {
   GameHarness h(on("desktop"));
   start(h);

@@ -51,7 +51,7 @@ TEST(Grid, SortRowsIsStableAndOutOfRangeReadsAreZero) {
 }
 
 TEST(Script, LinesAbsoluteAndRelativeWithQuotedTextAndTargets) {
-  std::vector<std::string> errors;
+  std::vector<eng::ScriptError> errors;
   auto lines = eng::parse_script(
       "# comment\n10 tap 320 480\n+5 text \"hello world\"\n\n+2 tap @token[my_number=10,selected=0]\nbad\n"
       "x tap 1 2\n40 KEY back\r\n",
@@ -63,7 +63,9 @@ TEST(Script, LinesAbsoluteAndRelativeWithQuotedTextAndTargets) {
   EXPECT_EQ(lines[2].frame, 17);
   EXPECT_EQ(lines[3].verb, "key");
   EXPECT_EQ(lines[3].args, std::vector<std::string>{"back"});
-  EXPECT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].line_no, 6);
+  EXPECT_EQ(errors[1].line_no, 7);
   eng::Target t;
   ASSERT_TRUE(eng::parse_target(lines[2].args[0], t));
   EXPECT_EQ(t.kind, "token");
@@ -72,6 +74,57 @@ TEST(Script, LinesAbsoluteAndRelativeWithQuotedTextAndTargets) {
   EXPECT_FALSE(eng::parse_target("@", t));
   EXPECT_FALSE(eng::parse_target("@k[a]", t));
   EXPECT_FALSE(eng::parse_target("@k[a=1", t));
+}
+
+TEST(Script, LinesTheDriverCannotCarryOutAreNamedWithTheirReason) {
+  const struct {
+    const char* text;
+    const char* reason;  // empty: the line is fine
+  } cases[] = {
+      {"1 key back", ""},
+      {"1 keyup escape", ""},
+      {"1 key Escape", "unknown key name 'Escape' (names are lower case)"},
+      {"1 keydown tab", ""},
+      {"1 key shift+tab", ""},
+      {"1 keydown tabulator", "unknown key name 'tabulator' (names are lower case)"},
+      {"1 pad start", ""},
+      {"1 pad x", "'pad' needs a button: a, b, start, dpad_up, dpad_down, dpad_left or dpad_right"},
+      {"1 focus off", ""},
+      {"1 focus", "'focus' needs on or off"},
+      {"1 resize 800 600", ""},
+      {"1 resize 800", "'resize' needs W H"},
+      {"1 window_screenshot w.png", ""},
+      {"1 key", "'key' needs a key name"},
+      {"1 jump 3", "unknown verb 'jump'"},
+      {"1 tap 10 20", ""},
+      {"1 tap @token[my_number=3]", ""},
+      {"1 tap 10", "'tap' needs X Y or @KIND[field=value]"},
+      {"1 press ten 20", "'press' needs X Y or @KIND[field=value]"},
+      {"1 tap @token[my_number]", "bad target '@token[my_number]'"},
+      {"1 tap 1 2 3", "'tap' takes at most 2 arguments"},
+      {"1 wheel -2", ""},
+      {"1 wheel down", "'wheel' takes a number, not 'down'"},
+      {"1 rotate", ""},
+      {"1 background maybe", "'background' needs on or off"},
+      {"1 network", "'network' needs on or off"},
+      {"1 screenshot a.png b.png", "'screenshot' takes at most 1 argument"},
+      {"1 quit now", "'quit' takes at most 0 arguments"},
+  };
+  for (const auto& c : cases) {
+    const auto lines = eng::parse_script(c.text);
+    ASSERT_EQ(lines.size(), 1u) << c.text;
+    const auto errors = eng::check_script(lines);
+    if (*c.reason == 0) {
+      EXPECT_TRUE(errors.empty()) << c.text << ": " << (errors.empty() ? "" : errors[0].reason);
+    } else {
+      ASSERT_EQ(errors.size(), 1u) << c.text;
+      EXPECT_EQ(errors[0].reason, c.reason) << c.text;
+      EXPECT_EQ(errors[0].line_no, 1);
+    }
+  }
+  const auto errors = eng::check_script(eng::parse_script("# keys\n10 key back\n\n+5 key Back\n"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].line_no, 4);
 }
 
 TEST(Script, UnterminatedQuoteAndHugeNumbersDoNotReadPastTheEnd) {

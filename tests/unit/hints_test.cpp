@@ -60,7 +60,7 @@ TEST(HintSearch, ExploreBranchResults) {
   EXPECT_EQ(bright_places(b), (std::set<int>{10, 21}));
 }
 
-// The walk exactly as described: every free place is tried, empty ones included.
+// The plain walk, without the search's shortcut: every free place is tried, empty ones included.
 double reference_branch(HintBoard& b, int from, double sum) {
   if (from == 23) from = 24;
   while (!b.occupied[size_t(from)] || !tx::is_front_free(b.occupied, from)) {

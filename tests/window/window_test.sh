@@ -9,7 +9,6 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cat >"$tmp/window.txt" <<SCRIPT
 200 dump $tmp/start.json
-
 220 resize 1000 1000
 240 dump $tmp/resized.json
 250 key f11
@@ -18,14 +17,15 @@ cat >"$tmp/window.txt" <<SCRIPT
 320 resize 900 1350
 340 quit
 SCRIPT
-# The icon is asked of the X server while the game runs: the "props" line is a marker for the watcher below.
+# The icon is asked of the X server while the game runs.
 run() {
   xvfb-run -a -s "-screen 0 1600x2100x24" bash -c '
     "$1" --offline --quiet --storage "$2/st" --script "$2/window.txt" 2>/dev/null &
     pid=$!
     for i in $(seq 1 100); do
       sleep 0.1
-      if xprop -name Tollix _NET_WM_ICON >"$2/icon.txt" 2>/dev/null; then break; fi
+      xprop -name Tollix _NET_WM_ICON >"$2/icon.txt" 2>/dev/null || true
+      if grep -q CARDINAL "$2/icon.txt"; then break; fi
     done
     wait $pid' _ "$game" "$tmp"
 }

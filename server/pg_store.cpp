@@ -1,0 +1,345 @@
+// PostgreSQL store shared by several service nodes (libpq, parameterised SQL only).
+#include "pg_store.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <sstream>
+
+#include "log.h"
+#include "pg_result.h"
+#include "pg_schema.h"
+
+namespace tollix_server {
+
+namespace {
+
+// Every node listens here. A payload is the sending node's token, then
+// "TABLE:BEST_SCORE" for each table an insert touched, or "*" when any row
+// may have gone; a node reloads a table only when the best could enter it.
+const char* const kChannel = "tollix_results";
+
+// A notification lost while the listener was away is made good by this.
+constexpr auto kFallbackRefresh = std::chrono::seconds(5);
+constexpr auto kFirstBackoff = std::chrono::milliseconds(100);
+constexpr auto kMaxBackoff = std::chrono::seconds(5);
+
+// One statement in autocommit is one transaction: the batch and its notice
+// commit together, in one round trip. Ids come from the identity in the
+// order of insertion, so sorting them gives the order of the batch.
+const char* const kInsert =
+    "WITH ins AS ("
+    " INSERT INTO results (tb, name, score, extra, created)"
+    " SELECT u.tb, u.name, u.score, u.extra, $5"
+    " FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[])"
+    "  WITH ORDINALITY AS u(tb, name, score, extra, n)"
+    " ORDER BY u.n RETURNING id)"
+    " SELECT ins.id FROM ins, (SELECT pg_notify('tollix_results', $6)) AS notice ORDER BY ins.id";
+const char* const kTop =
+    "SELECT id, tb, name, score, extra, created FROM results WHERE tb = $1"
+    " ORDER BY score DESC, id LIMIT $2";
+const char* const kDelete =
+    "WITH gone AS (DELETE FROM results WHERE id = $1 RETURNING tb)"
+    " SELECT pg_notify('tollix_results', $2) FROM gone";
+const char* const kSeed =
+    "WITH s AS (SELECT setseed($1)),"
+    " ins AS (INSERT INTO results (tb, name, score, extra, created)"
+    "  SELECT i % 3, 'seed' || i, 1 + floor(random() * $3)::bigint, floor(random() * 201)::bigint, $4"
+    "  FROM s, generate_series(0, $2 - 1) AS i RETURNING tb)"
+    " SELECT count(*), pg_notify('tollix_results', $5) FROM ins";
+
+// The URI's own settings come last, so they win over these defaults.
+pg_conn* connect_to(const std::string& conninfo) {
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* values[] = {"5", "tollix-server", conninfo.c_str(), nullptr};
+  return PQconnectdbParams(keys, values, 1);
+}
+
+// A text array literal for one parameter: every element quoted, so no name
+// can end an element or the array early.
+void append_array_text(std::string& out, const std::string& text) {
+  out += '"';
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+std::string node_token() {
+  std::random_device rd;
+  const uint64_t v = (static_cast<uint64_t>(rd()) << 32) ^ rd() ^ static_cast<uint64_t>(getpid());
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+// Adds what one payload says; anything unreadable counts as every table.
+void read_notice(const char* payload, std::vector<StoreChange>& out) {
+  std::istringstream in(payload);
+  std::string word;
+  in >> word;  // the sender
+  while (in >> word) {
+    int table = 0;
+    long long score = 0;
+    char colon = 0;
+    std::istringstream item(word);
+    if (item >> table >> colon >> score && colon == ':' && table >= 0 && table < kTableCount) {
+      out.push_back(StoreChange{table, score});
+    } else {
+      out.push_back(StoreChange{});
+    }
+  }
+}
+
+}  // namespace
+
+bool is_postgres_uri(const std::string& db) {
+  return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
+std::string pg_uri_for_log(const std::string& uri) {
+  char* ignored = nullptr;
+  PQconninfoOption* options = PQconninfoParse(uri.c_str(), &ignored);
+  PQfreemem(ignored);
+  if (options == nullptr) return "an unreadable PostgreSQL URI";
+  std::string db, host, port, user;
+  for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    const std::string key = o->keyword;
+    if (key == "dbname") db = o->val;
+    if (key == "host") host = o->val;
+    if (key == "port") port = o->val;
+    if (key == "user") user = o->val;
+  }
+  PQconninfoFree(options);
+  std::string out = "PostgreSQL database " + log_quote(db.empty() ? "(default)" : db);
+  if (!host.empty()) out += " on " + log_quote(host);
+  if (!port.empty()) out += " port " + log_quote(port);
+  if (!user.empty()) out += " as " + log_quote(user);
+  return out;
+}
+
+PgStore::PgStore(std::string conninfo) : conninfo_(std::move(conninfo)), node_(node_token()) {}
+
+std::unique_ptr<Store> PgStore::open(const std::string& uri, bool create, std::string& error) {
+  std::unique_ptr<PgStore> store(new PgStore(uri));
+  store->conn_ = connect_to(uri);
+  if (PQstatus(store->conn_) != CONNECTION_OK) {
+    error = pg_error(store->conn_);
+    return nullptr;
+  }
+  store->reachable_ = true;
+  if (!(create ? migrate_schema(store->conn_, error) : schema_is_current(store->conn_, error))) return nullptr;
+  return store;
+}
+
+PgStore::~PgStore() {
+  watch(nullptr);
+  stopping_ = true;
+  if (stop_fd_ >= 0) {
+    const uint64_t one = 1;
+    (void)!write(stop_fd_, &one, sizeof one);
+  }
+  if (listener_.joinable()) listener_.join();
+  if (stop_fd_ >= 0) close(stop_fd_);
+  PQfinish(conn_);
+}
+
+void PgStore::note_failure() {
+  reachable_ = false;
+  backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff_ * 2, kMaxBackoff);
+  next_try_ = std::chrono::steady_clock::now() + backoff_;
+}
+
+bool PgStore::ensure_connected(std::string& error) {
+  // A restarted server has closed the idle connection; reading what is
+  // waiting finds that out before a batch is sent into it.
+  if (PQstatus(conn_) == CONNECTION_OK && PQconsumeInput(conn_) == 1 && PQstatus(conn_) == CONNECTION_OK) {
+    return true;
+  }
+  if (std::chrono::steady_clock::now() < next_try_) {
+    error = "database unreachable";
+    return false;
+  }
+  PQreset(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    error = pg_error(conn_);
+    note_failure();
+    return false;
+  }
+  backoff_ = std::chrono::milliseconds(0);
+  reachable_ = true;
+  return true;
+}
+
+bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
+                           std::string& error) {
+  ids.clear();
+  if (!ensure_connected(error)) return false;
+  std::string tables = "{", names = "{", scores = "{", extras = "{";
+  std::array<long long, kTableCount> best;
+  best.fill(-1);
+  for (size_t i = 0; i < uploads.size(); ++i) {
+    const Upload& u = *uploads[i];
+    const char* sep = i == 0 ? "" : ",";
+    tables += sep + std::to_string(u.table);
+    names += sep;
+    append_array_text(names, u.name);
+    scores += sep + std::to_string(u.score);
+    extras += sep + std::to_string(u.extra);
+    best[static_cast<size_t>(u.table)] = std::max(best[static_cast<size_t>(u.table)], u.score);
+  }
+  tables += '}';
+  names += '}';
+  scores += '}';
+  extras += '}';
+  const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string payload = node_;
+  for (int t = 0; t < kTableCount; ++t) {
+    if (best[static_cast<size_t>(t)] >= 0) payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
+  }
+  const char* params[] = {tables.c_str(), names.c_str(), scores.c_str(), extras.c_str(), now.c_str(),
+                          payload.c_str()};
+  PgResult r{PQexecParams(conn_, kInsert, 6, nullptr, params, nullptr, nullptr, 0)};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK || PQntuples(r.res) != static_cast<int>(uploads.size())) {
+    // Whether a commit whose answer was lost took place is unknown; the
+    // caller answers "unavailable" either way, never "0".
+    error = PQresultStatus(r.res) == PGRES_TUPLES_OK ? "insert returned the wrong number of ids"
+                                                       : pg_error(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) note_failure();
+    return false;
+  }
+  ids.reserve(uploads.size());
+  for (int i = 0; i < PQntuples(r.res); ++i) ids.push_back(std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10));
+  return true;
+}
+
+std::vector<StoredResult> PgStore::top(int table, int limit, std::string& error) {
+  std::vector<StoredResult> rows;
+  if (!ensure_connected(error)) return rows;
+  const std::string tb = std::to_string(table), lim = std::to_string(limit);
+  const char* params[] = {tb.c_str(), lim.c_str()};
+  PgResult r{PQexecParams(conn_, kTop, 2, nullptr, params, nullptr, nullptr, 0)};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) note_failure();
+    return rows;
+  }
+  rows.reserve(static_cast<size_t>(PQntuples(r.res)));
+  for (int i = 0; i < PQntuples(r.res); ++i) {
+    StoredResult s;
+    s.id = std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10);
+    s.table = std::atoi(PQgetvalue(r.res, i, 1));
+    s.name.assign(PQgetvalue(r.res, i, 2), static_cast<size_t>(PQgetlength(r.res, i, 2)));
+    s.score = std::strtoll(PQgetvalue(r.res, i, 3), nullptr, 10);
+    s.extra = std::strtoll(PQgetvalue(r.res, i, 4), nullptr, 10);
+    s.created = std::strtoll(PQgetvalue(r.res, i, 5), nullptr, 10);
+    rows.push_back(std::move(s));
+  }
+  return rows;
+}
+
+int PgStore::delete_result(int64_t id, std::string& error) {
+  if (!ensure_connected(error)) return -1;
+  const std::string id_text = std::to_string(id);
+  const std::string payload = node_ + " *";
+  const char* params[] = {id_text.c_str(), payload.c_str()};
+  PgResult r{PQexecParams(conn_, kDelete, 2, nullptr, params, nullptr, nullptr, 0)};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    return -1;
+  }
+  return PQntuples(r.res) > 0 ? 1 : 0;
+}
+
+bool PgStore::seed(long long count, unsigned seed_value, long long max_score, std::string& error) {
+  if (!ensure_connected(error)) return false;
+  // setseed takes a fraction; spread the seed over (-1, 1).
+  const std::string fraction = std::to_string(static_cast<double>(seed_value) / 4294967296.0);
+  const std::string n = std::to_string(count), max = std::to_string(max_score);
+  const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+  const std::string payload = node_ + " *";
+  const char* params[] = {fraction.c_str(), n.c_str(), max.c_str(), now.c_str(), payload.c_str()};
+  PgResult r{PQexecParams(conn_, kSeed, 5, nullptr, params, nullptr, nullptr, 0)};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    return false;
+  }
+  return true;
+}
+
+void PgStore::tell(const std::vector<StoreChange>& changes) {
+  std::lock_guard<std::mutex> lock(watch_mutex_);
+  if (changed_) changed_(changes);
+}
+
+void PgStore::watch(ChangeHandler changed) {
+  {
+    std::lock_guard<std::mutex> lock(watch_mutex_);
+    changed_ = std::move(changed);
+  }
+  if (changed_ && !listener_.joinable()) {
+    stop_fd_ = eventfd(0, EFD_CLOEXEC);
+    listener_ = std::thread([this] { listen_loop(); });
+  }
+}
+
+void PgStore::listen_loop() {
+  pg_conn* conn = nullptr;
+  auto backoff = std::chrono::milliseconds(0);
+  auto next_refresh = std::chrono::steady_clock::now() + kFallbackRefresh;
+  while (!stopping_) {
+    if (conn == nullptr) {
+      conn = connect_to(conninfo_);
+      if (PQstatus(conn) == CONNECTION_OK) {
+        PgResult r{PQexec(conn, (std::string("LISTEN ") + kChannel).c_str())};
+        if (PQresultStatus(r.res) == PGRES_COMMAND_OK) {
+          backoff = std::chrono::milliseconds(0);
+          reachable_ = true;
+          tell({StoreChange{}});  // whatever was committed while nobody listened
+          continue;
+        }
+      }
+      PQfinish(conn);
+      conn = nullptr;
+      reachable_ = false;
+      backoff = backoff.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff * 2, kMaxBackoff);
+      pollfd stop{stop_fd_, POLLIN, 0};
+      poll(&stop, 1, static_cast<int>(backoff.count()));
+      continue;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        next_refresh - std::chrono::steady_clock::now());
+    pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {PQsocket(conn), POLLIN, 0}};
+    poll(fds, 2, static_cast<int>(std::max<int64_t>(0, wait.count())));
+    if (stopping_) break;
+    std::vector<StoreChange> changes;
+    if (fds[1].revents != 0) {
+      if (PQconsumeInput(conn) != 1 || PQstatus(conn) != CONNECTION_OK) {
+        PQfinish(conn);
+        conn = nullptr;
+        reachable_ = false;
+        continue;
+      }
+      while (PGnotify* n = PQnotifies(conn)) {
+        if (std::string(n->extra).compare(0, node_.size(), node_) != 0) read_notice(n->extra, changes);
+        PQfreemem(n);
+      }
+    }
+    if (std::chrono::steady_clock::now() >= next_refresh) {
+      next_refresh = std::chrono::steady_clock::now() + kFallbackRefresh;
+      changes.push_back(StoreChange{});
+    }
+    if (!changes.empty()) tell(changes);
+  }
+  PQfinish(conn);
+}
+
+}  // namespace tollix_server

@@ -1,0 +1,75 @@
+// What only the PostgreSQL store has: migrations shared by nodes, URIs in logs.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <thread>
+
+#include "pg_cluster.h"
+#include "pg_store.h"
+
+namespace {
+
+using namespace tollix_server;
+using tollix_test::PgCluster;
+
+// The first column of the first row of `sql`, or "" on failure.
+std::string scalar(const std::string& uri, const char* sql) {
+  PGconn* conn = PQconnectdb(uri.c_str());
+  PGresult* r = PQexec(conn, sql);
+  std::string out = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+  PQclear(r);
+  PQfinish(conn);
+  return out;
+}
+
+TEST(PgStore, NodesStartingTogetherMigrateOnce) {
+  PgCluster& pg = PgCluster::shared();
+  ASSERT_TRUE(pg.ok()) << pg.error();
+  const std::string db = pg.fresh_database();
+  constexpr int kNodes = 4;
+  std::vector<std::string> errors(kNodes);
+  std::vector<bool> opened(kNodes);
+  std::vector<std::thread> nodes;
+  for (int i = 0; i < kNodes; ++i) {
+    nodes.emplace_back([&, i] { opened[i] = Store::open(db, true, errors[i]) != nullptr; });
+  }
+  for (std::thread& t : nodes) t.join();
+  for (int i = 0; i < kNodes; ++i) EXPECT_TRUE(opened[i]) << errors[i];
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM schema_version"), "1");
+  EXPECT_EQ(scalar(db, "SELECT max(version) FROM schema_version"), "1");
+  std::string error;
+  EXPECT_TRUE(Store::open(db, true, error)) << "a later start finds nothing to do: " << error;
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM schema_version"), "1");
+}
+
+TEST(PgStore, SchemaNewerThanTheBuildIsRefused) {
+  PgCluster& pg = PgCluster::shared();
+  ASSERT_TRUE(pg.ok()) << pg.error();
+  const std::string db = pg.fresh_database();
+  std::string error;
+  ASSERT_TRUE(Store::open(db, true, error)) << error;
+  scalar(db, "INSERT INTO schema_version (version) VALUES (99) RETURNING version");
+  for (const bool create : {true, false}) {
+    error.clear();
+    EXPECT_FALSE(Store::open(db, create, error));
+    EXPECT_NE(error.find("99"), std::string::npos) << error;
+  }
+}
+
+TEST(PgStore, UnreachableServerIsAnErrorNotAHang) {
+  std::string error;
+  EXPECT_FALSE(Store::open("postgresql:///x?host=/nonexistent-folder&port=1", true, error));
+  EXPECT_NE(error, "");
+}
+
+TEST(PgStore, LogsNeverShowThePassword) {
+  for (const std::string uri : {"postgresql://scores:s3cret@db.example:6432/tollix",
+                                "postgresql:///tollix?host=/run/pg&user=scores&password=s3cret"}) {
+    const std::string shown = pg_uri_for_log(uri);
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("tollix"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("scores"), std::string::npos) << shown;
+  }
+}
+
+}  // namespace
