@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/audio.h"
 #include "engine/desktop_dirs.h"
@@ -113,8 +114,12 @@ void register_assets(eng::World& w) {
     if (!exists(file)) w.debug(std::string("Image missing: ") + e.name + ".svg");
     w.gfx().register_image(e.id, eng::ImageDesc{file, e.w, e.h, e.disc});
   }
-  for (const auto& f : kFonts) {
-    std::string found = eng::find_font_file(f.family, f.style);
+  std::vector<eng::FontQuery> queries;
+  for (const auto& f : kFonts) queries.push_back({f.family, f.style});
+  const std::vector<std::string> faces = eng::find_font_files(queries);
+  for (size_t i = 0; i < std::size(kFonts); ++i) {
+    const FontEntry& f = kFonts[i];
+    std::string found = faces[i];
     for (const char* c : f.files)
       if (found.empty() && exists(c)) found = c;
     if (found.empty()) w.debug("Font missing for role " + std::to_string(f.id) + "; using the fallback face.");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/desktop_dirs.h"
 #include "engine/font_lookup.h"
@@ -95,12 +96,13 @@ TEST_F(UserDirs, RefusesLinesThatNameNoUsableFolder) {
 
 TEST(FontLookup, FindsInstalledFamiliesAndRefusesOthers) {
   // Liberation is one of the packages the game depends on.
-  const std::string bold = eng::find_font_file("Liberation Sans", "Bold");
-  EXPECT_NE(bold.find("LiberationSans-Bold"), std::string::npos) << bold;
-  const std::string regular = eng::find_font_file("liberation sans", "Regular");
-  EXPECT_NE(regular.find("LiberationSans-Regular"), std::string::npos) << regular;
-  EXPECT_EQ(eng::find_font_file("No Such Family Anywhere", "Bold"), "");
-  EXPECT_EQ(eng::find_font_file("", ""), "");
+  const std::vector<std::string> files = eng::find_font_files(
+      {{"Liberation Sans", "Bold"}, {"liberation sans", "Regular"}, {"No Such Family Anywhere", "Bold"}, {"", ""}});
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_NE(files[0].find("LiberationSans-Bold"), std::string::npos) << files[0];
+  EXPECT_NE(files[1].find("LiberationSans-Regular"), std::string::npos) << files[1];
+  EXPECT_EQ(files[2], "");
+  EXPECT_EQ(files[3], "");
 }
 
 }  // namespace
