@@ -169,9 +169,7 @@ void check_orientation::on_key_release(eng::Key k) {
 }
 
 void check_orientation::dump_fields(nlohmann::json& out) const {
-  out["orientation"] = orientation;
-  out["change"] = change;
-  out["skip"] = skip;
+  ENG_DUMP(out, orientation, change, skip);
 }
 
 }  // namespace tx

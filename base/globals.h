@@ -66,6 +66,9 @@ struct Globals : eng::GameState {
   // Analytics and the maker channel.
   double playerID = -1;
   double prev_games = 5, act_games = 5;
+
+  // Every field but the colour rows and the score tables, which the state dump writes in their own forms.
+  void dump_fields(nlohmann::json& out) const;
 };
 
 inline Globals& G(eng::World& w) { return *static_cast<Globals*>(w.user); }

@@ -4,7 +4,8 @@
 # $RELEASE_BUILD/bench-table.md with the raw outputs next to it.
 #
 # usage: bench/run_all.sh        SKIP_SERVER=1 leaves out the service's load test (about a minute),
-#                                SKIP_IDLE=1 the idle-window measurement (30 s under Xvfb)
+#                                SKIP_IDLE=1 the idle-window measurement (30 s under Xvfb),
+#                                SKIP_SOAK=1 the Release soak (SOAK_FRAMES, 1,000,000 by default: about 2 minutes)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,7 @@ mkdir -p "$out"
 
 echo "building Release binaries in $build ..." >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLLIX_BENCH=ON > "$out/cmake.log" 2>&1
-cmake --build "$build" -j "$jobs" --target tollix tollix_bench > "$out/build.log" 2>&1 || {
+cmake --build "$build" -j "$jobs" --target tollix tollix_bench tollix_soak > "$out/build.log" 2>&1 || {
   tail -30 "$out/build.log" >&2
   exit 1
 }
@@ -88,6 +89,37 @@ if [ -z "${SKIP_IDLE:-}" ] && command -v xvfb-run > /dev/null; then
   rm -rf "$store"
 fi
 
+# The first picture in a window: from the program's start to its first drawing into its window, as the X server
+# sees it, over 15 starts against one Xvfb (kept from resetting between starts, as a desktop's server would be).
+# Audio as the program finds it: on this machine no sound device, which the program must not wait for.
+window_ms=""
+if command -v xvfb-run > /dev/null && cc -O2 -o "$build/window_probe" "$root/bench/window_probe.c" -lX11 -lXdamage \
+  2> "$out/window_probe.log"; then
+  echo "first window under Xvfb (15 starts) ..." >&2
+  store=$(mktemp -d)
+  "$build/tollix" --headless --quiet --frames 5 --storage "$store" > /dev/null 2>&1  # the first start writes the settings
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/window_probe" 15 "$build/tollix" --quiet --storage "$store" \
+    > "$out/window.txt" 2>> "$out/window_probe.log" || true
+  rm -rf "$store"
+  window_ms=$(awk '$1 == "window_shown_ms" { print $2 }' "$out/window.txt" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+fi
+
+# A long Release soak: seeded random play over every page and mode, the program started afresh every 50,000
+# frames, resident memory reported every 100,000 frames. Flat means the later reports stay near the one at
+# 100,000, once every page and cache has been through its first fill.
+soak_peak="" soak_growth=""
+if [ -z "${SKIP_SOAK:-}" ]; then
+  soak_frames=${SOAK_FRAMES:-1000000}
+  echo "Release soak of $soak_frames frames ..." >&2
+  "$build/tests/soak/tollix_soak" --frames "$soak_frames" --seed 1 --report-every 100000 > "$out/soak.txt" 2>&1 || true
+  soak_peak=$(awk '/^tollix_soak:/ { for (i = 1; i < NF; ++i) if ($i == "RSS") print $(i + 1) }' "$out/soak.txt")
+  soak_growth=$(awk '/^frame [0-9]+:/ {
+      n = $2 + 0; for (i = 1; i < NF; ++i) if ($i == "resident") r = $(i + 1) + 0
+      if (n == 100000) base = r; else if (n > 100000 && r > top) top = r }
+    END { if (base > 0) printf "%.1f", 100 * ((top > base ? top : base) - base) / base }' "$out/soak.txt")
+fi
+
 # The service under wrk: 1,000,000 stored results, 4 threads, 32 connections.
 if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_bench.sh" ]; then
   echo "service load test ..." >&2
@@ -98,10 +130,11 @@ if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_stores_bench.sh" ]; th
   echo "stores load test ..." >&2
   "$root/bench/server/run_stores_bench.sh" "$build/server/tollix-server" > "$out/stores.txt" 2>&1 || true
 fi
-# stores SETUP COLUMN: column 1 (fetches/s) to 4 (upload p99) of the stores script's row for SETUP.
+# stores SETUP COLUMN: column 1 (fetches/s) to 4 (upload p99) of the stores script's row for SETUP (the label
+# padded with blanks, unlike the progress lines "SETUP: ...").
 stores() {
   [ -f "$out/stores.txt" ] || return 0
-  awk -v l="$1" -v c="$2" 'index($0, l) == 1 { split(substr($0, 23), f, " "); print f[c]; exit }' "$out/stores.txt"
+  awk -v l="$1  " -v c="$2" 'index($0, l) == 1 { split(substr($0, 23), f, " "); print f[c]; exit }' "$out/stores.txt"
 }
 stores_fetch_ratio=$(awk -v a="$(stores "PostgreSQL, 3 nodes" 1)" -v b="$(stores "PostgreSQL, 1 node" 1)" \
   'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b }')
@@ -113,6 +146,7 @@ server() {
 }
 
 row "Start-up to first frame, headless, median (ms)" "$startup_ms" "<" 150
+row "Start-up to the first picture in a window, Xvfb, median of 15 (ms)" "$window_ms" "<" 47
 row "Peak RSS, headless run of 600 frames (MB)" "$rss_600" "<" 60
 row "Splash frame, median (ms)" "$(ms "$(bench BM_SplashFrame median_us p50_us)")" "<" 1
 row "Splash frame, heap allocations per frame" "$(bench BM_SplashFrame allocs_per_frame)" "<=" 0
@@ -123,6 +157,8 @@ row "Settings page frame, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame media
 row "Settings page frame drawn whole, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame whole_median_us)")" "<" 2
 row "Settings page frame, heap allocations per frame" "$(bench BM_MenuSettingsFrame allocs_per_frame)" "<=" 0
 row "Main page idle in a window at 60 fps, Xvfb (% of a core)" "$idle_cpu" "<" 10
+row "Release soak of ${soak_frames:-0} frames, peak RSS (MB)" "$soak_peak" "<=" 60
+row "Release soak, highest resident after frame 100,000 above its report there (%)" "$soak_growth" "<=" 10
 row "Play disc zoom into the playing field, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoom median_us)")" "<" 16.7
 # The search figures are means over many runs: timings lean to slow outliers, so the median sits at or under it.
 row "Hint search, full board, mean (us)" "$(bench BM_SearchFullBoard time_us)" "<" 20

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
 
 #include "engine/audio.h"
@@ -117,6 +120,12 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
 }
 
 Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(hooks) {
+#ifdef __GLIBC__
+  // Pixel buffers come and go as the renderer's caches turn over. With glibc's sliding threshold a freed big
+  // buffer moves the threshold up, so later ones come from the heap, which then cannot shrink: memory would grow
+  // with play. A fixed threshold keeps every big buffer in its own mapping, given back when freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   log.set_quiet(o.quiet);
   std::string storage = storage_dir(o);
   log.open(storage);
@@ -162,6 +171,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   } else {
     gfx.set_display_size(device.display_w, device.display_h);
   }
+  if (o.render_budget_mb > 0) gfx.set_render_budget(size_t(o.render_budget_mb) << 20);
   device.orientation = device.display_w > device.display_h ? 0 : 1;
 
   audio.init(o.headless);

@@ -30,6 +30,7 @@ struct Options {
   std::string leaderboard_url, maker_url;
   int draw_every = 1;  // headless: draw only every N-th frame (soak runs)
   bool quiet = false;  // debug lines not copied to standard error
+  int render_budget_mb = 0;  // what the renderer keeps between frames (0: its default)
 };
 
 // What --help and --version say about the program.

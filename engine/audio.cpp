@@ -2,15 +2,17 @@
 #include "engine/audio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+
+#include "engine/mixer_lib.h"
 
 namespace eng {
 
@@ -76,8 +78,13 @@ struct Audio::Impl {
     double remaining = 0;  // seconds left (device-free only)
   };
 
-  bool device = false;  // a mixer device is open
+  bool device = false;  // a mixer device is open and in use
   bool sdl_audio = false;
+  // The opening thread's answer: 0 still opening (or not asked), 1 open, -1 it could not open.
+  std::atomic<int> opened{0};
+  // An SDL thread: SDL frees what it keeps per thread (its error text) only for threads it made itself.
+  SDL_Thread* opener = nullptr;
+  const MixerLib* mix = nullptr;  // set by the opening thread before it answers
   std::map<int, Sound> sounds;
   std::array<Voice, kVoices> voices{};
   int next_handle = 1;
@@ -93,7 +100,7 @@ struct Audio::Impl {
   int channel_of(const Voice& v) const { return static_cast<int>(&v - voices.data()); }
 
   void release(Voice& v) {
-    if (device && v.audible) Mix_HaltChannel(channel_of(v));
+    if (device && v.audible) mix->HaltChannel(channel_of(v));
     v = Voice{};
   }
 
@@ -110,23 +117,62 @@ struct Audio::Impl {
     return weakest;
   }
 
+  static int open_device(void* self) {
+    auto* p = static_cast<Impl*>(self);
+    int result = -1;
+    p->mix = mixer_lib();
+    if (p->mix && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      if (p->mix->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+        p->mix->AllocateChannels(kVoices);
+        result = 1;
+      } else {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+    p->opened.store(result, std::memory_order_release);
+    return 0;
+  }
+
+  // Takes the device into use once the opening thread is done (wait: for it to be done); voices started meanwhile
+  // are heard from then on.
+  void adopt_device(bool wait = false) {
+    if (device) return;
+    if (opener) {
+      if (!wait && opened.load(std::memory_order_acquire) == 0) return;
+      SDL_WaitThread(opener, nullptr);
+      opener = nullptr;
+    }
+    if (opened.load(std::memory_order_acquire) <= 0) return;
+    sdl_audio = true;
+    device = true;
+    for (auto& v : voices) {
+      if (v.handle == 0) continue;
+      const int channel = channel_of(v);
+      auto it = sounds.find(v.asset);
+      if (Mix_Chunk* c = it == sounds.end() ? nullptr : chunk(it->second)) {
+        mix->Volume(channel, static_cast<int>(std::lround(v.gain * MIX_MAX_VOLUME)));
+        v.audible = mix->PlayChannel(channel, c, v.loop ? -1 : 0) == channel;
+      }
+    }
+  }
+
   void reap_finished_channels() {
     if (!device) return;
     for (auto& v : voices)
-      if (v.handle != 0 && v.audible && !Mix_Playing(channel_of(v))) v = Voice{};
+      if (v.handle != 0 && v.audible && !mix->Playing(channel_of(v))) v = Voice{};
   }
 
   Mix_Chunk* chunk(Sound& s) {
     if (!s.load_tried && device) {
       s.load_tried = true;
-      s.chunk = Mix_LoadWAV(s.path.c_str());
+      s.chunk = mix->LoadWAV(s.path.c_str());
     }
     return s.chunk;
   }
 
   void free_chunks() {
     for (auto& [n, s] : sounds) {
-      if (s.chunk) Mix_FreeChunk(s.chunk);
+      if (s.chunk) mix->FreeChunk(s.chunk);
       s.chunk = nullptr;
       s.load_tried = false;
     }
@@ -139,25 +185,23 @@ Audio::~Audio() { shutdown(); }
 bool Audio::init(bool headless) {
   shutdown();
   if (headless) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  p_->sdl_audio = true;
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    p_->sdl_audio = false;
-    return false;
-  }
-  Mix_AllocateChannels(kVoices);
-  p_->device = true;
+  p_->opened = 0;
+  p_->opener = SDL_CreateThread(&Impl::open_device, "tollix audio", p_.get());
+  if (!p_->opener) Impl::open_device(p_.get());  // no thread to be had: opened here, as it always was
   return true;
 }
 
+bool Audio::device_open() const { return p_->device; }
+
 void Audio::shutdown() {
+  p_->adopt_device(true);  // an open device is closed below
   stop_all();
   if (p_->device) {
     p_->free_chunks();
-    Mix_CloseAudio();
+    p_->mix->CloseAudio();
     p_->device = false;
   }
+  p_->opened = 0;
   if (p_->sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   p_->sdl_audio = false;
 }
@@ -165,7 +209,7 @@ void Audio::shutdown() {
 void Audio::register_sound(int n, const std::string& path) {
   stop_asset(n);
   auto& s = p_->sounds[n];
-  if (s.chunk) Mix_FreeChunk(s.chunk);
+  if (s.chunk) p_->mix->FreeChunk(s.chunk);
   s = Impl::Sound{};
   s.path = path;
 }
@@ -173,6 +217,7 @@ void Audio::register_sound(int n, const std::string& path) {
 int Audio::play(int n, int priority, bool loop) {
   auto it = p_->sounds.find(n);
   if (it == p_->sounds.end()) return -1;
+  p_->adopt_device();
   p_->reap_finished_channels();
   Impl::Voice* v = p_->claim(priority);
   if (!v) return -1;
@@ -186,8 +231,8 @@ int Audio::play(int n, int priority, bool loop) {
   if (p_->device) {
     int channel = p_->channel_of(*v);
     if (Mix_Chunk* c = p_->chunk(it->second)) {
-      Mix_Volume(channel, MIX_MAX_VOLUME);
-      v->audible = Mix_PlayChannel(channel, c, loop ? -1 : 0) == channel;
+      p_->mix->Volume(channel, MIX_MAX_VOLUME);
+      v->audible = p_->mix->PlayChannel(channel, c, loop ? -1 : 0) == channel;
     }
     // A sound that cannot be heard still gets its handle: a one-shot ends at the next tick, a loop runs silently.
     if (!v->audible) v->remaining = 0;
@@ -200,7 +245,7 @@ void Audio::set_gain(int handle, double gain) {
   if (!v) return;
   v->gain = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 0.0;
   if (p_->device && v->audible)
-    Mix_Volume(p_->channel_of(*v), static_cast<int>(std::lround(v->gain * MIX_MAX_VOLUME)));
+    p_->mix->Volume(p_->channel_of(*v), static_cast<int>(std::lround(v->gain * MIX_MAX_VOLUME)));
 }
 
 double Audio::gain(int handle) const {
@@ -237,6 +282,7 @@ int Audio::playing_count() const {
 }
 
 void Audio::tick(double seconds) {
+  p_->adopt_device();
   for (auto& v : p_->voices) {
     if (v.handle == 0 || v.loop) continue;
     if (p_->device && v.audible) continue;  // the mixer knows when it ends

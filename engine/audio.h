@@ -13,8 +13,11 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  // headless: no device, simulated time. False when a real device cannot open (then it behaves as headless).
+  // headless: no device, simulated time. Otherwise the device is opened on a thread of its own, so that the first
+  // picture need not wait for the sound system (a tenth of a second when there is none); until it is open, and for
+  // good when it cannot open, sounds run in simulated time as headless, and those still running then are heard.
   bool init(bool headless);
+  bool device_open() const;
   void shutdown();
 
   // Registers asset number n as the WAV file at path. Loading is lazy; a missing file plays silence.

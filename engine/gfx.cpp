@@ -235,6 +235,10 @@ void Gfx::begin_frame(Colour background, bool show_background) {
     p.make_screen_canvas();
   }
   p.target_canvas = -1;
+  // What the frame before passed the budget by is given back now that nothing is drawing from it.
+  p.frame_first_use = p.use_count + 1;
+  p.make_room(0);
+  p.trim_heap();
   Colour c = show_background ? background : c_black;
   if (p.raster) {
     if (!p.screen_surf) p.make_screen_canvas();

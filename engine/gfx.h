@@ -23,6 +23,10 @@ struct FontDesc {
   int point_size = 24;
 };
 
+// Bytes the renderer keeps between frames by default: about what one page's images, texts and canvases need at
+// the largest view, with room for a transition.
+constexpr size_t kDefaultRenderBudget = size_t(24) << 20;
+
 // A 2D renderer that draws a view-sized picture and shows it scaled in the window.
 // Without a GPU (headless always) the engine's own pixel code draws into memory at view resolution; headless
 // nothing is shown.
@@ -149,6 +153,12 @@ class Gfx {
   bool read_pixel(int x, int y, Colour& out);
   // The picture last drawn as 0xRRGGBB values, row by row. False when there is none to read.
   bool read_picture(std::vector<uint32_t>& out);
+
+  // What the renderer keeps between frames (image rasters per scale, prepared copies, text, canvases and
+  // snapshots) is held to this many bytes, the least recently used going first.
+  void set_render_budget(size_t bytes);
+  size_t render_budget() const;
+  size_t kept_bytes() const;
 
   // Counters for tests and benchmarks.
   long long text_renders() const;   // text textures made (cache misses)

@@ -63,8 +63,10 @@ int Gfx::canvas_create(int w, int h) {
       break;
     }
   }
+  if (!slot.surf && !slot.tex) p.make_room(size_t(w) * size_t(h) * 4);
   slot.w = w;
   slot.h = h;
+  slot.last_use = p.use();
   if (p.raster) {
     if (!slot.surf) slot.surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!slot.surf) return -1;
@@ -86,8 +88,11 @@ int Gfx::canvas_create(int w, int h) {
 }
 
 bool Gfx::canvas_exists(int id) const {
-  for (const auto& c : p_->canvases)
-    if (c.id == id) return true;
+  // Asking counts as a use: an owner that found its canvas goes on to draw it, so it must not be lost before then.
+  if (CanvasSlot* c = p_->canvas_slot(id)) {
+    c->last_use = p_->use();
+    return true;
+  }
   return false;
 }
 
@@ -96,6 +101,7 @@ void Gfx::canvas_free(int id) {
   for (size_t i = 0; i < p.canvases.size(); ++i) {
     if (p.canvases[i].id != id) continue;
     CanvasSlot c = p.canvases[i];
+    c.last_use = p.use();
     p.canvases.erase(p.canvases.begin() + long(i));
     if (p.canvas_pool.size() >= kPoolMax) {
       free_slot(p.canvas_pool.front());
@@ -112,7 +118,7 @@ void Gfx::canvas_free(int id) {
 
 void Gfx::canvas_target(int id) {
   Impl& p = *p_;
-  if (!canvas_exists(id)) return;
+  if (!canvas_exists(id)) return;  // marks it used
   p.target_canvas = id;
   p.apply_target();
 }
@@ -140,6 +146,7 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
   if (!p.ready || xscale == 0 || yscale == 0) return;
   for (auto& c : p.canvases) {
     if (c.id != id) continue;
+    c.last_use = p.use();
     if (p.raster) {
       p.draw_surface(c.surf, x, y, xscale, yscale, angle, alpha, c);
       return;
@@ -167,6 +174,7 @@ void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, do
   if (!p.ready) return;
   for (auto& c : p.canvases) {
     if (c.id != id) continue;
+    c.last_use = p.use();
     SDL_Rect src{left, top, w, h};
     SDL_Rect bounds{0, 0, c.w, c.h};
     SDL_Rect part;
@@ -255,12 +263,31 @@ bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
   return ok;
 }
 
+int Gfx::Impl::new_snapshot_id() {
+  int id = next_snapshot++;
+  while (images.count(id)) id = next_snapshot++;  // never an image's id
+  return id;
+}
+
 int Gfx::snapshot_image(int x, int y, int w, int h) {
   Impl& p = *p_;
   if (!p.screen_enabled) return -1;
+  SnapshotSlot slot;
+  const SDL_Rect want{x, y, w, h};
+  if (p.raster && p.last_snapshot.changes == p.screen_changes && SDL_RectEquals(&want, &p.last_snapshot.rect)) {
+    for (const auto& before : p.snapshots)
+      if (before.id == p.last_snapshot.id) {
+        slot = before;
+        ++slot.surf->refcount;
+        slot.shares_pixels = true;
+        slot.id = p.new_snapshot_id();
+        p.snapshots.push_back(slot);
+        return slot.id;
+      }
+  }
+  p.make_room(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4);
   SDL_Surface* s = p.read_screen(x, y, w, h);
   if (!s) return -1;
-  SnapshotSlot slot;
   slot.w = s->w;
   slot.h = s->h;
   if (p.raster) {
@@ -272,9 +299,9 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
     SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeLinear);
   }
-  slot.id = p.next_snapshot++;
-  while (p.images.count(slot.id)) slot.id = p.next_snapshot++;
+  slot.id = p.new_snapshot_id();
   p.snapshots.push_back(slot);
+  p.last_snapshot = {p.screen_changes, want, slot.id};
   return slot.id;
 }
 
@@ -302,6 +329,12 @@ void Gfx::snapshot_free(int id) {
   Impl& p = *p_;
   for (size_t i = 0; i < p.snapshots.size(); ++i) {
     if (p.snapshots[i].id != id) continue;
+    if (!p.snapshots[i].shares_pixels)  // a snapshot sharing its pixels now counts them
+      for (auto& other : p.snapshots)
+        if (other.shares_pixels && other.surf == p.snapshots[i].surf && other.surf) {
+          other.shares_pixels = false;
+          break;
+        }
     free_slot(p.snapshots[i]);
     p.snapshots.erase(p.snapshots.begin() + long(i));
     return;

@@ -14,12 +14,13 @@ constexpr size_t kMaxDamageRects = 6;
 
 }  // namespace
 
-CanvasSlot* Gfx::Impl::target_slot() {
-  if (target_canvas < 0) return nullptr;
+CanvasSlot* Gfx::Impl::canvas_slot(int id) {
   for (auto& c : canvases)
-    if (c.id == target_canvas) return &c;
+    if (c.id == id) return &c;
   return nullptr;
 }
+
+CanvasSlot* Gfx::Impl::target_slot() { return target_canvas < 0 ? nullptr : canvas_slot(target_canvas); }
 
 void Gfx::Impl::touch(CanvasSlot& c) {
   // The frame's record still needs what the canvas shows now.
@@ -36,6 +37,7 @@ SDL_Surface* Gfx::Impl::target_surface() {
   // Drawn outside the record, the picture no longer matches it: the next frame is drawn whole.
   if (recording && !immediate) draw_whole_frame();
   if (!recording) frame.forget();
+  ++screen_changes;
   return screen_surf;
 }
 
@@ -50,6 +52,7 @@ void Gfx::Impl::route(Draw&& draw, Record&& record) {
     return;
   }
   if (!screen_surf) return;
+  ++screen_changes;
   if (recording) {
     record();
     if (!immediate) return;
@@ -92,6 +95,7 @@ void Gfx::Impl::begin_recording(Colour background) {
   if (!(background == frame_bg)) frame.forget();
   frame_bg = background;
   frame.begin(view_w, view_h);
+  ++screen_changes;
   for (auto& c : canvases) c.pending = false;
   for (auto& c : canvas_pool) c.pending = false;
   recording = true;

@@ -42,19 +42,32 @@ int top_bucket(int longer) {
 
 }  // namespace
 
-void Gfx::Impl::free_image_textures() {
-  for (auto& [id, rec] : images) {
-    for (int i = 0; i < kBucketCount; ++i) {
-      if (rec.bucket[i]) SDL_DestroyTexture(rec.bucket[i]);
-      if (rec.bucket_surface[i]) SDL_FreeSurface(rec.bucket_surface[i]);
-      rec.bucket[i] = nullptr;
-      rec.bucket_surface[i] = nullptr;
-    }
-    if (rec.bitmap) SDL_DestroyTexture(rec.bitmap);
-    if (rec.bitmap_surface) SDL_FreeSurface(rec.bitmap_surface);
-    rec.bitmap = nullptr;
-    rec.bitmap_surface = nullptr;
+void Gfx::Impl::drop_raster(ImageRec& rec, int slot) {
+  if (rec.tex[slot]) SDL_DestroyTexture(rec.tex[slot]);
+  if (rec.surf[slot]) SDL_FreeSurface(rec.surf[slot]);
+  rec.tex[slot] = nullptr;
+  rec.surf[slot] = nullptr;
+  image_bytes -= rec.bytes[slot];
+  rec.bytes[slot] = 0;
+}
+
+void Gfx::Impl::keep_raster(ImageRec& rec, int slot) {
+  int w = 0, h = 0;
+  if (rec.surf[slot]) {
+    w = rec.surf[slot]->w;
+    h = rec.surf[slot]->h;
+  } else if (rec.tex[slot]) {
+    SDL_QueryTexture(rec.tex[slot], nullptr, nullptr, &w, &h);
   }
+  image_bytes -= rec.bytes[slot];
+  rec.bytes[slot] = size_t(w) * size_t(h) * 4;
+  image_bytes += rec.bytes[slot];
+  rec.used[slot] = use();
+}
+
+void Gfx::Impl::free_image_textures() {
+  for (auto& [id, rec] : images)
+    for (int i = 0; i < kRasterSlots; ++i) drop_raster(rec, i);
   prepared.clear();
 }
 
@@ -62,13 +75,7 @@ void Gfx::register_image(int id, const ImageDesc& desc) {
   Impl& p = *p_;
   auto it = p.images.find(id);
   if (it != p.images.end()) {
-    ImageRec& old = it->second;
-    for (int i = 0; i < kBucketCount; ++i) {
-      if (old.bucket[i]) SDL_DestroyTexture(old.bucket[i]);
-      if (old.bucket_surface[i]) SDL_FreeSurface(old.bucket_surface[i]);
-    }
-    if (old.bitmap) SDL_DestroyTexture(old.bitmap);
-    if (old.bitmap_surface) SDL_FreeSurface(old.bitmap_surface);
+    for (int i = 0; i < kRasterSlots; ++i) p.drop_raster(it->second, i);
     p.images.erase(it);
   }
   ImageRec& rec = p.images[id];
@@ -84,25 +91,30 @@ const ImageDesc* Gfx::image_desc(int id) const {
 
 // The raster for the draw (a scale bucket of an SVG, or the PNG) as a surface; nullptr marks the image failed.
 SDL_Surface* Gfx::Impl::image_raster(ImageRec& rec, int bucket) {
-  if (!rec.svg) {
-    if (!rec.bitmap_surface) {
-      rec.bitmap_surface = to_argb(IMG_Load(rec.desc.file.c_str()));
-      if (rec.bitmap_surface) ++image_rasters;
-    }
-    return rec.bitmap_surface;
+  const int slot = raster_slot(rec, bucket);
+  if (rec.surf[slot]) {
+    rec.used[slot] = use();
+    return rec.surf[slot];
   }
-  SDL_Surface*& slot = rec.bucket_surface[bucket - kMinBucket];
-  if (!slot) {
-    int rw = std::max(1, int(std::lround(std::ldexp(double(rec.desc.width), bucket))));
-    int rh = std::max(1, int(std::lround(std::ldexp(double(rec.desc.height), bucket))));
+  int rw = 0, rh = 0;
+  if (rec.svg) {
+    rw = std::max(1, int(std::lround(std::ldexp(double(rec.desc.width), bucket))));
+    rh = std::max(1, int(std::lround(std::ldexp(double(rec.desc.height), bucket))));
+    make_room(size_t(rw) * size_t(rh) * 4);
     SDL_RWops* rw_ops = SDL_RWFromFile(rec.desc.file.c_str(), "rb");
     // SDL_image's SVG parser leaks on input that is no SVG at all, so such a file is refused first.
     SDL_Surface* s = rw_ops && IMG_isSVG(rw_ops) ? IMG_LoadSizedSVG_RW(rw_ops, rw, rh) : nullptr;
     if (rw_ops) SDL_RWclose(rw_ops);
-    slot = to_argb(s);
-    if (slot) ++image_rasters;
+    rec.surf[slot] = to_argb(s);
+  } else {
+    make_room(size_t(rec.desc.width) * size_t(rec.desc.height) * 4);
+    rec.surf[slot] = to_argb(IMG_Load(rec.desc.file.c_str()));
   }
-  return slot;
+  if (rec.surf[slot]) {
+    ++image_rasters;
+    keep_raster(rec, slot);
+  }
+  return rec.surf[slot];
 }
 
 ImageRec* Gfx::Impl::usable_image(int id) {
@@ -139,17 +151,18 @@ int Gfx::Impl::bucket_for(const ImageRec& rec, double xscale, double yscale) con
 }
 
 SDL_Texture* Gfx::Impl::image_texture(ImageRec& rec, int bucket) {
-  SDL_Texture*& tex = rec.svg ? rec.bucket[bucket - kMinBucket] : rec.bitmap;
-  if (tex) return tex;
+  const int slot = raster_slot(rec, bucket);
+  if (rec.tex[slot]) {
+    rec.used[slot] = use();
+    return rec.tex[slot];
+  }
   SDL_Surface* src = image_raster(rec, bucket);
-  tex = src ? to_texture(renderer, src) : nullptr;
+  rec.tex[slot] = src ? to_texture(renderer, src) : nullptr;
   // The texture holds the pixels now; only the software path keeps surfaces.
-  if (rec.svg)
-    rec.bucket_surface[bucket - kMinBucket] = nullptr;
-  else
-    rec.bitmap_surface = nullptr;
-  if (!tex) rec.failed = true;
-  return tex;
+  rec.surf[slot] = nullptr;
+  keep_raster(rec, slot);
+  if (!rec.tex[slot]) rec.failed = true;
+  return rec.tex[slot];
 }
 
 void Gfx::warm_image(int id, double scale) {
@@ -178,11 +191,6 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
   const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
 
   if (p.raster) {
-    SDL_Surface* src = p.image_raster(rec, bucket);
-    if (!src) {
-      rec.failed = true;
-      return;
-    }
     PreparedKey k;
     k.source = rec.serial;
     k.version = uint32_t(bucket - kMinBucket);
@@ -192,6 +200,13 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
     k.flip = uint8_t(flip);
     k.tint = tint;
     k.alpha = a8;
+    // A kept copy draws without its raster, which the budget may have given back.
+    const bool kept = p.prepared.find(k, prepared_hash(k)) != nullptr;
+    SDL_Surface* src = kept ? nullptr : p.image_raster(rec, bucket);
+    if (!kept && !src) {
+      rec.failed = true;
+      return;
+    }
     p.draw_prepared(k, src, x, y);
     return;
   }

@@ -26,16 +26,20 @@ constexpr int kBucketCount = kMaxBucket - kMinBucket + 1;
 // px. Past the view's size a bigger bucket shows no more detail, yet costs a whole frame or more to rasterise.
 constexpr int kMaxRasterSide = 1024;
 
+// An SVG's rasters, one per scale bucket; a PNG has one raster, drawn scaled, in the last slot.
+constexpr int kRasterSlots = kBucketCount + 1;
+constexpr int kBitmapSlot = kBucketCount;
+
 struct ImageRec {
   ImageDesc desc;
   bool svg = false;
   bool checked = false;              // the file was looked for
   bool failed = false;               // the file could not be read: never tried again
-  SDL_Texture* bucket[kBucketCount] = {};
-  SDL_Texture* bitmap = nullptr;     // a PNG has one raster, drawn scaled
+  SDL_Texture* tex[kRasterSlots] = {};
   // The software path keeps the rasters as ARGB surfaces and draws prepared copies of them instead.
-  SDL_Surface* bucket_surface[kBucketCount] = {};
-  SDL_Surface* bitmap_surface = nullptr;
+  SDL_Surface* surf[kRasterSlots] = {};
+  size_t bytes[kRasterSlots] = {};
+  uint64_t used[kRasterSlots] = {};  // the renderer's use count when last drawn
   uint32_t serial = 0;
 };
 
@@ -65,6 +69,8 @@ struct TextEntry {
   int line_h = 0;
   SDL_Texture* tex = nullptr;
   SDL_Surface* block = nullptr;  // the software path's white lines, prepared per colour when drawn
+  size_t bytes = 0;              // of the texture or the block
+  uint64_t last_use = 0;         // the renderer's use count when last drawn
   uint32_t serial = 0;           // new for every layout, so prepared copies of an evicted entry never match
   bool rendered = false;
   bool used = false;
@@ -81,9 +87,19 @@ class TextCache {
   void clear();
   void drop_font(int font);
   size_t size() const { return map_.size(); }
+  // Bytes of the rendered texts it holds (the caller counts them in as it renders).
+  size_t bytes() const { return bytes_; }
+  void add_bytes(TextEntry& e, size_t n) {
+    e.bytes = n;
+    bytes_ += n;
+  }
+  // The least recently used entry, nullptr when empty; dropping it frees its pixels.
+  const TextEntry* oldest() const { return order_.oldest() < 0 ? nullptr : &entries_[size_t(order_.oldest())]; }
+  void drop_oldest() { release(order_.oldest()); }
 
  private:
   void release(int i);
+  size_t bytes_ = 0;
   std::vector<TextEntry> entries_;
   HashIndex map_;
   LruOrder order_;
@@ -121,23 +137,27 @@ struct PreparedEntry {
   uint64_t hash = 0;
   SDL_Surface* surf = nullptr;
   int w = 0, h = 0;  // the surface's size: the turned image's bounding box
+  uint64_t last_use = 0;  // the renderer's use count when last drawn
 };
 
 // Resampling, tinting and fading cost far more per pixel than a 1:1 blend, so the software path prepares each such
-// draw once into a surface of its own and then blends that plainly. Least recently used copies go first once the
-// pixel budget is spent.
+// draw once into a surface of its own and then blends that plainly. It holds a fixed number of copies, least
+// recently used going first; their bytes count in the renderer's budget.
 // A prepared copy bigger than this is not kept: it would push most others out of the cache.
 constexpr size_t kMaxKeptPixels = 1u << 18;
 
 class PreparedCache {
  public:
-  PreparedCache(size_t max_entries, size_t max_pixels);
+  explicit PreparedCache(size_t max_entries);
   ~PreparedCache();
   PreparedEntry* find(const PreparedKey& k, uint64_t hash);
   // Takes ownership of surf.
   PreparedEntry* insert(const PreparedKey& k, uint64_t hash, SDL_Surface* surf);
   void clear();
-  size_t pixels() const { return pixels_; }
+  size_t bytes() const { return bytes_; }
+  // The least recently used copy, nullptr when empty.
+  const PreparedEntry* oldest() const { return order_.oldest() < 0 ? nullptr : &entries_[size_t(order_.oldest())]; }
+  void drop_oldest() { release(order_.oldest()); }
 
  private:
   void release(int i);
@@ -145,7 +165,7 @@ class PreparedCache {
   HashIndex map_;
   LruOrder order_;
   std::vector<int> free_;
-  size_t pixels_ = 0, max_pixels_;
+  size_t bytes_ = 0;
 };
 
 uint64_t prepared_hash(const PreparedKey& k);
@@ -169,6 +189,9 @@ struct CanvasSlot {
   uint64_t version = 0;  // new on every write into the surface
   bool pending = false;  // drawn onto the screen this frame: copied aside before the next write
   PreparedKey last_turn;  // how it was last drawn scaled or turned
+  uint64_t last_use = 0;  // the renderer's use count when last asked for, drawn into or drawn
+  bool shares_pixels = false;  // a snapshot holding the same surface as one taken before it: counted there
+  size_t bytes() const { return shares_pixels ? 0 : size_t(w) * size_t(h) * 4; }
 };
 using SnapshotSlot = CanvasSlot;
 void free_slot(CanvasSlot& c);
@@ -226,6 +249,25 @@ struct Gfx::Impl {
   HAlign halign = HAlign::Left;
   VAlign valign = VAlign::Top;
 
+  // Everything below that the renderer keeps (image rasters, prepared copies, rendered text, canvases, freed
+  // canvases kept for reuse, snapshots) shares this byte budget: past it, the least recently used that can be made
+  // again goes. What the current frame has used stays, so a frame is never drawn short; the budget is then passed
+  // until a later frame can give room back. Snapshots are held for their owners and only counted.
+  size_t budget = kDefaultRenderBudget;
+  uint64_t use_count = 0;    // counts every use of something kept: its recency
+  uint64_t frame_first_use = 0;  // use_count when this frame began
+  uint64_t use() { return ++use_count; }
+  size_t image_bytes = 0;
+  size_t kept_bytes() const;
+  // Frees least recently used things until `bytes` more fit in the budget (or nothing more may go).
+  void make_room(size_t bytes);
+  bool evict_oldest();  // false when nothing may go
+  size_t given_back = 0;  // bytes evicted since the heap was last trimmed
+  static constexpr size_t kTrimAfterBytes = size_t(4) << 20;
+  void trim_heap();
+  void drop_raster(ImageRec& rec, int slot);
+  void keep_raster(ImageRec& rec, int slot);  // counts a new raster in
+
   std::unordered_map<int, ImageRec> images;
   long long image_rasters = 0;
   uint32_t next_image_serial = 1;
@@ -235,7 +277,7 @@ struct Gfx::Impl {
   TextCache draw_cache{512};
   TextCache measure_cache{1024};
   uint32_t next_text_serial = 1;
-  PreparedCache prepared{512, 1u << 20};  // 1M px: 4 MB
+  PreparedCache prepared{512};
   long long text_renders = 0;
   long long text_draws = 0;
 
@@ -244,6 +286,15 @@ struct Gfx::Impl {
   int next_canvas = 1;
   std::vector<SnapshotSlot> snapshots;
   int next_snapshot = 1 << 24;
+  // Counts changes of the picture; snapshots of one rectangle with no change between them share their pixels
+  // (transitions queued on one another all take theirs in the same frame).
+  uint64_t screen_changes = 0;
+  struct {
+    uint64_t changes = 0;
+    SDL_Rect rect{};
+    int id = -1;
+  } last_snapshot;
+  int new_snapshot_id();
 
   std::vector<SDL_Vertex> verts;
   std::vector<int> indices;
@@ -259,6 +310,7 @@ struct Gfx::Impl {
   // Software path. Draws into a canvas happen at once; draws onto the screen during a frame are recorded, and at
   // the frame's end drawn again only where they differ from the frame before (the damage), which alone is shown.
   CanvasSlot* target_slot();
+  CanvasSlot* canvas_slot(int id);  // nullptr when there is none (any more)
   void touch(CanvasSlot& c);  // c is about to be written
   SDL_Surface* target_surface();  // the surface drawn into now (a canvas, else the picture), marked as written
   // from: the canvas the pixels come from, if any.
@@ -289,13 +341,14 @@ struct Gfx::Impl {
   TextEntry* layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width);
   void render_entry(FontSlot& f, TextEntry& e);
   SDL_Surface* image_raster(ImageRec& rec, int bucket);
+  int raster_slot(const ImageRec& rec, int bucket) const { return rec.svg ? bucket - kMinBucket : kBitmapSlot; }
   ImageRec* usable_image(int id);  // nullptr when unknown or its file is missing or broken
   int bucket_for(const ImageRec& rec, double xscale, double yscale) const;
   SDL_Texture* image_texture(ImageRec& rec, int bucket);  // the renderer's copy; nullptr marks the image failed
   // The prepared copy for the key, made from src on a miss; nullptr when it cannot be made.
   PreparedEntry* prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle);
   // The prepared copy drawn centred on (x, y). One too big to keep (a disc zooming past the screen) is made, for
-  // this draw only, of just the part that lands on the target.
+  // this draw only, of just the part that lands on the target. src may be nullptr when the copy is kept.
   void draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y);
 
   // The current colour and alpha for a shape; also sets the blend mode the shape needs.

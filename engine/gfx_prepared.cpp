@@ -201,8 +201,8 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
 
 // ---- PreparedCache ----
 
-PreparedCache::PreparedCache(size_t max_entries, size_t max_pixels)
-    : entries_(max_entries), map_(max_entries), order_(max_entries), max_pixels_(max_pixels) {
+PreparedCache::PreparedCache(size_t max_entries)
+    : entries_(max_entries), map_(max_entries), order_(max_entries) {
   free_.reserve(max_entries);
   for (size_t i = max_entries; i-- > 0;) free_.push_back(int(i));
 }
@@ -213,7 +213,7 @@ void PreparedCache::release(int i) {
   PreparedEntry& e = entries_[i];
   if (e.surf) SDL_FreeSurface(e.surf);
   e.surf = nullptr;
-  pixels_ -= size_t(e.w) * size_t(e.h);
+  bytes_ -= size_t(e.w) * size_t(e.h) * 4;
   order_.unlink(i);
   map_.erase(e.hash);
   free_.push_back(i);
@@ -233,8 +233,7 @@ PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Su
   }
   const int w = surf->w, h = surf->h;
   if (const int found = map_.find(hash); found >= 0) release(found);
-  const size_t px = size_t(w) * size_t(h);
-  while (order_.oldest() >= 0 && (free_.empty() || pixels_ + px > max_pixels_)) release(order_.oldest());
+  if (free_.empty()) release(order_.oldest());
   int i = free_.back();
   free_.pop_back();
   PreparedEntry& e = entries_[i];
@@ -243,7 +242,7 @@ PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Su
   e.surf = surf;
   e.w = w;
   e.h = h;
-  pixels_ += px;
+  bytes_ += size_t(w) * size_t(h) * 4;
   map_.insert(hash, i);
   order_.push_front(i);
   return &e;
@@ -255,10 +254,17 @@ void PreparedCache::clear() {
 
 PreparedEntry* Gfx::Impl::prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle) {
   const uint64_t h = prepared_hash(k);
-  if (PreparedEntry* e = prepared.find(k, h)) return e;
-  SDL_Surface* s = prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha);
-  if (!s) return nullptr;
-  return prepared.insert(k, h, s);
+  PreparedEntry* e = prepared.find(k, h);
+  if (!e) {
+    int W, H;
+    turned_size(k.w, k.h, angle, W, H);
+    make_room(size_t(W) * size_t(H) * 4);
+    SDL_Surface* s = prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha);
+    if (!s) return nullptr;
+    e = prepared.insert(k, h, s);
+  }
+  if (e) e->last_use = use();
+  return e;
 }
 
 void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y) {
@@ -268,6 +274,8 @@ void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, 
   const int left = int(std::lround(x - W / 2.0)), top = int(std::lround(y - H / 2.0));
   const uint64_t hash = prepared_hash(k);
   PreparedEntry* e = prepared.find(k, hash);
+  if (e) e->last_use = use();
+  if (!e && !src) return;
   if (!e && size_t(W) * size_t(H) > kMaxKeptPixels) {
     const CanvasSlot* c = target_slot();
     const SDL_Surface* dst = c ? c->surf : screen_surf;

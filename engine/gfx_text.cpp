@@ -111,6 +111,8 @@ void TextCache::release(int i) {
   if (e.block) SDL_FreeSurface(e.block);
   e.tex = nullptr;
   e.block = nullptr;
+  bytes_ -= e.bytes;
+  e.bytes = 0;
   e.rendered = false;
   e.used = false;
   order_.unlink(i);
@@ -206,12 +208,15 @@ void Gfx::register_font(int id, const FontDesc& desc) {
 TextEntry* Gfx::Impl::layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width) {
   if (max_width < 0) max_width = -1;
   uint64_t h = text_key_hash(font, max_width, s);
-  if (TextEntry* e = cache.find(h, font, max_width, s)) return e;
-  TextEntry* e = cache.insert(h, font, max_width, s);
-  if (!e) return nullptr;
-  layout(f.font, s, max_width, *e);
-  e->line_h = f.height;
-  e->serial = next_text_serial++ & ~kTextSource;
+  TextEntry* e = cache.find(h, font, max_width, s);
+  if (!e) {
+    e = cache.insert(h, font, max_width, s);
+    if (!e) return nullptr;
+    layout(f.font, s, max_width, *e);
+    e->line_h = f.height;
+    e->serial = next_text_serial++ & ~kTextSource;
+  }
+  e->last_use = use();
   return e;
 }
 
@@ -228,6 +233,8 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
     if (strips[i]) tex_w = std::max(tex_w, strips[i]->w);
   }
   // Lines are stacked at the face's height; the spacing is applied when drawing, so one texture serves every sep.
+  const size_t bytes = size_t(tex_w) * e.lines.size() * size_t(e.line_h) * 4;
+  make_room(bytes);
   SDL_Surface* block =
       SDL_CreateRGBSurfaceWithFormat(0, tex_w, int(e.lines.size()) * e.line_h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (block) SDL_FillRect(block, nullptr, 0);
@@ -246,11 +253,13 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
   if (!block) return;
   if (raster) {
     e.block = block;  // prepared per colour and scale when drawn
+    draw_cache.add_bytes(e, bytes);
     return;
   }
   e.tex = SDL_CreateTextureFromSurface(renderer, block);
   SDL_FreeSurface(block);
   if (!e.tex) return;
+  draw_cache.add_bytes(e, bytes);
   SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
 }

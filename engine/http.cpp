@@ -1,17 +1,15 @@
 // Asynchronous HTTP over libcurl's multi interface: requests started at once, answers collected by polling.
 #include "engine/http.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <thread>
+
+#include "engine/curl_lib.h"
 
 namespace eng {
 
 namespace {
-
-std::once_flag curl_ready;
 
 struct Transfer {
   int id = 0;
@@ -22,9 +20,9 @@ struct Transfer {
   bool too_large = false;
   char error[CURL_ERROR_SIZE] = {};
 
-  ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headers) curl_slist_free_all(headers);
+  ~Transfer() {  // a transfer has handles only once the library is open
+    if (easy) curl_lib()->easy_cleanup(easy);
+    if (headers) curl_lib()->slist_free_all(headers);
   }
 };
 
@@ -50,6 +48,9 @@ HttpAnswer failure(int id, int status, std::string text) {
 }  // namespace
 
 struct Http::Impl {
+  std::thread loader;  // opens the library while the program starts
+  bool loaded = false;
+  const CurlLib* lib = nullptr;
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> active;
   std::vector<HttpAnswer> ready;  // failed before they were sent; handed out by the next poll
@@ -57,6 +58,17 @@ struct Http::Impl {
   long timeout_ms = 15000;
   size_t max_body = 1u << 20;
   bool offline = false;
+
+  // The library and the multi handle, waited for at the first request; false when there is no library.
+  bool ensure() {
+    if (!loaded) {
+      if (loader.joinable()) loader.join();
+      loaded = true;
+      lib = curl_lib();
+      multi = lib ? lib->multi_init() : nullptr;
+    }
+    return multi != nullptr;
+  }
 
   int start(const std::string& url, const std::string* form) {
     int id = next_id++;
@@ -71,32 +83,32 @@ struct Http::Impl {
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->max_body = max_body;
-    t->easy = multi ? curl_easy_init() : nullptr;
+    t->easy = ensure() ? lib->easy_init() : nullptr;
     if (!t->easy) {
       ready.push_back(failure(id, HttpAnswer::kFailed, "could not start the request"));
       return id;
     }
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_data);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // the game's signals stay its own; name look-ups run threaded
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
+    lib->easy_setopt(e, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    lib->easy_setopt(e, CURLOPT_WRITEFUNCTION, on_data);
+    lib->easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    lib->easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    lib->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // the game's signals stay its own; name look-ups run threaded
+    lib->easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
+    lib->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
     // Addresses come from settings and answers; no file://, no other scheme, reaches the program through here.
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "tollix");
+    lib->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(e, CURLOPT_USERAGENT, "tollix");
     if (form) {
-      t->headers = curl_slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
-      t->headers = curl_slist_append(t->headers, "Expect:");  // small forms need no 100-continue round trip
-      curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->size()));
-      curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, form->c_str());
+      t->headers = lib->slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
+      t->headers = lib->slist_append(t->headers, "Expect:");  // small forms need no 100-continue round trip
+      lib->easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+      lib->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(form->size()));
+      lib->easy_setopt(e, CURLOPT_COPYPOSTFIELDS, form->c_str());
     }
-    if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+    if (lib->multi_add_handle(multi, e) != CURLM_OK) {
       ready.push_back(failure(id, HttpAnswer::kFailed, "could not start the request"));
       return id;
     }
@@ -108,17 +120,17 @@ struct Http::Impl {
     HttpAnswer a;
     a.id = t.id;
     long http_code = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &http_code);
+    lib->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &http_code);
     a.http_code = static_cast<int>(http_code);
     if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) {
       a.status = HttpAnswer::kTooLarge;
       a.result = "answer larger than " + std::to_string(t.max_body) + " bytes";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
       a.status = HttpAnswer::kTimedOut;
-      a.result = t.error[0] ? t.error : curl_easy_strerror(code);
+      a.result = t.error[0] ? t.error : lib->easy_strerror(code);
     } else if (code != CURLE_OK) {
       a.status = HttpAnswer::kFailed;
-      a.result = t.error[0] ? t.error : curl_easy_strerror(code);
+      a.result = t.error[0] ? t.error : lib->easy_strerror(code);
     } else if (http_code < 200 || http_code > 299) {
       a.status = HttpAnswer::kHttpError;  // an error page is never taken for data
       a.result = "HTTP " + std::to_string(http_code);
@@ -130,19 +142,19 @@ struct Http::Impl {
   }
 
   void drop(CURL* e) {
-    curl_multi_remove_handle(multi, e);
+    lib->multi_remove_handle(multi, e);
     active.erase(std::remove_if(active.begin(), active.end(), [e](const auto& t) { return t->easy == e; }),
                  active.end());
   }
 
   void collect(std::vector<HttpAnswer>& out) {
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = lib->multi_info_read(multi, &left)) {
       if (m->msg != CURLMSG_DONE) continue;
       CURL* e = m->easy_handle;
       CURLcode code = m->data.result;
       Transfer* t = nullptr;
-      curl_easy_getinfo(e, CURLINFO_PRIVATE, &t);
+      lib->easy_getinfo(e, CURLINFO_PRIVATE, &t);
       if (t) out.push_back(finish(*t, code));
       drop(e);
     }
@@ -151,26 +163,26 @@ struct Http::Impl {
   // The multi handle itself failed: nothing will ever finish, so every transfer is answered as failed.
   void fail_all(std::vector<HttpAnswer>& out, CURLMcode code) {
     while (!active.empty()) {
-      out.push_back(failure(active.front()->id, HttpAnswer::kFailed, curl_multi_strerror(code)));
+      out.push_back(failure(active.front()->id, HttpAnswer::kFailed, lib->multi_strerror(code)));
       drop(active.front()->easy);
     }
   }
 
   void cancel() {
-    for (auto& t : active) curl_multi_remove_handle(multi, t->easy);
+    for (auto& t : active) lib->multi_remove_handle(multi, t->easy);
     active.clear();
     ready.clear();
   }
 };
 
 Http::Http() : p_(std::make_unique<Impl>()) {
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  p_->multi = curl_multi_init();
+  p_->loader = std::thread([] { curl_lib(); });
 }
 
 Http::~Http() {
+  if (p_->loader.joinable()) p_->loader.join();
   p_->cancel();
-  if (p_->multi) curl_multi_cleanup(p_->multi);
+  if (p_->multi) p_->lib->multi_cleanup(p_->multi);
 }
 
 void Http::set_timeout(double seconds) {
@@ -190,14 +202,14 @@ void Http::poll(std::vector<HttpAnswer>& out, bool wait) {
   p_->ready.clear();
   while (!p_->active.empty()) {
     int running = 0;
-    CURLMcode mc = curl_multi_perform(p_->multi, &running);
+    CURLMcode mc = p_->lib->multi_perform(p_->multi, &running);
     if (mc != CURLM_OK) {
       p_->fail_all(out, mc);
       return;
     }
     p_->collect(out);
     if (!wait || p_->active.empty()) return;
-    mc = curl_multi_poll(p_->multi, nullptr, 0, 100, nullptr);
+    mc = p_->lib->multi_poll(p_->multi, nullptr, 0, 100, nullptr);
     if (mc != CURLM_OK) {
       p_->fail_all(out, mc);
       return;

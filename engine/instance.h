@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/dump_fields.h"
 #include "engine/types.h"
 
 namespace eng {

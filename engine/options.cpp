@@ -63,6 +63,10 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
   std::string display;
   app.add_option("--display", display, "Display size in pixels, WxH")->type_name("WxH")->group(dev);
   app.add_option("--device-class", o.device_class, "Device class (2 and 3: iOS tablets)")->type_name("N")->group(dev);
+  app.add_option("--render-budget", o.render_budget_mb, "Megabytes the renderer may keep (rasters, text, canvases)")
+      ->type_name("MB")
+      ->group(dev)
+      ->check(CLI::Range(1, 4096));
 
   const char* drv = "Headless driver";
   app.add_flag("--headless", o.headless, "Run without a window, drawing into memory")->group(drv);

@@ -208,19 +208,8 @@ void game::on_draw() {
 
 void game::dump_fields(nlohmann::json& out) const {
   Obj::dump_fields(out);
-  out["active"] = active;
-  out["round_ended"] = round_ended;
-  out["game_round"] = game_round;
-  out["time"] = time;
-  out["max_time"] = max_time;
-  out["addition"] = addition;
-  out["hint_active"] = hint_active;
-  out["hint_wait_max"] = hint_wait_max;
-  out["hint_wait"] = hint_wait;
-  out["help_time"] = help_time;
-  out["max_help_time"] = max_help_time;
-  out["bomb_active"] = bomb_active;
-  out["stack"] = stack;
+  ENG_DUMP(out, active, round_ended, game_round, time, max_time, addition, hint_active, hint_wait_max, hint_wait,
+           help_time, max_help_time, bomb_active, stack);
 }
 
 void gb_pause::on_create() {
@@ -276,7 +265,7 @@ void gb_pause::on_key_press(eng::Key k) {
 
 void gb_pause::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["dialog"] = dialog;
+  ENG_DUMP(out, dialog);
 }
 
 }  // namespace tx

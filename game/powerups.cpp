@@ -113,8 +113,7 @@ void powerup::on_draw() {
 
 void powerup::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["my_number"] = my_number;
-  out["quantity"] = quantity;
+  ENG_DUMP(out, my_number, quantity);
 }
 
 void destroy_token(token& t) {
@@ -176,13 +175,7 @@ void token_growth::on_draw() {
 
 void token_growth::dump_fields(nlohmann::json& out) const {
   Obj::dump_fields(out);
-  out["my_value"] = my_value;
-  out["colour"] = eng::colour_hex(colour);
-  out["size"] = size;
-  out["size_obj"] = size_obj;
-  out["size_var"] = size_var;
-  out["alpha"] = alpha;
-  out["alpha_var"] = alpha_var;
+  ENG_DUMP(out, my_value, colour, size, size_obj, size_var, alpha, alpha_var);
 }
 
 }  // namespace tx

@@ -84,14 +84,11 @@ void setup_round_button(g_rb& b, int icon, double y_offset) {
   b.old_depth = b.depth;
 }
 
-void dump_look(const PanelButtonLook& l, nlohmann::json& out) {
-  out["colour1"] = eng::colour_hex(l.colour1);
-  out["title_col"] = eng::colour_hex(l.title_col);
-  out["alpha_mult"] = l.alpha_mult;
-  out["alpha_var"] = l.alpha_var;
-}
-
 }  // namespace
+
+void PanelButtonLook::dump_look(nlohmann::json& out) const {
+  ENG_DUMP(out, colour1, title_col, alpha_mult, alpha_var);
+}
 
 void start_round(game& c) {
   eng::World& w = c.world();
@@ -171,7 +168,7 @@ void gb_start::on_step() {
 
 void gb_start::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  dump_look(*this, out);
+  dump_look(out);
 }
 
 void gb_ok::on_create() {
@@ -200,7 +197,7 @@ void gb_ok::on_step() {
 
 void gb_ok::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  dump_look(*this, out);
+  dump_look(out);
 }
 
 }  // namespace tx

@@ -22,6 +22,7 @@ struct PanelButtonLook {
   eng::Colour title_col = eng::c_white;
   double alpha_mult = 0;
   double alpha_var = 0.2;
+  void dump_look(nlohmann::json& out) const;
 };
 
 class gb_start : public g_rb, public PanelButtonLook {

@@ -276,22 +276,8 @@ void token::on_draw() {
 
 void token::dump_fields(nlohmann::json& out) const {
   Obj::dump_fields(out);
-  out["my_number"] = my_number;
-  out["my_value"] = my_value;
-  out["colour"] = eng::colour_hex(colour);
-  out["power_up"] = power_up;
-  out["selected"] = selected;
-  out["bright"] = bright;
-  out["moving"] = moving;
-  out["goal_x"] = goal_x;
-  out["goal_y"] = goal_y;
-  out["x_inc"] = x_inc;
-  out["y_inc"] = y_inc;
-  out["size"] = size;
-  out["size_obj"] = size_obj;
-  out["alpha"] = alpha;
-  out["alpha_var"] = alpha_var;
-  out["counter"] = counter;
+  ENG_DUMP(out, my_number, my_value, colour, power_up, selected, bright, moving, goal_x, goal_y, x_inc, y_inc, size,
+           size_obj, alpha, alpha_var, counter);
 }
 
 }  // namespace tx

@@ -80,11 +80,7 @@ rt_fade_to::~rt_fade_to() {
 }
 
 void rt_fade_to::dump_fields(nlohmann::json& out) const {
-  out["destination"] = destination;
-  out["alpha"] = alpha;
-  out["step"] = step;
-  out["snapshot"] = snapshot;
-  out["canvas_was_enabled"] = canvas_was_enabled;
+  ENG_DUMP(out, destination, alpha, step, snapshot, canvas_was_enabled);
 }
 
 // --- fade from a colour ---
@@ -103,10 +99,7 @@ void rt_fade_in::on_step() {
 void rt_fade_in::on_draw() { cover_view(*this, colour, alpha); }
 
 void rt_fade_in::dump_fields(nlohmann::json& out) const {
-  out["destination"] = destination;
-  out["colour"] = eng::colour_hex(colour);
-  out["alpha"] = alpha;
-  out["alpha_change"] = alpha_change;
+  ENG_DUMP(out, destination, colour, alpha, alpha_change);
 }
 
 // --- fade to a colour and back ---
@@ -133,10 +126,7 @@ void rt_fade_colour::on_step() {
 void rt_fade_colour::on_draw() { cover_view(*this, colour, alpha); }
 
 void rt_fade_colour::dump_fields(nlohmann::json& out) const {
-  out["destination"] = destination;
-  out["colour"] = eng::colour_hex(colour);
-  out["alpha"] = alpha;
-  out["alpha_change"] = alpha_change;
+  ENG_DUMP(out, destination, colour, alpha, alpha_change);
 }
 
 // --- scripts ---

@@ -63,9 +63,7 @@ void confirm::on_destroy() {
 
 void confirm::dump_fields(nlohmann::json& out) const {
   frame::dump_fields(out);
-  out["answer"] = answer;
-  out["but_yes"] = but_yes;
-  out["but_no"] = but_no;
+  ENG_DUMP(out, answer, but_yes, but_no);
 }
 
 void confirm_yes::on_create() {
@@ -84,7 +82,7 @@ void confirm_yes::on_release(double, double) {
 
 void confirm_yes::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["dialog"] = dialog;
+  ENG_DUMP(out, dialog);
 }
 
 void confirm_no::on_create() {
@@ -108,7 +106,7 @@ void confirm_no::on_key_press(eng::Key k) {
 
 void confirm_no::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["dialog"] = dialog;
+  ENG_DUMP(out, dialog);
 }
 
 }  // namespace tx

@@ -79,20 +79,8 @@ void frame::draw_frame_body() {
 
 void frame::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["title"] = title;
-  out["title_col"] = eng::colour_hex(title_col);
-  out["title_fnt"] = title_fnt;
-  out["title_vert_adj"] = title_vert_adj;
-  out["width"] = width;
-  out["height"] = height;
-  out["alpha"] = alpha;
-  out["colour1"] = eng::colour_hex(colour1);
-  out["colour2"] = eng::colour_hex(colour2);
-  out["alpha_mult"] = alpha_mult;
-  out["alpha_var"] = alpha_var;
-  out["q_text"] = q_text;
-  out["q_font"] = q_font;
-  out["q_color"] = eng::colour_hex(q_color);
+  ENG_DUMP(out, title, title_col, title_fnt, title_vert_adj, width, height, alpha, colour1, colour2, alpha_mult,
+           alpha_var, q_text, q_font, q_color);
 }
 
 }  // namespace tx

@@ -59,17 +59,8 @@ void g_mb::on_draw() {
 
 void g_mb::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["width"] = width;
-  out["height"] = height;
-  out["ico"] = ico;
-  out["ico_horizontal_offset"] = ico_horizontal_offset;
-  out["ico_vertical_offset"] = ico_vertical_offset;
-  out["pressed"] = pressed;
-  out["always_active"] = always_active;
-  out["title"] = title;
-  out["title_col"] = eng::colour_hex(title_col);
-  out["title_fnt"] = title_fnt;
-  out["colour"] = eng::colour_hex(colour);
+  ENG_DUMP(out, width, height, ico, ico_horizontal_offset, ico_vertical_offset, pressed, always_active, title,
+           title_col, title_fnt, colour);
 }
 
 }  // namespace tx

@@ -28,10 +28,7 @@ void g_reubicable::place() {
 }
 
 void g_reubicable::dump_fields(nlohmann::json& out) const {
-  out["x_offset"] = x_offset;
-  out["y_offset"] = y_offset;
-  out["x_centered"] = x_centered;
-  out["y_centered"] = y_centered;
+  ENG_DUMP(out, x_offset, y_offset, x_centered, y_centered);
 }
 
 }  // namespace tx

@@ -63,14 +63,7 @@ void rotating_frame::on_draw() {
 
 void rotating_frame::dump_fields(nlohmann::json& out) const {
   frame::dump_fields(out);
-  out["size"] = size;
-  out["angle_inc"] = angle_inc;
-  out["size_inc"] = size_inc;
-  out["alpha_inc"] = alpha_inc;
-  out["angle"] = angle;
-  out["ico"] = ico;
-  out["ico_horizontal_offset"] = ico_horizontal_offset;
-  out["ico_vertical_offset"] = ico_vertical_offset;
+  ENG_DUMP(out, size, angle_inc, size_inc, alpha_inc, angle, ico, ico_horizontal_offset, ico_vertical_offset);
 }
 
 }  // namespace tx

@@ -81,20 +81,8 @@ void g_rb::draw_button() {
 
 void g_rb::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["icon"] = icon;
-  out["icon_size"] = icon_size;
-  out["colour"] = eng::colour_hex(colour);
-  out["active"] = active;
-  out["always_active"] = always_active;
-  out["always_draw_original"] = always_draw_original;
-  out["activated"] = activated;
-  out["ended"] = ended;
-  out["size"] = size;
-  out["size_base"] = size_base;
-  out["alpha_base"] = alpha_base;
-  out["alpha_veil"] = alpha_veil;
-  out["old_depth"] = old_depth;
-  out["fade"] = fade;
+  ENG_DUMP(out, icon, icon_size, colour, active, always_active, always_draw_original, activated, ended, size,
+           size_base, alpha_base, alpha_veil, old_depth, fade);
 }
 
 void rb_pulse::on_step() {
@@ -112,9 +100,7 @@ void rb_pulse::on_draw() {
 
 void rb_pulse::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["icon"] = icon;
-  out["colour"] = eng::colour_hex(colour);
-  out["size"] = size;
+  ENG_DUMP(out, icon, colour, size);
 }
 
 }  // namespace tx

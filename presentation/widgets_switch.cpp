@@ -46,10 +46,7 @@ void g_sw::on_draw() {
 
 void g_sw::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["status"] = status;
-  out["size"] = size;
-  out["title"] = title;
-  out["t_font"] = t_font;
+  ENG_DUMP(out, status, size, title, t_font);
 }
 
 }  // namespace tx

@@ -106,7 +106,7 @@ void congrats::on_draw() {
 
 void congrats::dump_fields(nlohmann::json& out) const {
   frame::dump_fields(out);
-  out["text"] = text;
+  ENG_DUMP(out, text);
 }
 
 void textbox::on_create() {
@@ -181,27 +181,9 @@ void textbox::on_draw() {
 
 void textbox::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["value"] = value;
-  out["placeholder"] = placeholder;
-  out["active"] = active;
-  out["width"] = width;
-  out["height"] = height;
-  out["padding_h"] = padding_h;
-  out["max_text_width"] = max_text_width;
-  out["font"] = font;
-  out["bg_color"] = eng::colour_hex(bg_color);
-  out["bg_color_active"] = eng::colour_hex(bg_color_active);
-  out["border_color"] = eng::colour_hex(border_color);
-  out["border_color_active"] = eng::colour_hex(border_color_active);
-  out["border_radius"] = border_radius;
-  out["blink_delay"] = blink_delay;
-  out["blink_step"] = blink_step;
-  out["type"] = type;
-  out["rk_type"] = rk_type;
-  out["appearance"] = appearance;
-  out["capitalize"] = capitalize;
-  out["rk_disabled_until_input"] = rk_disabled_until_input;
-  out["rk_new_line"] = rk_new_line;
+  ENG_DUMP(out, value, placeholder, active, width, height, padding_h, max_text_width, font, bg_color, bg_color_active,
+           border_color, border_color_active, border_radius, blink_delay, blink_step, type, rk_type, appearance,
+           capitalize, rk_disabled_until_input, rk_new_line);
 }
 
 void textbox_name::on_create() {

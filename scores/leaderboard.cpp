@@ -196,9 +196,8 @@ void online_hs_retr::on_http(const eng::HttpAnswer& a) {
 }
 
 void online_hs_retr::dump_fields(nlohmann::json& out) const {
-  out["table"] = table;
+  ENG_DUMP(out, table, loadhttp);
   out["stage"] = stage == kFetch ? "fetch" : "next table";
-  out["loadhttp"] = loadhttp;
 }
 
 // Uploader.
@@ -319,8 +318,7 @@ void online_hs::on_http(const eng::HttpAnswer& a) {
 void online_hs::on_destroy() { world().create<online_hs_retr>(0, 0); }
 
 void online_hs::dump_fields(nlohmann::json& out) const {
-  out["upload_hs"] = upload_hs;
-  out["waiting_for_reply"] = waiting_for_reply;
+  ENG_DUMP(out, upload_hs, waiting_for_reply);
 }
 
 }  // namespace tx

@@ -300,18 +300,8 @@ scorelist::~scorelist() {
 
 void scorelist::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["game_mode"] = game_mode;
-  out["list"] = list;
-  out["max_values"] = max_values;
-  out["scroll"] = scroll;
-  out["canvas"] = canvas;
-  out["prev_offset"] = prev_offset;
-  out["global_connection"] = global_connection;
-  out["font"] = font;
-  out["list_w"] = list_w;
-  out["list_h"] = list_h;
-  out["list_left"] = list_left;
-  out["list_top"] = list_top;
+  ENG_DUMP(out, game_mode, list, max_values, scroll, canvas, prev_offset, global_connection, font, list_w, list_h,
+           list_left, list_top);
 }
 
 }  // namespace tx

@@ -84,9 +84,7 @@ void mb_select_leaderboard::on_draw() {
 
 void mb_select_leaderboard::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["number"] = number;
-  out["mode"] = mode;
-  out["label"] = label;
+  ENG_DUMP(out, number, mode, label);
 }
 
 void mb_hiscores_select::on_create() {
@@ -116,7 +114,7 @@ void mb_hiscores_select::on_release(double px, double py) {
 
 void mb_hiscores_select::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["number"] = number;
+  ENG_DUMP(out, number);
 }
 
 void mb_reset_hiscores::on_create() {
@@ -167,7 +165,7 @@ void mb_reset_hiscores::on_release(double, double) {
 
 void mb_reset_hiscores::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["dialog"] = dialog;
+  ENG_DUMP(out, dialog);
 }
 
 }  // namespace tx

@@ -100,25 +100,8 @@ void scroll::on_destroy() {
 }
 
 void scroll::dump_fields(nlohmann::json& out) const {
-  out["x"] = x;
-  out["y"] = y;
-  out["width"] = width;
-  out["height"] = height;
-  out["x_offset"] = x_offset;
-  out["y_offset"] = y_offset;
-  out["max_x_scroll"] = max_x_scroll;
-  out["max_y_scroll"] = max_y_scroll;
-  out["dragging"] = dragging;
-  out["last_x"] = last_x;
-  out["last_y"] = last_y;
-  out["usemomentum"] = usemomentum;
-  out["momentum"] = momentum;
-  out["momentum2"] = momentum2;
-  out["scrolldir"] = scrolldir;
-  out["scrolldir2"] = scrolldir2;
-  out["ctrl"] = ctrl;
-  out["ctrl_col"] = eng::colour_hex(ctrl_col);
-  out["bar"] = bar;
+  ENG_DUMP(out, x, y, width, height, x_offset, y_offset, max_x_scroll, max_y_scroll, dragging, last_x, last_y,
+           usemomentum, momentum, momentum2, scrolldir, scrolldir2, ctrl, ctrl_col, bar);
 }
 
 scroll* scroll_ctrl::owner() const {
@@ -180,19 +163,8 @@ void scroll_ctrl::on_draw() {
 }
 
 void scroll_ctrl::dump_fields(nlohmann::json& out) const {
-  out["area"] = area;
-  out["x"] = x;
-  out["y"] = y;
-  out["thumb_w"] = thumb_w;
-  out["thumb_h"] = thumb_h;
-  out["offset"] = offset;
-  out["size_sens"] = size_sens;
-  out["thikness"] = thikness;
-  out["held"] = held;
-  out["origin_x"] = origin_x;
-  out["origin_y"] = origin_y;
-  out["press_x_offset"] = press_x_offset;
-  out["press_y_offset"] = press_y_offset;
+  ENG_DUMP(out, area, x, y, thumb_w, thumb_h, offset, size_sens, thikness, held, origin_x, origin_y, press_x_offset,
+           press_y_offset);
 }
 
 }  // namespace tx

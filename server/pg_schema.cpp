@@ -1,9 +1,9 @@
 // The PostgreSQL schema and its migrations, each applied in one transaction.
 #include "pg_schema.h"
-#include "pg_result.h"
-
 
 #include <cstdlib>
+
+#include "pg_result.h"
 
 namespace tollix_server {
 
@@ -55,8 +55,8 @@ int current_version(pg_conn* conn, std::string& error) {
 bool record_version(pg_conn* conn, int version, std::string& error) {
   const std::string v = std::to_string(version);
   const char* params[] = {v.c_str()};
-  PgResult r{PQexecParams(conn, "INSERT INTO schema_version (version) VALUES ($1)", 1, nullptr, params, nullptr,
-                          nullptr, 0)};
+  PgResult r{PQexecParams(conn, "INSERT INTO schema_version (version) VALUES ($1)", 1, nullptr, params,
+                          nullptr, nullptr, 0)};
   if (r.status() == PGRES_COMMAND_OK) return true;
   error = pg_error(conn);
   return false;

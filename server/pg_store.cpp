@@ -136,7 +136,8 @@ std::unique_ptr<Store> PgStore::open(const std::string& uri, bool create, std::s
     return nullptr;
   }
   store->reachable_ = true;
-  if (!(create ? migrate_schema(store->conn_, error) : schema_is_current(store->conn_, error))) return nullptr;
+  if (!(create ? migrate_schema(store->conn_, error) : schema_is_current(store->conn_, error)))
+    return nullptr;
   return store;
 }
 
@@ -154,7 +155,8 @@ PgStore::~PgStore() {
 
 void PgStore::note_failure() {
   reachable_ = false;
-  backoff_ = backoff_.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff_ * 2, kMaxBackoff);
+  backoff_ =
+      backoff_.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff_ * 2, kMaxBackoff);
   next_try_ = std::chrono::steady_clock::now() + backoff_;
 }
 
@@ -203,21 +205,23 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, std::vecto
   const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
   std::string payload = node_;
   for (int t = 0; t < kTableCount; ++t) {
-    if (best[static_cast<size_t>(t)] >= 0) payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
+    if (best[static_cast<size_t>(t)] >= 0)
+      payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
   }
-  const char* params[] = {tables.c_str(), names.c_str(), scores.c_str(), extras.c_str(), now.c_str(),
-                          payload.c_str()};
+  const char* params[] = {tables.c_str(), names.c_str(), scores.c_str(),
+                          extras.c_str(), now.c_str(),   payload.c_str()};
   PgResult r{PQexecParams(conn_, kInsert, 6, nullptr, params, nullptr, nullptr, 0)};
   if (PQresultStatus(r.res) != PGRES_TUPLES_OK || PQntuples(r.res) != static_cast<int>(uploads.size())) {
     // Whether a commit whose answer was lost took place is unknown; the
     // caller answers "unavailable" either way, never "0".
     error = PQresultStatus(r.res) == PGRES_TUPLES_OK ? "insert returned the wrong number of ids"
-                                                       : pg_error(conn_);
+                                                     : pg_error(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) note_failure();
     return false;
   }
   ids.reserve(uploads.size());
-  for (int i = 0; i < PQntuples(r.res); ++i) ids.push_back(std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10));
+  for (int i = 0; i < PQntuples(r.res); ++i)
+    ids.push_back(std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10));
   return true;
 }
 
@@ -281,11 +285,12 @@ void PgStore::tell(const std::vector<StoreChange>& changes) {
 }
 
 void PgStore::watch(ChangeHandler changed) {
+  const bool wanted = static_cast<bool>(changed);
   {
     std::lock_guard<std::mutex> lock(watch_mutex_);
     changed_ = std::move(changed);
   }
-  if (changed_ && !listener_.joinable()) {
+  if (wanted && !listener_.joinable()) {
     stop_fd_ = eventfd(0, EFD_CLOEXEC);
     listener_ = std::thread([this] { listen_loop(); });
   }
@@ -310,13 +315,14 @@ void PgStore::listen_loop() {
       PQfinish(conn);
       conn = nullptr;
       reachable_ = false;
-      backoff = backoff.count() == 0 ? kFirstBackoff : std::min<std::chrono::milliseconds>(backoff * 2, kMaxBackoff);
+      backoff = backoff.count() == 0 ? kFirstBackoff
+                                     : std::min<std::chrono::milliseconds>(backoff * 2, kMaxBackoff);
       pollfd stop{stop_fd_, POLLIN, 0};
       poll(&stop, 1, static_cast<int>(backoff.count()));
       continue;
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-        next_refresh - std::chrono::steady_clock::now());
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_refresh -
+                                                                            std::chrono::steady_clock::now());
     pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {PQsocket(conn), POLLIN, 0}};
     poll(fds, 2, static_cast<int>(std::max<int64_t>(0, wait.count())));
     if (stopping_) break;

@@ -85,9 +85,7 @@ void ads::on_async(const eng::AsyncMessage& m) {
 }
 
 void ads::dump_fields(nlohmann::json& out) const {
-  out["bw"] = bw;
-  out["bh"] = bh;
-  out["banner_position"] = banner_position;
+  ENG_DUMP(out, bw, bh, banner_position);
 }
 
 void house_interstitial::on_step() { shown_frames += 1; }
@@ -116,7 +114,7 @@ void house_interstitial::on_destroy() {
 
 void house_interstitial::dump_fields(nlohmann::json& out) const {
   modal_overlay::dump_fields(out);
-  out["shown_frames"] = shown_frames;
+  ENG_DUMP(out, shown_frames);
 }
 
 double ads_InitAds(eng::World& w) {

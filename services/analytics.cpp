@@ -161,10 +161,7 @@ void rate_prompt::on_draw() {
 
 void rate_prompt::dump_fields(nlohmann::json& out) const {
   modal_overlay::dump_fields(out);
-  out["question"] = question;
-  out["accept"] = accept;
-  out["decline"] = decline;
-  out["url"] = url;
+  ENG_DUMP(out, question, accept, decline, url);
 }
 
 }  // namespace tx

@@ -95,9 +95,7 @@ void vornmess::on_http(const eng::HttpAnswer& a) {
 }
 
 void vornmess::dump_fields(nlohmann::json& out) const {
-  out["last_mess"] = last_mess;
-  out["count"] = count;
-  out["request"] = request;
+  ENG_DUMP(out, last_mess, count, request);
 }
 
 void gamecounter::on_create() {
@@ -208,7 +206,7 @@ void contact_button::on_draw() {
 
 void contact_button::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["image_index"] = image_index;
+  ENG_DUMP(out, image_index);
   out["target"] = target();
 }
 
@@ -237,7 +235,7 @@ void system_message::on_draw() {
 
 void system_message::dump_fields(nlohmann::json& out) const {
   modal_overlay::dump_fields(out);
-  out["text"] = text;
+  ENG_DUMP(out, text);
 }
 
 }  // namespace tx

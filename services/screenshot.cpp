@@ -85,7 +85,7 @@ void mb_share::on_release(double, double) {
 
 void mb_share::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["counter"] = counter;
+  ENG_DUMP(out, counter);
 }
 
 void share_note::on_create() {
@@ -123,8 +123,7 @@ void share_note::on_draw() {
 }
 
 void share_note::dump_fields(nlohmann::json& out) const {
-  out["text"] = text;
-  out["life"] = life;
+  ENG_DUMP(out, text, life);
 }
 
 }  // namespace tx

@@ -96,11 +96,7 @@ void howto::on_draw() {
 
 void howto::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["max_page"] = max_page;
-  out["font"] = font;
-  out["value"] = value;
-  out["col1"] = eng::colour_hex(col1);
-  out["col2"] = eng::colour_hex(col2);
+  ENG_DUMP(out, max_page, font, value, col1, col2);
 }
 
 void howto_pagenext::on_create() {

@@ -174,8 +174,7 @@ void menu::on_destroy() { title_.release(world().services().gfx); }
 menu::~menu() { title_.release(world().services().gfx); }
 
 void menu::dump_fields(nlohmann::json& out) const {
-  out["exit_game"] = exit_game;
-  out["exit_wait"] = exit_wait;
+  ENG_DUMP(out, exit_game, exit_wait);
 }
 
 }  // namespace tx

@@ -106,7 +106,7 @@ void mb_exit::on_key_release(eng::Key k) {
 
 void mb_exit::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  out["confirm"] = confirm;
+  ENG_DUMP(out, confirm);
 }
 
 }  // namespace tx

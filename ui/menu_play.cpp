@@ -123,14 +123,7 @@ void mb_play::on_destroy() { disc_.release(world().services().gfx); }
 mb_play::~mb_play() { disc_.release(world().services().gfx); }
 
 void mb_play::dump_fields(nlohmann::json& out) const {
-  out["size"] = size;
-  out["size_obj"] = size_obj;
-  out["size_var"] = size_var;
-  out["alpha"] = alpha;
-  out["alpha_var"] = alpha_var;
-  out["colour"] = eng::colour_hex(colour);
-  out["play_size"] = play_size;
-  out["play_size_var"] = play_size_var;
+  ENG_DUMP(out, size, size_obj, size_var, alpha, alpha_var, colour, play_size, play_size_var);
 }
 
 }  // namespace tx

@@ -166,12 +166,7 @@ void selector::on_destroy() { release_canvases(); }
 selector::~selector() { release_canvases(); }
 
 void selector::dump_fields(nlohmann::json& out) const {
-  out["sector"] = sector;
-  out["angle"] = angle;
-  out["moving"] = moving;
-  out["last_x"] = last_x;
-  out["last_y"] = last_y;
-  out["key_turn"] = key_turn;
+  ENG_DUMP(out, sector, angle, moving, last_x, last_y, key_turn);
 }
 
 }  // namespace tx

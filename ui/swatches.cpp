@@ -74,11 +74,7 @@ Swatch::~Swatch() { picture_.release(world().services().gfx); }
 
 void Swatch::dump_fields(nlohmann::json& out) const {
   g_reubicable::dump_fields(out);
-  out["my_number"] = my_number;
-  out["selected"] = selected;
-  out["size"] = size;
-  out["colour"] = eng::colour_hex(colour);
-  out["t_font"] = t_font;
+  ENG_DUMP(out, my_number, selected, size, colour, t_font);
 }
 
 int msw_token::image() const {

@@ -506,6 +506,50 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
 
 }  // namespace
 
+TEST_P(GfxTest, WhatIsKeptStaysWithinTheBudgetTheLeastRecentlyUsedGoingFirst) {
+  // Six images of 40 KB a raster each, and a budget that holds five such rasters (fewer with their copies).
+  for (int id = 10; id < 16; ++id) g_.register_image(id, {(dir_ / "white.svg").string(), 100, 100, false});
+  const size_t budget = 200000;
+  g_.set_render_budget(budget);
+  for (int id = 10; id < 16; ++id) g_.image(id, 50, 50, 1, 1, 0, eng::c_white, 1);
+  EXPECT_GT(g_.kept_bytes(), budget) << "what a frame draws from stays until it is over";
+  g_.end_frame();
+  g_.begin_frame(c_black_, true);
+  EXPECT_LE(g_.kept_bytes(), budget);
+  const long long rasters = g_.image_rasters();
+  g_.image(15, 50, 50, 1, 1, 0, eng::c_white, 1);
+  EXPECT_EQ(g_.image_rasters(), rasters) << "the last drawn is still kept";
+  g_.image(10, 150, 150, 1, 1, 0, eng::c_white, 1);
+  EXPECT_EQ(g_.image_rasters(), rasters + 1) << "the first drawn went first";
+  g_.end_frame();
+  EXPECT_TRUE(near(px(50, 50), eng::c_white));
+  EXPECT_TRUE(near(px(150, 150), eng::c_white)) << "a picture given back is made again, the same";
+}
+
+TEST_P(GfxTest, OverTheBudgetACanvasIsLostOnlyWhenThisFrameHasNotUsedIt) {
+  g_.set_render_budget(100000);
+  const int old_canvas = g_.canvas_create(100, 100);  // 40 KB
+  g_.end_frame();
+  g_.begin_frame(c_black_, true);
+  const int big = g_.canvas_create(150, 150);  // 90 KB more: the one left from the frame before goes
+  EXPECT_FALSE(g_.canvas_exists(old_canvas));
+  EXPECT_TRUE(g_.canvas_exists(big));
+
+  const int asked = g_.canvas_create(100, 100);
+  g_.end_frame();
+  g_.begin_frame(c_black_, true);
+  ASSERT_TRUE(g_.canvas_exists(asked));  // asked for in this frame: its owner is about to draw it
+  const int second = g_.canvas_create(150, 150);
+  EXPECT_TRUE(g_.canvas_exists(asked));
+  EXPECT_TRUE(g_.canvas_exists(second));
+  g_.end_frame();
+  g_.begin_frame(c_black_, true);
+  EXPECT_LE(g_.kept_bytes(), size_t(100000)) << "the next frame gives back what this one passed the budget by";
+  const int snap = g_.snapshot_image(0, 0, 100, 100);
+  EXPECT_GE(g_.kept_bytes(), size_t(40000)) << "snapshots count in";
+  g_.snapshot_free(snap);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, GfxTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Direct" : "Prepared"; });
 

@@ -19,7 +19,8 @@ std::set<std::string> stored_names(const std::string& uri) {
   std::set<std::string> names;
   PGconn* conn = PQconnectdb(uri.c_str());
   PGresult* r = PQexec(conn, "SELECT name FROM results");
-  for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) names.insert(PQgetvalue(r, i, 0));
+  for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+    names.insert(PQgetvalue(r, i, 0));
   PQclear(r);
   PQfinish(conn);
   return names;
@@ -68,7 +69,9 @@ TEST_F(MultiNode, AChangeOnOneNodeShowsOnTheOtherWithinASecond) {
   auto res = a.client()->Post("/tollix/savescores.php?", upload_body("from%20a", 9999999, 7, 1),
                               "application/x-www-form-urlencoded");
   ASSERT_TRUE(res && res->body == "0");
-  auto on_top = [](const std::string& body) { return body.rfind("|from a|9999999|7|", 0) == 0 && parse_rows(body).size() == 100; };
+  auto on_top = [](const std::string& body) {
+    return body.rfind("|from a|9999999|7|", 0) == 0 && parse_rows(body).size() == 100;
+  };
   EXPECT_TRUE(table_shows(b, 1, on_top, std::chrono::milliseconds(1000)));
 
   // The operator's commands work on the shared database, and every node sees the deletion.
@@ -78,7 +81,9 @@ TEST_F(MultiNode, AChangeOnOneNodeShowsOnTheOtherWithinASecond) {
   const std::vector<std::string> ids = listing_ids(listing);
   ASSERT_EQ(ids.size(), 1u) << listing;
   ASSERT_EQ(run_server_command({"delete-score", ids[0], "--db", db_}, out), 0);
-  auto gone = [](const std::string& body) { return body.find("from a") == std::string::npos && parse_rows(body).size() == 100; };
+  auto gone = [](const std::string& body) {
+    return body.find("from a") == std::string::npos && parse_rows(body).size() == 100;
+  };
   for (const ServerProcess* node : {&a, &b}) {
     EXPECT_TRUE(table_shows(*node, 1, gone, std::chrono::milliseconds(1000)));
   }

@@ -57,8 +57,9 @@ int free_port() {
 
 PgCluster::PgCluster() : bin_(find_bin()) {
   if (bin_.empty()) {
-    error_ = "no PostgreSQL server binaries (initdb, pg_ctl) under /usr/lib/postgresql: "
-             "scripts/install-deps installs the postgresql package";
+    error_ =
+        "no PostgreSQL server binaries (initdb, pg_ctl) under /usr/lib/postgresql: "
+        "scripts/install-deps installs the postgresql package";
     return;
   }
   std::string pattern = (std::filesystem::temp_directory_path() / "tollix-pg-XXXXXX").string();
@@ -125,8 +126,8 @@ bool PgCluster::run_as_owner(const std::vector<std::string>& args, const std::st
 bool PgCluster::start() {
   // Only the socket in our folder: nothing else on the machine can reach it.
   const std::string settings = "-c listen_addresses='' -k " + dir_ + " -p " + std::to_string(port_);
-  if (!run_as_owner({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w", "-t", "30", "-o",
-                     settings, "start"},
+  if (!run_as_owner({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w", "-t", "30",
+                     "-o", settings, "start"},
                     "pg_ctl-start")) {
     return false;
   }

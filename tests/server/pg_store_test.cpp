@@ -1,11 +1,12 @@
 // What only the PostgreSQL store has: migrations shared by nodes, URIs in logs.
+#include "pg_store.h"
+
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
 #include <thread>
 
 #include "pg_cluster.h"
-#include "pg_store.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // Both stores, one table of cases: the same order, ids, refusals and notices.
+#include "store.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 
 #include "pg_cluster.h"
 #include "server_process.h"
-#include "store.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 TEST_P(StoreTest, BatchesKeepLeaderboardOrderAndArrival) {
   auto store = open();
   ASSERT_TRUE(store);
-  const std::vector<int64_t> first = insert(*store, {{"a", 50, 1, 0}, {"b", 70, 2, 0}, {"other", 999, 0, 1}, {"c", 50, 3, 0}});
+  const std::vector<int64_t> first =
+      insert(*store, {{"a", 50, 1, 0}, {"b", 70, 2, 0}, {"other", 999, 0, 1}, {"c", 50, 3, 0}});
   ASSERT_EQ(first.size(), 4u);
   for (size_t i = 1; i < first.size(); ++i) EXPECT_GT(first[i], first[i - 1]) << "ids follow the batch";
   const std::vector<int64_t> second = insert(*store, {{"d", 50, 4, 0}, {"e", 80, 5, 0}});
@@ -87,7 +89,7 @@ TEST_P(StoreTest, NamesComeBackByteForByte) {
   // pasted into SQL instead of passed as a value.
   const std::vector<std::string> awkward = {
       "plain", "quote\"inside", "back\\slash", "{braces,comma}", "it's", "'); DROP TABLE results; --",
-      "NULL", "  spaced  ", "Zoë ★ 名前", "\\\"", ""};
+      "NULL",  "  spaced  ",    "Zoë ★ 名前",  "\\\"",           ""};
   auto store = open();
   ASSERT_TRUE(store);
   std::vector<Upload> uploads;
@@ -133,7 +135,10 @@ TEST_P(StoreTest, AnotherConnectionsCommitIsNoticed) {
   // Give a listener time to start, and forget what it said then.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int64_t before = service->data_version();
-  { std::lock_guard<std::mutex> lock(mutex); told.clear(); }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.clear();
+  }
   insert(*command, {{"elsewhere", 5, 0, 1}, {"better", 9, 0, 1}});
   auto noticed = [&] {
     std::lock_guard<std::mutex> lock(mutex);

@@ -29,13 +29,14 @@ struct Args {
   bool keep = false;
   std::string leaderboard_url, maker_url;
   long long report_every = 0;  // print progress (frames, resident memory) every N frames
+  int render_budget_mb = 0;    // 0: the renderer's default
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: tollix_soak [--frames N] [--seed S] [--segment N] [--draw-every N] [--os android|ios|desktop]\n"
                "                   [--storage DIR] [--keep] [--leaderboard-url URL] [--maker-url URL]\n"
-               "                   [--report-every N]\n");
+               "                   [--report-every N] [--render-budget MB]\n");
   return 2;
 }
 
@@ -62,6 +63,8 @@ bool parse_args(int argc, char** argv, Args& a) {
       a.draw_every = std::atoi(v.c_str());
     } else if (k == "--report-every") {
       a.report_every = std::atoll(v.c_str());
+    } else if (k == "--render-budget") {
+      a.render_budget_mb = std::atoi(v.c_str());
     } else if (k == "--os") {
       a.os = v;
     } else if (k == "--storage") {
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   tx_soak::Invariants inv;
   tx_soak::Coverage total;
-  long long done = 0, runs = 0;
+  long long done = 0, runs = 0, rasters = 0, text_renders = 0;
   std::string failure;
   std::uint64_t player_seed = a.seed * 0x9E3779B97F4A7C15ull + 1;
 
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
     o.os = a.os.empty() ? systems[runs % 3] : a.os;
     o.storage = dir;
     o.http_timeout = 2;
+    o.render_budget_mb = a.render_budget_mb;
     if (!a.leaderboard_url.empty()) o.has_leaderboard_url = true, o.leaderboard_url = a.leaderboard_url;
     if (!a.maker_url.empty()) o.has_maker_url = true, o.maker_url = a.maker_url;
     eng::Runtime rt(o, tx::game_hooks());
@@ -151,7 +155,8 @@ int main(int argc, char** argv) {
       rt.frame(in, done % a.draw_every == 0);
       player.observe();
       if (a.report_every > 0 && done % a.report_every == 0)
-        std::printf("frame %lld: %s, resident %.1f MB\n", done, rt.world().scene_name().c_str(), double(rss_kb()) / 1024),
+        std::printf("frame %lld: %s, resident %.1f MB, renderer keeps %.1f MB\n", done, rt.world().scene_name().c_str(),
+                    double(rss_kb()) / 1024, double(rt.gfx.kept_bytes()) / (1 << 20)),
             std::fflush(stdout);
       failure = inv.check(rt);
       if (!failure.empty()) {
@@ -163,6 +168,8 @@ int main(int argc, char** argv) {
         break;
       }
     }
+    rasters += rt.gfx.image_rasters();
+    text_renders += rt.gfx.text_renders();
     player.settle_device();
     const auto& c = player.coverage;
     total.scenes.insert(c.scenes.begin(), c.scenes.end());
@@ -180,6 +187,7 @@ int main(int argc, char** argv) {
   std::printf("tollix_soak: %lld frames in %lld runs, %.1f s (%.0f frames/s), peak RSS %.1f MB, seed %llu\n", done,
               runs, secs, secs > 0 ? double(done) / secs : 0.0, double(peak_rss_kb()) / 1024, a.seed);
   std::printf("reached: %s\n", total.summary().c_str());
+  std::printf("renderer: %lld image rasters, %lld texts rendered\n", rasters, text_renders);
   if (!a.keep) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -198,9 +198,19 @@ TEST_F(FullMixer, EqualPriorityTakesTheOldestAndLowerPriorityIsRefused) {
   EXPECT_TRUE(audio_.handle_playing(h[1]));
 }
 
+// The device opens on a thread of its own; true once the mixer has it.
+bool wait_for_device(Audio& audio) {
+  for (int i = 0; i < 500 && !audio.device_open(); ++i) {
+    audio.tick(kFrame);
+    ::usleep(10000);
+  }
+  return audio.device_open();
+}
+
 TEST_F(AudioTest, TheMixerPathPlaysAndStops) {
   Audio device;
-  if (!device.init(false)) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+  device.init(false);
+  if (!wait_for_device(device)) GTEST_SKIP() << "no audio device, not even SDL's dummy one";
   device.register_sound(kHalfSecond, dir_ + "/half.wav");
   device.register_sound(kMissing, dir_ + "/missing.wav");
   int h = device.play(kHalfSecond, 10, true);
@@ -216,6 +226,29 @@ TEST_F(AudioTest, TheMixerPathPlaysAndStops) {
   device.stop_asset(kHalfSecond);
   EXPECT_FALSE(device.handle_playing(h));
   device.shutdown();
+}
+
+TEST(AudioDevice, OpensOnItsOwnThreadAndThenSoundsWhatIsAlreadyPlaying) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // SDL's stand-in device: a real mixer without a sound card
+  char tmpl[] = "/tmp/tollix-audio-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string file = std::string(tmpl) + "/loop.wav";
+  std::ofstream(file, std::ios::binary) << wav(44100, 2, 16, 44100);
+  Audio audio;
+  ASSERT_TRUE(audio.init(false));
+  audio.register_sound(1, file);
+  const int loop = audio.play(1, 5, true);  // asked for before the device can be open
+  ASSERT_GT(loop, 0);
+  audio.set_gain(loop, 0.5);
+  EXPECT_TRUE(wait_for_device(audio));
+  EXPECT_TRUE(audio.handle_playing(loop));
+  EXPECT_DOUBLE_EQ(audio.gain(loop), 0.5);
+  const int shot = audio.play(1, 10, false);
+  EXPECT_TRUE(audio.handle_playing(shot));
+  audio.shutdown();
+  EXPECT_FALSE(audio.device_open());
+  unsetenv("SDL_AUDIODRIVER");
+  fs::remove_all(tmpl);
 }
 
 }  // namespace

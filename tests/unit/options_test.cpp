@@ -21,7 +21,7 @@ TEST(CommandLine, ReadsEveryOption) {
                    "-3", "--scene", "rm_menu", "--os", "ios", "--display", "1080x1920", "--device-class", "2",
                    "--lang", "fr", "--storage", "/tmp/s", "--script", "a.txt", "--dump-state", "d.json",
                    "--http-timeout", "2.5", "--leaderboard-url", "http://l/", "--maker-url", "http://m/",
-                   "--draw-every", "10"},
+                   "--draw-every", "10", "--render-budget", "64"},
                   o),
             -1);
   EXPECT_TRUE(o.headless && o.realtime && o.http_wait && o.offline && o.quiet);
@@ -42,6 +42,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.leaderboard_url, "http://l/");
   EXPECT_EQ(o.maker_url, "http://m/");
   EXPECT_EQ(o.draw_every, 10);
+  EXPECT_EQ(o.render_budget_mb, 64);
 
   eng::Options d;
   ASSERT_EQ(parse({}, d), -1);
@@ -61,6 +62,7 @@ TEST(CommandLine, HelpAndVersionEndWithZeroMistakesWithTwo) {
       {{"--display", "640"}, 2}, {{"--display", "640x"}, 2},
       {{"--display", "0x10"}, 2}, {{"--display", "30000x10"}, 2},
       {{"--http-timeout", "0"}, 2}, {{"--draw-every", "0"}, 2},
+      {{"--render-budget", "0"}, 2}, {{"--render-budget", "5000"}, 2},
       {{"stray"}, 2},
   };
   for (const auto& c : cases) {
