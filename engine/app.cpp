@@ -25,7 +25,7 @@
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/random.h"
-#include "engine/script.h"
+#include "engine/script_player.h"
 #include "engine/storage.h"
 #include "engine/window_events.h"
 #include "engine/world.h"
@@ -33,53 +33,6 @@
 namespace eng {
 
 namespace {
-
-bool matches(const Instance* inst, const Target& t) {
-  bool kind_ok = false;
-  for (const KindInfo* k = &inst->kind(); k; k = k->base)
-    if (t.kind == k->name) kind_ok = true;
-  if (!kind_ok) return false;
-  if (t.fields.empty()) return true;
-  nlohmann::json f = nlohmann::json::object();
-  inst->dump_fields(f);
-  for (const auto& [key, want] : t.fields) {
-    if (!f.contains(key)) return false;
-    const auto& v = f[key];
-    if (v.is_number()) {
-      if (std::fabs(v.get<double>() - parse_number(want)) > 1e-9) return false;
-    } else if (v.is_string()) {
-      if (v.get<std::string>() != want) return false;
-    } else if (v.is_boolean()) {
-      if ((v.get<bool>() ? "true" : "false") != want && (v.get<bool>() ? "1" : "0") != want) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-// Resolves "X Y" or "@target" at args[i...]; false when nothing matches (logged).
-bool resolve_point(World& w, const std::vector<std::string>& args, size_t i, double& x, double& y) {
-  if (i < args.size() && !args[i].empty() && args[i][0] == '@') {
-    Target t;
-    if (!parse_target(args[i], t)) {
-      w.debug("Script: bad target " + args[i]);
-      return false;
-    }
-    for (Instance* inst : w.live())
-      if (matches(inst, t)) {
-        x = inst->x - w.view.x;
-        y = inst->y - w.view.y;
-        return true;
-      }
-    w.debug("Script: no instance matches " + args[i]);
-    return false;
-  }
-  if (i + 1 >= args.size()) return false;
-  x = parse_number(args[i]);
-  y = parse_number(args[i + 1]);
-  return true;
-}
 
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
@@ -127,7 +80,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
   log.set_quiet(o.quiet);
-  std::string storage = storage_dir(o);
+  const GameIdentity& id = hooks.identity;
+  std::string storage = storage_dir(o, id.folder);
   log.open(storage);
 
   device.platform = o.os == "android" ? Platform::Android : o.os == "ios" ? Platform::Ios : Platform::Desktop;
@@ -139,9 +93,9 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  if (!gfx.init(o.headless, 640, 960, 640, 960, "Tollix")) {
+  if (!gfx.init(o.headless, 640, 960, 640, 960, id.title)) {
     log.line("Could not open the display; running headless.");
-    if (!gfx.init(true, 640, 960, 640, 960, "Tollix")) {
+    if (!gfx.init(true, 640, 960, 640, 960, id.title)) {
       log.line("Could not start the renderer.");
       return;
     }
@@ -177,6 +131,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   audio.init(o.headless);
   http.set_timeout(o.http_timeout);
   http.set_offline(o.offline);
+  http.set_user_agent(id.user_agent);
+  platform.share().set_picture_prefix(id.picture_prefix);
   if (o.has_seed) random.fix_seed(o.seed);
 
   Services s{&gfx, &audio, &http, &log, &keyboard, &random, &device, &platform};
@@ -236,19 +192,7 @@ int run(const Options& o, const GameHooks& hooks) {
 
   // A script is read whole before anything starts: a line it cannot carry out would make the run prove nothing.
   std::vector<ScriptLine> script;
-  if (!o.script.empty()) {
-    std::string text;
-    if (!read_file(o.script, text)) {
-      std::fprintf(stderr, "%s: cannot be read\n", o.script.c_str());
-      return 2;
-    }
-    std::vector<ScriptError> errors;
-    script = parse_script(text, &errors);
-    for (ScriptError& e : check_script(script)) errors.push_back(std::move(e));
-    std::stable_sort(errors.begin(), errors.end(), [](const auto& a, const auto& b) { return a.line_no < b.line_no; });
-    for (const ScriptError& e : errors) std::fprintf(stderr, "%s:%d: %s\n", o.script.c_str(), e.line_no, e.reason.c_str());
-    if (!errors.empty()) return 2;
-  }
+  if (!o.script.empty() && !read_script(o.script, script)) return 2;
 
   Runtime rt(o, hooks);
   if (!rt.ok()) return 1;
@@ -256,10 +200,9 @@ int run(const Options& o, const GameHooks& hooks) {
   Log& log = rt.log;
   Gfx& gfx = rt.gfx;
   Device& device = rt.device;
-  Http& http = rt.http;
   Keyboard& keyboard = rt.keyboard;
-  size_t next_line = 0;
-  std::vector<InputEvent> input, later;
+  ScriptPlayer player(rt, std::move(script));
+  std::vector<InputEvent> input;
 
   std::unique_ptr<WindowEvents> events;
   if (!gfx.headless()) events = std::make_unique<WindowEvents>(gfx, device, world);
@@ -274,81 +217,10 @@ int run(const Options& o, const GameHooks& hooks) {
 
   while (!quit && !world.ending() && !g_stop) {
     const long long f = world.frame_number() + 1;
-    input.swap(later);
-    later.clear();
+    input.clear();
     bool must_draw = o.draw_every <= 1 || f % o.draw_every == 0;
-    std::vector<const ScriptLine*> after;
 
-    while (next_line < script.size() && script[next_line].frame <= f) {
-      const ScriptLine& l = script[next_line++];
-      if (l.frame < f) continue;  // a line for a frame already gone (out of order) is skipped
-      double x = 0, y = 0;
-      InputEvent e;
-      if (l.verb == "press" || l.verb == "move" || l.verb == "release" || l.verb == "tap") {
-        if (!resolve_point(world, l.args, 0, x, y)) continue;
-        e.x = x;
-        e.y = y;
-        e.type = l.verb == "move" ? InputType::Move : l.verb == "release" ? InputType::Release : InputType::Press;
-        input.push_back(e);
-        if (l.verb == "tap") {
-          e.type = InputType::Release;
-          later.push_back(e);
-        }
-      } else if (l.verb == "key" || l.verb == "keydown" || l.verb == "keyup") {
-        if (l.args.empty()) continue;
-        e.key = key_from_name(l.args[0]);
-        if (l.verb != "keyup") {
-          e.type = InputType::KeyDown;
-          input.push_back(e);
-        }
-        if (l.verb != "keydown") {
-          e.type = InputType::KeyUp;
-          input.push_back(e);
-        }
-      } else if (l.verb == "wheel") {
-        e.type = InputType::Wheel;
-        e.steps = l.args.empty() ? 1 : int(parse_number(l.args[0]));
-        input.push_back(e);
-      } else if (l.verb == "text") {
-        e.type = InputType::Text;
-        e.text = l.args.empty() ? "" : l.args[0];
-        input.push_back(e);
-      } else if (l.verb == "rotate") {
-        std::swap(device.display_w, device.display_h);
-        gfx.set_display_size(device.display_w, device.display_h);
-        if (!l.args.empty()) {
-          device.orientation = int(parse_number(l.args[0]));
-        } else {
-          // Turned by a quarter: landscape (0) when now wider than tall, upright portrait (1) otherwise.
-          device.orientation = device.display_w > device.display_h ? 0 : 1;
-        }
-      } else if (l.verb == "pad") {
-        e.key = l.args.empty() ? Key::None : key_from_pad_button(l.args[0]);
-        if (e.key == Key::None) {
-          log.line("Script: unknown pad button " + (l.args.empty() ? std::string() : l.args[0]));
-          continue;
-        }
-        e.type = InputType::KeyDown;
-        input.push_back(e);
-        e.type = InputType::KeyUp;
-        input.push_back(e);
-      } else if (l.verb == "focus") {
-        // Losing the window's focus stops a round like going to the background, but canvases stay.
-        device.paused = !l.args.empty() && l.args[0] == "off";
-      } else if (l.verb == "background") {
-        device.paused = !l.args.empty() && l.args[0] == "on";
-        if (device.paused) gfx.lose_canvases();
-      } else if (l.verb == "network") {
-        device.network = !(!l.args.empty() && l.args[0] == "off");
-        http.set_offline(!device.network);
-      } else if (l.verb == "resize") {
-        // As the player drags the window's edge; the window system reports the new size as an event.
-        if (l.args.size() >= 2) gfx.resize_window(int(parse_number(l.args[0])), int(parse_number(l.args[1])));
-      } else if (l.verb == "screenshot" || l.verb == "window_screenshot" || l.verb == "dump" || l.verb == "quit") {
-        if (l.verb == "screenshot") must_draw = true;
-        after.push_back(&l);
-      }
-    }
+    if (player.before_frame(f, input)) must_draw = true;
 
     if (events && !events->poll(input)) quit = true;
     for (const InputEvent& e : input)
@@ -361,20 +233,7 @@ int run(const Options& o, const GameHooks& hooks) {
       if (text_input_on) SDL_StartTextInput(); else SDL_StopTextInput();
     }
 
-    for (const ScriptLine* l : after) {
-      if (l->verb == "screenshot") {
-        std::string file = l->args.empty() ? "screenshot.png" : l->args[0];
-        if (!gfx.save_screen(file, 0, 0, gfx.view_width(), gfx.view_height())) log.line("Script: screenshot failed " + file);
-      } else if (l->verb == "window_screenshot") {
-        std::string file = l->args.empty() ? "window.png" : l->args[0];
-        if (!gfx.save_window(file)) log.line("Script: window screenshot failed " + file);
-      } else if (l->verb == "dump") {
-        std::string file = l->args.empty() ? "dump.json" : l->args[0];
-        if (!atomic_write(file, dump_state(world, hooks).dump(1), &log)) log.line("Script: dump failed " + file);
-      } else if (l->verb == "quit") {
-        quit = true;
-      }
-    }
+    if (!player.after_frame()) quit = true;
     if (o.frames >= 0 && world.frame_number() >= o.frames) break;
 
     if (!gfx.headless() || o.realtime) {

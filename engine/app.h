@@ -22,7 +22,7 @@ struct Options {
   int device_class = 0;
   std::string lang;  // empty: from LANG
   bool offline = false;
-  std::string storage;  // empty: $XDG_DATA_HOME/tollix
+  std::string storage;  // empty: the game's folder in $XDG_DATA_HOME
   std::string script;
   std::string dump_state;
   double http_timeout = 15;
@@ -44,8 +44,17 @@ struct ProgramInfo {
 // output) or an unknown option or bad value (2, said on standard error).
 int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info);
 
+// The names the game goes by where the engine meets the system.
+struct GameIdentity {
+  std::string title;                 // the window's
+  std::string folder = "game";       // the storage area's, under $XDG_DATA_HOME or ~/.local/share
+  std::string picture_prefix = "picture";  // a shared picture's desktop copy is PREFIX-N.png
+  std::string user_agent;            // of every HTTP request
+};
+
 // What the game plugs into the shell.
 struct GameHooks {
+  GameIdentity identity;
   // Registers scenes, images, fonts and sounds, and names the globals; runs once before the first frame.
   std::function<void(World&, const Options&)> setup;
   // The globals for the state dump.
@@ -60,7 +69,7 @@ int run(const Options& o, const GameHooks& hooks);
 // The state dump of the headless driver, as JSON.
 nlohmann::json dump_state(World& w, const GameHooks& hooks);
 
-// The storage area for the options: --storage, else $XDG_DATA_HOME/tollix, else ~/.local/share/tollix (created).
-std::string storage_dir(const Options& o);
+// The storage area for the options: --storage, else FOLDER in $XDG_DATA_HOME, else ~/.local/share/FOLDER (created).
+std::string storage_dir(const Options& o, const std::string& folder);
 
 }  // namespace eng

@@ -186,7 +186,7 @@ bool Audio::init(bool headless) {
   shutdown();
   if (headless) return true;
   p_->opened = 0;
-  p_->opener = SDL_CreateThread(&Impl::open_device, "tollix audio", p_.get());
+  p_->opener = SDL_CreateThread(&Impl::open_device, "audio opener", p_.get());
   if (!p_->opener) Impl::open_device(p_.get());  // no thread to be had: opened here, as it always was
   return true;
 }

@@ -79,6 +79,11 @@ class Gfx {
   // Where the view's top-left corner lies in the scene: drawing to the screen is shifted by it.
   void set_camera(double x, double y);
 
+  // Smoothing of scaled and turned images: 0 takes the nearest pixel, 1 (or more) filters bilinearly. Texts and
+  // canvases are always filtered. Off until the program switches it on (the start-up does).
+  void set_smoothing(int level);
+  int smoothing() const;
+
   // Assets: ids are the game's own numbers; registering is cheap (nothing is loaded until first drawn).
   void register_image(int id, const ImageDesc& desc);
   const ImageDesc* image_desc(int id) const;  // nullptr when unknown
@@ -144,6 +149,8 @@ class Gfx {
 
   // Captures a rectangle of the picture last drawn (view pixels) to a PNG file. False on failure.
   bool save_screen(const std::string& path, int x, int y, int w, int h);
+  // Captures the whole picture last drawn, resampled bilinearly to w x h pixels, to a PNG file. False on failure.
+  bool save_screen_scaled(const std::string& path, int w, int h);
   // Makes an image (id returned, never a registered id) from a rectangle of the current picture.
   int snapshot_image(int x, int y, int w, int h);
   void snapshot_draw(int id, double x, double y, double alpha);

@@ -251,8 +251,10 @@ SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
   return s;
 }
 
-bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
-  SDL_Surface* s = p_->read_screen(x, y, w, h);
+namespace {
+
+// Writes the surface (freed here) as a PNG file.
+bool save_png(SDL_Surface* s, const std::string& path) {
   if (!s) return false;
   // The picture is opaque; a stray alpha left by blending into the canvas must not show through in viewers.
   SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
@@ -261,6 +263,22 @@ bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
   bool ok = IMG_SavePNG(out, path.c_str()) == 0;
   SDL_FreeSurface(out);
   return ok;
+}
+
+}  // namespace
+
+bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
+  return save_png(p_->read_screen(x, y, w, h), path);
+}
+
+bool Gfx::save_screen_scaled(const std::string& path, int w, int h) {
+  if (w <= 0 || h <= 0) return false;
+  SDL_Surface* s = p_->read_screen(0, 0, p_->view_w, p_->view_h);
+  if (!s || (s->w == w && s->h == h)) return save_png(s, path);
+  SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (scaled) raster::stretch(scaled, s, SDL_Rect{0, 0, w, h});
+  SDL_FreeSurface(s);
+  return save_png(scaled, path);
 }
 
 int Gfx::Impl::new_snapshot_id() {

@@ -141,6 +141,23 @@ ImageRec* Gfx::Impl::usable_image(int id) {
   return &rec;
 }
 
+void Gfx::set_smoothing(int level) {
+  Impl& p = *p_;
+  if ((level > 0) == (p.smoothing > 0)) {
+    p.smoothing = level;
+    return;
+  }
+  p.smoothing = level;
+  for (auto& [id, rec] : p.images)
+    for (SDL_Texture* t : rec.tex)
+      if (t) SDL_SetTextureScaleMode(t, p.image_scale_mode());
+  // Copies made the other way, and the last frame's pixels, no longer show what the same draws give now.
+  p.prepared.clear();
+  redraw_all();
+}
+
+int Gfx::smoothing() const { return p_->smoothing; }
+
 int Gfx::Impl::bucket_for(const ImageRec& rec, double xscale, double yscale) const {
   if (!rec.svg) return 0;
   double need = std::max(std::fabs(xscale), std::fabs(yscale));
@@ -158,6 +175,7 @@ SDL_Texture* Gfx::Impl::image_texture(ImageRec& rec, int bucket) {
   }
   SDL_Surface* src = image_raster(rec, bucket);
   rec.tex[slot] = src ? to_texture(renderer, src) : nullptr;
+  if (rec.tex[slot]) SDL_SetTextureScaleMode(rec.tex[slot], image_scale_mode());
   // The texture holds the pixels now; only the software path keeps surfaces.
   rec.surf[slot] = nullptr;
   keep_raster(rec, slot);

@@ -173,8 +173,9 @@ uint64_t prepared_hash(const PreparedKey& k);
 // src (ARGB8888) drawn at w x h, mirrored, then turned counterclockwise by angle degrees, multiplied by the tint
 // and faded by alpha (0-255), resampled bilinearly into a new ARGB8888 surface of the turned bounding box; or of the
 // part of that box given (its own coordinates), for a draw mostly off the target.
+// Without smooth, each pixel takes the one texel nearest to it.
 SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
-                             uint8_t alpha, const SDL_Rect* part = nullptr);
+                             uint8_t alpha, const SDL_Rect* part = nullptr, bool smooth = true);
 // The size of that bounding box.
 void turned_size(int w, int h, double angle, int& W, int& H);
 // A surface converted to ARGB8888 (src is freed), or nullptr.
@@ -242,6 +243,12 @@ struct Gfx::Impl {
   double cam_x = 0, cam_y = 0;  // the view's place in the scene; drawing into a canvas ignores it
   double ox() const { return target_canvas < 0 ? cam_x : 0; }
   double oy() const { return target_canvas < 0 ? cam_y : 0; }
+
+  int smoothing = 0;  // images scaled and turned: 0 nearest texel, above 0 bilinear
+  // Whether a prepared copy is resampled bilinearly: images follow the smoothing level, texts and canvases never
+  // lose theirs.
+  bool smooth_for(const PreparedKey& k) const { return smoothing > 0 || (k.source & (kTextSource | kCanvasSource)); }
+  SDL_ScaleMode image_scale_mode() const { return smoothing > 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest; }
 
   Colour colour = c_white;
   double alpha = 1;

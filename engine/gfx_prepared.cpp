@@ -116,7 +116,9 @@ void turned_size(int w, int h, double angle, int& W, int& H) {
 }
 
 SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
-                             uint8_t alpha, const SDL_Rect* part) {
+                             uint8_t alpha, const SDL_Rect* part, bool smooth) {
+  // Rounding a sample's position to a texel centre leaves the blend weights at 0: the nearest texel alone.
+  auto snap = [smooth](double v) { return smooth ? v : std::floor(v + 0.5); };
   if (!src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0) return nullptr;
   double c, s;
   turn_terms(angle, c, s);
@@ -151,7 +153,7 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
     static thread_local std::vector<Col> cols;
     cols.resize(size_t(r.w));
     for (int i = 0; i < r.w; ++i) {
-      const double sx = ((flip_x ? W - 1 - (r.x + i) : r.x + i) + 0.5) * kx - 0.5;
+      const double sx = snap(((flip_x ? W - 1 - (r.x + i) : r.x + i) + 0.5) * kx - 0.5);
       Col& c = cols[size_t(i)];
       c.out = sx <= -1 || sx >= src->w;
       const int x0 = c.out ? 0 : int(std::floor(sx));
@@ -161,7 +163,7 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
     }
     for (int j = 0; j < r.h; ++j) {
       Uint32* row = out_row(j);
-      const double sy = ((flip_y ? H - 1 - (r.y + j) : r.y + j) + 0.5) * ky - 0.5;
+      const double sy = snap(((flip_y ? H - 1 - (r.y + j) : r.y + j) + 0.5) * ky - 0.5);
       if (sy <= -1 || sy >= src->h) {
         std::fill_n(row, r.w, 0u);
         continue;
@@ -191,7 +193,7 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
         double u = xp * c - yp * s, v = xp * s + yp * c;
         if (flip_x) u = -u;
         if (flip_y) v = -v;
-        row[i] = smp.at(float((u + w / 2.0) * kx - 0.5), float((v + h / 2.0) * ky - 0.5));
+        row[i] = smp.at(float(snap((u + w / 2.0) * kx - 0.5)), float(snap((v + h / 2.0) * ky - 0.5)));
       }
     }
   }
@@ -259,7 +261,8 @@ PreparedEntry* Gfx::Impl::prepared_copy(const PreparedKey& k, SDL_Surface* src, 
     int W, H;
     turned_size(k.w, k.h, angle, W, H);
     make_room(size_t(W) * size_t(H) * 4);
-    SDL_Surface* s = prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha);
+    SDL_Surface* s =
+        prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha, nullptr, smooth_for(k));
     if (!s) return nullptr;
     e = prepared.insert(k, h, s);
   }
@@ -281,7 +284,8 @@ void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, 
     const SDL_Surface* dst = c ? c->surf : screen_surf;
     if (!dst) return;
     const SDL_Rect part{-left, -top, dst->w, dst->h};  // the target, in the copy's own coordinates
-    SDL_Surface* t = prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha, &part);
+    SDL_Surface* t =
+        prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha, &part, smooth_for(k));
     if (!t) return;
     emit_blit(t, nullptr, std::max(left, 0), std::max(top, 0), 255);
     SDL_FreeSurface(t);  // the frame's record holds it as long as it needs it

@@ -58,6 +58,7 @@ struct Http::Impl {
   long timeout_ms = 15000;
   size_t max_body = 1u << 20;
   bool offline = false;
+  std::string user_agent;
 
   // The library and the multi handle, waited for at the first request; false when there is no library.
   bool ensure() {
@@ -100,7 +101,7 @@ struct Http::Impl {
     // Addresses come from settings and answers; no file://, no other scheme, reaches the program through here.
     lib->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     lib->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    lib->easy_setopt(e, CURLOPT_USERAGENT, "tollix");
+    if (!user_agent.empty()) lib->easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
     if (form) {
       t->headers = lib->slist_append(t->headers, "Content-Type: application/x-www-form-urlencoded");
       t->headers = lib->slist_append(t->headers, "Expect:");  // small forms need no 100-continue round trip
@@ -193,6 +194,7 @@ void Http::set_timeout(double seconds) {
 
 void Http::set_max_body(size_t bytes) { p_->max_body = bytes; }
 void Http::set_offline(bool offline) { p_->offline = offline; }
+void Http::set_user_agent(const std::string& agent) { p_->user_agent = agent; }
 
 int Http::get(const std::string& url) { return p_->start(url, nullptr); }
 int Http::post_form(const std::string& url, const std::string& body) { return p_->start(url, &body); }

@@ -37,7 +37,7 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
   app.add_option("--lang", o.lang, "Language of the texts (en, es, fr); default: from the environment")
       ->type_name("CODE")
       ->group(play);
-  app.add_option("--storage", o.storage, "Folder of the settings and scores; default: $XDG_DATA_HOME/tollix")
+  app.add_option("--storage", o.storage, "Folder of the settings and scores; default: the game's own in $XDG_DATA_HOME")
       ->type_name("DIR")
       ->group(play);
   app.add_flag("--offline", o.offline, "Start without network")->group(play);
@@ -101,13 +101,13 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
   return -1;
 }
 
-std::string storage_dir(const Options& o) {
+std::string storage_dir(const Options& o, const std::string& folder) {
   std::string dir = o.storage;
   if (dir.empty()) {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (xdg && *xdg) dir = std::string(xdg) + "/tollix";
-    else dir = std::string(home && *home ? home : "/tmp") + "/.local/share/tollix";
+    if (xdg && *xdg) dir = std::string(xdg) + "/" + folder;
+    else dir = std::string(home && *home ? home : "/tmp") + "/.local/share/" + folder;
   }
   // Make every missing folder on the way; failures show later as failed writes, never as a stop.
   for (size_t p = 1; p <= dir.size(); ++p)

@@ -1,4 +1,4 @@
-// Share layer: desktop copies of the shared picture ("tollix-score-N.png"), the clipboard through SDL, and records.
+// Share layer: desktop copies of the shared picture (numbered files), the clipboard through SDL, and records.
 #include "engine/share_layer.h"
 
 #include <SDL.h>
@@ -24,10 +24,10 @@ void make_folders(const std::string& dir) {
     if (p == dir.size() || dir[p] == '/') ::mkdir(dir.substr(0, p).c_str(), 0755);
 }
 
-// The first free "tollix-score-N.png" in dir, N from 1, so earlier pictures are never overwritten.
-std::string free_picture_name(const std::string& dir) {
+// The first free "PREFIX-N.png" in dir, N from 1, so earlier pictures are never overwritten.
+std::string free_picture_name(const std::string& dir, const std::string& prefix) {
   for (int n = 1; n <= kMaxPictureNumber; ++n) {
-    std::string p = dir + "/tollix-score-" + std::to_string(n) + ".png";
+    std::string p = dir + "/" + prefix + "-" + std::to_string(n) + ".png";
     if (!file_exists(p)) return p;
   }
   return {};
@@ -73,7 +73,7 @@ void ShareLayer::share(const std::string& image_path, const std::string& text) {
   if (!r.image.empty()) {
     const std::string dir = pictures_dir();
     make_folders(dir);
-    const std::string target = free_picture_name(dir);
+    const std::string target = free_picture_name(dir, picture_prefix_);
     if (!target.empty() && atomic_write(target, picture, &w->log())) {
       r.saved_as = target;
       note = "Picture saved as " + file_name(target) + ". ";

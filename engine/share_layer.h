@@ -17,6 +17,8 @@ struct ShareRecord {
 class ShareLayer {
  public:
   void attach(PlatformServices& p) { platform_ = &p; }
+  // The desktop copy of a shared picture is PREFIX-N.png.
+  void set_picture_prefix(const std::string& prefix) { picture_prefix_ = prefix; }
 
   // image_path may name a missing file: then only the text is shared.
   void share(const std::string& image_path, const std::string& text);
@@ -33,6 +35,7 @@ class ShareLayer {
   PlatformServices* platform_ = nullptr;
   std::vector<ShareRecord> shares_;
   std::string clipboard_;
+  std::string picture_prefix_ = "picture";
 };
 
 }  // namespace eng

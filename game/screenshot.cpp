@@ -1,7 +1,5 @@
-// Screenshot of a lost game: the display's size on phones, the window's elsewhere, within the view picture.
+// Screenshot of a lost game: the whole view picture at the display's size on phones, the window's elsewhere.
 #include "game/screenshot.h"
-
-#include <algorithm>
 
 #include "engine/device.h"
 #include "engine/gfx.h"
@@ -17,10 +15,8 @@ bool get_screenshot(eng::World& w) {
     width = w.device().display_w;
     height = w.device().display_h;
   }
-  // The picture is view-sized; a larger rectangle would read outside it.
-  width = std::min(width, gr.view_width());
-  height = std::min(height, gr.view_height());
-  if (gr.save_screen(w.storage_path("screenshot.png"), 0, 0, width, height)) return true;
+  // The view picture is seldom the window's size: scaled, not cut, so the whole field shows.
+  if (gr.save_screen_scaled(w.storage_path("screenshot.png"), width, height)) return true;
   w.debug("Could not save the screenshot.");
   return false;
 }

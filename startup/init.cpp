@@ -56,6 +56,9 @@ void init_globals(eng::World& w) {
   }
   save_setting(w, "SETTINGS", "version", 1.0);
 
+  // Images drawn at any scale or turn are filtered, not cut into blocks.
+  w.gfx().set_smoothing(1);
+
   g.pallette = load_setting(w, "SETTINGS", "pallette", 0.0);
   if (g.pallette != 0 && g.pallette != 1 && g.pallette != 2) {
     w.debug("Unknown palette " + eng::number_text(g.pallette) + "; using palette 0.");

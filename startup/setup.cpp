@@ -36,6 +36,10 @@ void build_scenes(eng::World& w) {
 eng::GameHooks game_hooks() {
   auto globals = std::make_shared<Globals>();
   eng::GameHooks h;
+  h.identity.title = "Tollix";
+  h.identity.folder = "tollix";
+  h.identity.picture_prefix = "tollix-score";
+  h.identity.user_agent = "tollix";
   h.setup = [globals](eng::World& w, const eng::Options&) {
     w.user = globals.get();
     register_assets(w);

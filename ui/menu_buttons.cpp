@@ -88,8 +88,11 @@ void mb_exit::on_step() {
   }
   if (c->answer == 1) {
     w.audio().stop_all();
+    menu* m = w.first<menu>();
+    // One interstitial at most: a showing ad pauses the wait, so asking again each frame would chain ad after ad.
+    if (m && truth(m->exit_game)) return;
     ads_ForceInterstitial(w);
-    if (menu* m = w.first<menu>()) m->exit_game = 1;
+    if (m) m->exit_game = 1;
   } else if (c->answer == -1) {
     // The dialog stays on screen until the fade has taken the scene away.
     confirm = -1;

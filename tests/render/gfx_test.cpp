@@ -134,6 +134,25 @@ TEST_P(GfxTest, ImageTurnsCounterclockwiseAndFlipsOnNegativeScale) {
   EXPECT_TRUE(near(px(130, 100), c_black_));
 }
 
+// Level 0 takes the nearest texel, so the crisp half image stays black and white; level 1 blends its edges.
+TEST_P(GfxTest, SmoothingBlendsScaledAndTurnedImagesOnlyWhenOn) {
+  auto greys = [&](double angle) {
+    g_.begin_frame(c_black_, true);
+    g_.image(2, 100, 100, 1.37, 1.37, angle, eng::c_white, 1);
+    std::vector<uint32_t> pic;
+    EXPECT_TRUE(g_.read_picture(pic));
+    int n = 0;
+    for (uint32_t v : pic) n += (v & 0xFF) > 24 && (v & 0xFF) < 231;
+    return n;
+  };
+  for (double angle : {0.0, 30.0}) {
+    g_.set_smoothing(0);
+    EXPECT_EQ(greys(angle), 0) << "angle " << angle;
+    g_.set_smoothing(1);
+    EXPECT_GT(greys(angle), 20) << "angle " << angle;
+  }
+}
+
 TEST_P(GfxTest, ImagesAreRasterisedOncePerScaleBucket) {
   const struct {
     double scale;

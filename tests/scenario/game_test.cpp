@@ -1,4 +1,5 @@
 // The puzzle played in the headless runtime: deal, selection, draws and the stack, power-ups, hints, rounds, pause.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,6 +28,7 @@ struct GameSetup {
   double target = 11;
   double games_played = 0;
   std::string os = "desktop";
+  int display_w = 0, display_h = 0;  // 0: the driver's own
 };
 
 class Play : public ::testing::Test {
@@ -38,6 +40,8 @@ class Play : public ::testing::Test {
     eng::Options o;
     o.scene = "rm_playground";
     o.os = s.os;
+    o.display_w = s.display_w;
+    o.display_h = s.display_h;
     h = std::make_unique<tx_test::GameHarness>(o);
     h->start();
     g().game_mode = mode;
@@ -567,6 +571,51 @@ TEST_F(Play, TimeOutsAndTheGamesEndByMode) {
     EXPECT_TRUE(h->run_until_scene("rm_menu", 100)) << k.mode;
     EXPECT_EQ(g().current_menu, 5);
     EXPECT_LT(g().lives, 0);
+  }
+}
+
+// The lost game's picture is the whole playing field, scaled to the window (the display on phones): each part of it
+// has the colour of the same part of the view.
+TEST_F(Play, TheLostGamesPictureIsTheWholeFieldScaledToTheWindow) {
+  const struct {
+    const char* os;
+    int display_w, display_h;
+    int want_w, want_h;
+  } cases[] = {{"desktop", 1366, 768, 445, 668}, {"android", 1080, 1920, 1080, 1920}};
+  for (const auto& k : cases) {
+    begin(1, GameSetup{11, 0, k.os, k.display_w, k.display_h});
+    start_play();
+    h->rt->frame({}, true);
+    std::vector<uint32_t> view;
+    ASSERT_TRUE(w().gfx().read_picture(view));
+    const int vw = w().gfx().view_width(), vh = w().gfx().view_height();
+    c()->time = 0.01;
+    run(1);
+    SDL_Surface* loaded = IMG_Load((h->dir + "/screenshot.png").c_str());
+    ASSERT_NE(loaded, nullptr) << k.os;
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, k.want_w) << k.os;
+    EXPECT_EQ(shot->h, k.want_h) << k.os;
+    // Mean colour of the cell (cx, cy) of a 4 x 6 grid over a picture of w x h pixels.
+    auto mean = [](auto px, int w, int h, int cx, int cy, int ch) {
+      double sum = 0;
+      int n = 0;
+      for (int y = cy * h / 6; y < (cy + 1) * h / 6; y += 2)
+        for (int x = cx * w / 4; x < (cx + 1) * w / 4; x += 2, ++n) sum += (px(x, y) >> (8 * ch)) & 0xFF;
+      return n ? sum / n : 0.0;
+    };
+    auto shot_px = [shot](int x, int y) {
+      return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shot->pixels) + y * shot->pitch)[x];
+    };
+    auto view_px = [&](int x, int y) { return view[size_t(y) * size_t(vw) + size_t(x)]; };
+    for (int cy = 0; cy < 6; ++cy)
+      for (int cx = 0; cx < 4; ++cx)
+        for (int ch = 0; ch < 3; ++ch)
+          EXPECT_NEAR(mean(shot_px, shot->w, shot->h, cx, cy, ch), mean(view_px, vw, vh, cx, cy, ch), 8)
+              << k.os << " cell " << cx << "," << cy << " channel " << ch;
+    SDL_FreeSurface(shot);
   }
 }
 

@@ -5,8 +5,11 @@
 #include <string>
 
 #include "engine/audio.h"
+#include "engine/ads_layer.h"
 #include "engine/gfx.h"
+#include "engine/platform.h"
 #include "presentation/transitions.h"
+#include "services/ads.h"
 #include "base/settings_store.h"
 #include "tests/support/game_harness.h"
 #include "ui/howto.h"
@@ -333,6 +336,32 @@ TEST(MenuExit, YesEndsTheProgramAfterTheWaitNotWhilePaused) {
   EXPECT_FALSE(h.w().ending());
   h.run(1, false);
   EXPECT_TRUE(h.w().ending()) << "ends in the fourth frame counted";
+}
+
+// On a phone with an ad ready, the yes shows one interstitial; once it is closed the program ends after the wait.
+TEST(MenuExit, YesOnAPhoneShowsOneInterstitialThenEnds) {
+  eng::Options o = straight_to_menu();
+  o.os = "android";
+  GameHarness h(o);
+  to_main_page(h);
+  eng::AdsLayer& ads = h.w().platform().ads();
+  h.run(eng::AdsLayer::kAnswerFrames + 1, false);
+  ASSERT_EQ(ads.interstitial_status(), "Ready");
+  tx::mb_exit* e = h.w().first<tx::mb_exit>();
+  h.tap(e->x, e->y, false);
+  h.run(25, false);
+  tx::confirm_yes* yes = h.w().first<tx::confirm_yes>();
+  ASSERT_NE(yes, nullptr);
+  h.tap(yes->x, yes->y, false);
+  int frames = 0;
+  for (; frames < 600 && !h.w().ending(); ++frames) {
+    // The player closes each ad a second after it shows.
+    auto* card = h.w().first<tx::house_interstitial>();
+    if (card && card->shown_frames >= 60) h.tap(320, 480, false);
+    else h.run(1, false);
+  }
+  EXPECT_EQ(ads.interstitials_shown(), 1);
+  EXPECT_TRUE(h.w().ending()) << "still running after " << frames << " frames";
 }
 
 TEST(MenuExit, BackKeyOpensDialogAndAnswersNo) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/gfx.h"
 #include "engine/storage.h"
 #include "base/assets.h"
 #include "base/display.h"
@@ -30,6 +31,7 @@ TEST(Startup, FirstStartWritesTheOwnedKeysAndAFreshInventory) {
   EXPECT_EQ(inv["version"], 1);
   EXPECT_TRUE(h.w().log().contains("58 messages loaded."));
   EXPECT_EQ(h.g().times_loaded, 1);
+  EXPECT_EQ(h.w().gfx().smoothing(), 1) << "images are filtered from the start";
 }
 
 TEST(Startup, AnotherVersionLosesTheWholeFileAndLoadsCount) {

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/runtime.h"
+#include "engine/script_player.h"
 #include "engine/storage.h"
 #include "base/globals.h"
 #include "startup/setup.h"
@@ -52,6 +54,21 @@ class GameHarness {
       rt->frame({}, true);
     }
     return rt->world().scene_name() == name;
+  }
+  // Replays a script file as the headless driver does, frame after frame until every line has run or a quit
+  // line ends it; false when the file cannot run whole.
+  bool play_script(const std::string& file, int limit = 100000) {
+    std::vector<eng::ScriptLine> lines;
+    if (!eng::read_script(file, lines)) return false;
+    eng::ScriptPlayer player(*rt, std::move(lines));
+    std::vector<eng::InputEvent> input;
+    for (int i = 0; i < limit && !player.finished() && !rt->world().ending(); ++i) {
+      input.clear();
+      player.before_frame(rt->world().frame_number() + 1, input);
+      rt->frame(input, true);
+      if (!player.after_frame()) break;
+    }
+    return true;
   }
   std::string settings_text() {
     std::string s;
