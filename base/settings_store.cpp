@@ -1,6 +1,12 @@
 // Settings and inventory store: every settings call opens the file, reads or writes one value and commits.
 #include "base/settings_store.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
 #include "engine/storage.h"
 #include "engine/world.h"
 #include "base/globals.h"
@@ -8,6 +14,30 @@
 namespace tx {
 
 std::string settings_path(eng::World& w) { return w.storage_path("settings.ini"); }
+
+bool set_aside_unreadable_settings(eng::World& w) {
+  const std::string path = settings_path(w);
+  struct stat st;
+  // A folder in its place is left alone (nothing can be written there anyway); the store reads defaults.
+  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return true;
+  eng::IniFile ini;
+  if (ini.open(path, &w.log())) return true;
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  std::string aside = path + ".unreadable-" + stamp;
+  for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = path + ".unreadable-" + stamp + "-" + std::to_string(n);
+  if (!eng::file_rename(path, aside)) {
+    w.debug("settings.ini cannot be read nor moved aside (" + std::string(std::strerror(errno)) +
+            "); leaving it as it is.");
+    return false;
+  }
+  w.debug("settings.ini cannot be read; kept it as " + aside.substr(aside.rfind('/') + 1) +
+          " and starting from default settings.");
+  return true;
+}
 
 double load_setting(eng::World& w, const std::string& section, const std::string& key, double def) {
   eng::IniFile ini;

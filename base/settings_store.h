@@ -27,4 +27,10 @@ void inventory_set(eng::World& w, const std::string& key, double value);
 // The settings file's full path.
 std::string settings_path(eng::World& w);
 
+// When "settings.ini" is there but cannot be read (no permission, too large, not a file) it would read as version -1
+// and be deleted with the player's name, tables and unsent results: this moves it aside as
+// "settings.ini.unreadable-YYYYMMDD-HHMMSS" (UTC) with a debug line, so start-up goes on as on a first start. False
+// when such a file could not be moved; it must then not be deleted either.
+bool set_aside_unreadable_settings(eng::World& w);
+
 }  // namespace tx

@@ -21,7 +21,8 @@ cmake --build "$build" -j "$jobs" --target tollix tollix_bench tollix_soak > "$o
   exit 1
 }
 have_server=0
-if [ -z "${SKIP_SERVER:-}" ] && cmake --build "$build" -j "$jobs" --target tollix-server >> "$out/build.log" 2>&1; then
+if [ -z "${SKIP_SERVER:-}" ] &&
+  cmake --build "$build" -j "$jobs" --target tollix-server tollix_server_bench >> "$out/build.log" 2>&1; then
   have_server=1
 fi
 
@@ -179,6 +180,10 @@ row "Service: upload p99 (ms)" "$(server "upload p99 (ms)")" "<" 50
 row "Service: fetches/s with 5,000 idle and slow connections open" "$(server "fetches/s, ")" ">=" 20000
 row "Service: fetch p99 with 5,000 idle and slow connections open (ms)" "$(server "fetch p99 (ms), idle")" "<" 5
 row "Service: peak RSS (MB)" "$(server "server peak RSS (MB)")" "<" 100
+row "Service: other addresses' fetches answered while one holds 10,000 idle connections (%)" \
+  "$(server "others' fetches answered")" ">=" 99
+row "Service: upload rate limiter at its bound of 65,536 addresses (MB)" "$(server "rate limiter at its bound")" "<" 32
+row "Service: upload rate limiter after 1,000,000 IPv6 /64s (MB)" "$(server "rate limiter, 1,000,000")" "<" 32
 row "Stores: SQLite node, fetches per second" "$(stores "SQLite, 1 node" 1)" ">=" 20000
 row "Stores: SQLite node, accepted uploads per second" "$(stores "SQLite, 1 node" 3)" ">=" 2000
 row "Stores: PostgreSQL node, fetches per second" "$(stores "PostgreSQL, 1 node" 1)" ">=" 20000

@@ -4,8 +4,15 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-int64_t tollix_check_value(const std::string& key, long long score, long long extra) {
-  const std::string text = std::to_string(score) + ":" + std::to_string(extra);
+std::string tollix_check_text(int table, std::string_view name, long long score, long long extra) {
+  std::string text = std::to_string(table) + ":" + std::to_string(score) + ":" + std::to_string(extra) + ":";
+  text.append(name);
+  return text;
+}
+
+int64_t tollix_check_value(const std::string& key, int table, std::string_view name, long long score,
+                           long long extra) {
+  const std::string text = tollix_check_text(table, name, score, extra);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_len = 0;
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),

@@ -3,11 +3,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Development key; real deployments set their own in both programs.
 #define TOLLIX_DEFAULT_CHECK_KEY "tollix-dev-check-key"
 
-// HMAC-SHA-256 under `key` of the text "<score>:<extra>", its first four bytes
-// read big-endian with the top bit cleared, so the value is a whole number in
-// 0 .. 2^31-1 that both sides print and compare as plain decimal text.
-int64_t tollix_check_value(const std::string& key, long long score, long long extra);
+// The text the check value is taken over: "<table>:<score>:<extra>:<name>",
+// the name last and exactly as sent, so a colon inside it cannot shift the
+// fields before it.
+std::string tollix_check_text(int table, std::string_view name, long long score, long long extra);
+
+// HMAC-SHA-256 under `key` of that text, its first four bytes read big-endian
+// with the top bit cleared, so the value is a whole number in 0 .. 2^31-1 that
+// both sides print and compare as plain decimal text. Covering the table and
+// the name as well as the numbers keeps a captured upload from being stored
+// again under another name or in another table.
+int64_t tollix_check_value(const std::string& key, int table, std::string_view name, long long score,
+                           long long extra);

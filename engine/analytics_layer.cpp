@@ -1,10 +1,13 @@
 // Analytics layer: screen views and events appended to the storage area, one JSON object a line.
 #include "engine/analytics_layer.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <ctime>
 
 #include "engine/platform.h"
+#include "engine/storage.h"
 #include "engine/world.h"
 
 namespace eng {
@@ -30,10 +33,10 @@ void AnalyticsLayer::send(nlohmann::json line) {
   if (dry_run_ || !w) return;
   // The file only grows by whole lines, so earlier lines are never rewritten or lost.
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  std::FILE* f = std::fopen(w->storage_path(kFile).c_str(), "ab");
-  if (!f) return;  // analytics failures are silent
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  const int fd = open_regular(w->storage_path(kFile), O_WRONLY | O_CREAT | O_APPEND);
+  if (fd < 0) return;  // analytics failures are silent
+  [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+  ::close(fd);
 }
 
 }  // namespace eng

@@ -1,6 +1,4 @@
 // Renderer set-up, sizes, the frame and the drawing state: the window or headless surface and the screen canvas.
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -90,6 +88,7 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // TOLLIX_GFX_DIRECT draws through SDL's own software renderer, the way a GPU renderer is driven, so tests cover
   // that path too. TOLLIX_GPU=1 asks for a GPU renderer in a window.
+  open_render_libs_early();  // while SDL's video starts
   const bool direct = SDL_getenv("TOLLIX_GFX_DIRECT") != nullptr;
   const bool gpu = !headless && SDL_getenv("TOLLIX_GPU") != nullptr;
   p.raster = !direct && !gpu;
@@ -138,8 +137,6 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
     return false;
   }
   if (p.renderer) SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
-  if (TTF_Init() == 0) p.ttf_started = true;
-  IMG_Init(IMG_INIT_PNG);
   if (!p.make_screen_canvas()) {
     shutdown();
     return false;
@@ -177,8 +174,9 @@ void Gfx::shutdown() {
   p.window = nullptr;
   if (p.backing) SDL_FreeSurface(p.backing);
   p.backing = nullptr;
-  if (p.ttf_started) TTF_Quit();
+  if (p.ttf_started) font_lib()->Quit();
   p.ttf_started = false;
+  p.ttf_tried = false;
   if (p.video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   p.video_started = false;
   p.ready = false;

@@ -1,11 +1,10 @@
 // Off-screen canvases (which can be lost), snapshots of the picture, and reading the picture back (PNG, pixels).
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/gfx_impl.h"
 #include "engine/raster.h"
+#include "engine/storage.h"
 
 namespace eng {
 
@@ -253,6 +252,23 @@ SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
 
 namespace {
 
+// An SDL stream that appends whatever is written to a string (hidden.unknown.data1): a picture encoded in memory.
+size_t append_to_string(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+  static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+
+// Only "where am I" can be answered: the stream is written front to back.
+Sint64 tell_string_stream(SDL_RWops* rw, Sint64 offset, int whence) {
+  if (offset != 0 || whence != RW_SEEK_CUR) return -1;
+  return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+}
+
+int close_string_stream(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+
 // Writes the surface (freed here) as a PNG file.
 bool save_png(SDL_Surface* s, const std::string& path) {
   if (!s) return false;
@@ -260,7 +276,19 @@ bool save_png(SDL_Surface* s, const std::string& path) {
   SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
   SDL_FreeSurface(s);
   if (!out) return false;
-  bool ok = IMG_SavePNG(out, path.c_str()) == 0;
+  // Encoded in memory and written atomically: no half picture is left behind, and whatever sits at path (a pipe
+  // that would block a plain open) is replaced instead of written into.
+  std::string png;
+  const ImageLib* img = image_lib();
+  SDL_RWops* rw = img ? SDL_AllocRW() : nullptr;
+  bool ok = rw != nullptr;
+  if (ok) {
+    rw->write = append_to_string;
+    rw->seek = tell_string_stream;
+    rw->close = close_string_stream;
+    rw->hidden.unknown.data1 = &png;
+    ok = img->SavePNG_RW(out, rw, 1) == 0 && atomic_write(path, png);
+  }
   SDL_FreeSurface(out);
   return ok;
 }

@@ -1,5 +1,4 @@
 // Image assets: SVGs rasterised once per power-of-two scale bucket, PNGs once; drawn scaled, turned and tinted.
-#include <SDL_image.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -103,12 +102,14 @@ SDL_Surface* Gfx::Impl::image_raster(ImageRec& rec, int bucket) {
     make_room(size_t(rw) * size_t(rh) * 4);
     SDL_RWops* rw_ops = SDL_RWFromFile(rec.desc.file.c_str(), "rb");
     // SDL_image's SVG parser leaks on input that is no SVG at all, so such a file is refused first.
-    SDL_Surface* s = rw_ops && IMG_isSVG(rw_ops) ? IMG_LoadSizedSVG_RW(rw_ops, rw, rh) : nullptr;
+    const ImageLib* img = image_lib();
+    SDL_Surface* s = img && rw_ops && img->isSVG(rw_ops) ? img->LoadSizedSVG_RW(rw_ops, rw, rh) : nullptr;
     if (rw_ops) SDL_RWclose(rw_ops);
     rec.surf[slot] = to_argb(s);
   } else {
     make_room(size_t(rec.desc.width) * size_t(rec.desc.height) * 4);
-    rec.surf[slot] = to_argb(IMG_Load(rec.desc.file.c_str()));
+    const ImageLib* img = image_lib();
+    rec.surf[slot] = img ? to_argb(img->Load(rec.desc.file.c_str())) : nullptr;
   }
   if (rec.surf[slot]) {
     ++image_rasters;
@@ -129,7 +130,8 @@ ImageRec* Gfx::Impl::usable_image(int id) {
   }
   if (rec.desc.width <= 0 || rec.desc.height <= 0) {
     // No natural size given: take the file's own, once.
-    SDL_Surface* s = IMG_Load(rec.desc.file.c_str());
+    const ImageLib* img = image_lib();
+    SDL_Surface* s = img ? img->Load(rec.desc.file.c_str()) : nullptr;
     if (!s) {
       rec.failed = true;
       return nullptr;

@@ -1,7 +1,6 @@
 // Private state of the renderer, shared by the gfx*.cpp files; nothing outside the engine includes it.
 #pragma once
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include "engine/gfx.h"
 #include "engine/hash_index.h"
 #include "engine/lru_order.h"
+#include "engine/render_libs.h"
 
 namespace eng {
 
@@ -211,7 +211,9 @@ struct Gfx::Impl {
   bool raster = false;
   bool ready = false;
   bool video_started = false;
-  bool ttf_started = false;
+  bool ttf_started = false;  // TTF_Init done, at the first text
+  bool ttf_tried = false;
+  bool start_ttf();
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* backing = nullptr;  // headless: the surface the SDL software renderer was made for

@@ -24,7 +24,7 @@ bool file_exists(const std::string& f) {
 int measure(TTF_Font* f, const char* s) {
   if (!*s) return 0;
   int w = 0;
-  if (TTF_SizeUTF8(f, s, &w, nullptr) != 0) return 0;
+  if (font_lib()->SizeUTF8(f, s, &w, nullptr) != 0) return 0;  // a font is open: so is the library
   return w;
 }
 
@@ -159,11 +159,11 @@ void TextCache::drop_font(int font) {
 
 void Gfx::Impl::close_fonts() {
   for (auto& [id, f] : fonts) {
-    if (f.font) TTF_CloseFont(f.font);
+    if (f.font) font_lib()->CloseFont(f.font);
     f.font = nullptr;
     f.tried = false;
   }
-  if (default_font.font) TTF_CloseFont(default_font.font);
+  if (default_font.font) font_lib()->CloseFont(default_font.font);
   default_font.font = nullptr;
   default_font.tried = false;
 }
@@ -173,20 +173,30 @@ void Gfx::Impl::free_text_textures() {
   measure_cache.clear();
 }
 
+bool Gfx::Impl::start_ttf() {
+  if (!ttf_tried) {
+    ttf_tried = true;
+    const FontLib* ttf = font_lib();
+    ttf_started = ttf && ttf->Init() == 0;
+  }
+  return ttf_started;
+}
+
 FontSlot* Gfx::Impl::font_slot(int id) {
   auto it = fonts.find(id);
   FontSlot& f = it == fonts.end() ? default_font : it->second;
-  if (!f.tried && ttf_started) {
+  if (!f.tried && ready && start_ttf()) {
     f.tried = true;
     int size = std::max(1, f.desc.point_size);
-    if (file_exists(f.desc.file)) f.font = TTF_OpenFont(f.desc.file.c_str(), size);
+    const FontLib& ttf = *font_lib();
+    if (file_exists(f.desc.file)) f.font = ttf.OpenFont(f.desc.file.c_str(), size);
     for (const char* face : kFallbackFaces) {
       if (f.font) break;
-      if (file_exists(face)) f.font = TTF_OpenFont(face, size);
+      if (file_exists(face)) f.font = ttf.OpenFont(face, size);
     }
     if (f.font) {
-      f.height = TTF_FontHeight(f.font);
-      f.lineskip = std::max(1, TTF_FontLineSkip(f.font));
+      f.height = ttf.FontHeight(f.font);
+      f.lineskip = std::max(1, ttf.FontLineSkip(f.font));
     }
   }
   return f.font ? &f : nullptr;
@@ -196,7 +206,7 @@ void Gfx::register_font(int id, const FontDesc& desc) {
   Impl& p = *p_;
   auto it = p.fonts.find(id);
   if (it != p.fonts.end()) {
-    if (it->second.font) TTF_CloseFont(it->second.font);
+    if (it->second.font) font_lib()->CloseFont(it->second.font);
     p.draw_cache.drop_font(id);
     p.measure_cache.drop_font(id);
   }
@@ -229,7 +239,7 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
   int tex_w = 1;
   for (size_t i = 0; i < e.lines.size(); ++i) {
     const char* s = e.plain.data() + e.lines[i].offset;
-    if (*s) strips[i] = TTF_RenderUTF8_Blended(f.font, s, white);
+    if (*s) strips[i] = font_lib()->RenderUTF8_Blended(f.font, s, white);
     if (strips[i]) tex_w = std::max(tex_w, strips[i]->w);
   }
   // Lines are stacked at the face's height; the spacing is applied when drawing, so one texture serves every sep.

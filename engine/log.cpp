@@ -1,11 +1,15 @@
 // Debug log: lines to standard error and "debug.log", the last ones kept for the state dump.
 #include "engine/log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "engine/storage.h"
 
 namespace eng {
 
@@ -53,7 +57,9 @@ void Log::open(const std::string& dir) {
   close();
   std::string path = join(dir, "debug.log");
   if (is_regular(path)) std::rename(path.c_str(), join(dir, "debug.old.log").c_str());
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  const int fd = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+  if (fd >= 0 && !f) ::close(fd);
   file_ = f;
   for (const auto& l : pending_) write_line(f, l);
   pending_.clear();

@@ -99,13 +99,12 @@ bool is_number(const std::string& s) {
 }
 
 std::string too_many(const ScriptLine& l, size_t most) {
-  return l.args.size() > most ? "'" + l.verb + "' takes at most " + std::to_string(most) + " argument" +
-                                    (most == 1 ? "" : "s")
-                              : std::string();
+  if (l.args.size() <= most) return std::string();
+  if (most == 0) return "'" + l.verb + "' takes no arguments";
+  return "'" + l.verb + "' takes at most " + std::to_string(most) + " argument" + (most == 1 ? "" : "s");
 }
 
-}  // namespace
-
+// Why the driver could not carry out the line; empty when it can.
 std::string check_script_line(const ScriptLine& l) {
   const std::string& v = l.verb;
   const auto& a = l.args;
@@ -145,6 +144,8 @@ std::string check_script_line(const ScriptLine& l) {
   if (v == "quit") return too_many(l, 0);
   return "unknown verb '" + v + "'";
 }
+
+}  // namespace
 
 std::vector<ScriptError> check_script(const std::vector<ScriptLine>& lines) {
   std::vector<ScriptError> out;

@@ -20,11 +20,9 @@ struct ScriptError {
 // Parses a script text. Bad lines are skipped and described in errors; never throws.
 std::vector<ScriptLine> parse_script(const std::string& text, std::vector<ScriptError>* errors = nullptr);
 
-// Why the driver could not carry out a parsed line (an unknown verb or key name, missing or unreadable
-// arguments); empty when it can.
-std::string check_script_line(const ScriptLine& line);
-// Every line the driver could not carry out, in line order. (A line whose frame has gone by the time it is reached
-// is skipped on purpose: scripts are often written as several runs of lines.)
+// Every line the driver could not carry out (an unknown verb or key name, missing or unreadable arguments), in line
+// order. A line whose frame has gone by the time it is reached is not one: it is skipped on purpose, since scripts
+// are often written as several runs of lines.
 std::vector<ScriptError> check_script(const std::vector<ScriptLine>& lines);
 
 // A target "@KIND" or "@KIND[field=value,...]".

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -82,13 +83,27 @@ bool file_exists(const std::string& path) {
 
 bool file_delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool file_rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+int open_regular(const std::string& path, int flags, unsigned mode) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  // ENXIO: a pipe with no reader, opened for writing.
+  if (fd >= 0 || errno == ENXIO) std::fprintf(stderr, "%s is not a regular file; not using it.\n", path.c_str());
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 bool read_file(const std::string& path, std::string& out, size_t max_bytes) {
   out.clear();
-  // O_NONBLOCK: a pipe left in place of a file must not hang the program at open.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = open_regular(path, O_RDONLY);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > max_bytes) {
+  if (::fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) > max_bytes) {
     ::close(fd);
     return false;
   }

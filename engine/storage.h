@@ -13,7 +13,13 @@ class Log;
 // False (and nothing changed at path) when any step fails.
 bool atomic_write(const std::string& path, const std::string& data, Log* log = nullptr);
 bool file_exists(const std::string& path);
+// Opens path with `flags` (O_CLOEXEC added) without blocking, since a pipe or device left in the place of a
+// file would hang open() for ever, and keeps it only when it is a regular file. Otherwise -1, with a line on
+// standard error when something other than a file is in the way.
+int open_regular(const std::string& path, int flags, unsigned mode = 0644);
 bool file_delete(const std::string& path);
+// Renames within one folder; false (errno set) when it fails.
+bool file_rename(const std::string& from, const std::string& to);
 // Reads a whole file up to max_bytes; false when missing, not a regular file or larger.
 bool read_file(const std::string& path, std::string& out, size_t max_bytes = 16u << 20);
 

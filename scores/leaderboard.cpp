@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/check_value.h"
+#include "common/name_text.h"
 #include "engine/app.h"
 #include "engine/device.h"
 #include "engine/http.h"
@@ -40,7 +41,10 @@ std::string leaderboard_base(eng::World& w) {
 
 void save_pending(eng::World& w) { save_setting(w, "HISCORES", "pending_data", G(w).puhs.serialise()); }
 
-std::string pending_name(std::string_view name) {
+std::string pending_name(std::string_view raw) {
+  // The service refuses names with format characters; left in, the player's result would be refused and lost.
+  const std::string stripped = without_format_characters(raw);
+  const std::string_view name = stripped;
   std::string out;
   out.reserve(name.size());
   for (size_t i = 0; i < name.size(); ++i) {
@@ -61,8 +65,9 @@ std::string pending_name(std::string_view name) {
 std::string upload_body(const std::string& key, const std::string& name, double score, double extra, double table) {
   const long long s = static_cast<long long>(std::floor(score));
   const long long e = static_cast<long long>(std::floor(extra));
+  const int t = static_cast<int>(std::floor(table));
   return "name=" + eng::Http::url_encode(name) + "&score=" + std::to_string(s) + "&ex=" + std::to_string(e) +
-         "&cs=" + std::to_string(tollix_check_value(key, s, e)) + "&tb=" + whole_text(table);
+         "&cs=" + std::to_string(tollix_check_value(key, t, name, s, e)) + "&tb=" + std::to_string(t);
 }
 
 double check_if_ghighscore(eng::World& w) { return check_if_ghighscore(w, G(w).score); }

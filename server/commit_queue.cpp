@@ -14,9 +14,14 @@ namespace {
 // Bounds one transaction so a burst cannot delay the first answers too long.
 constexpr size_t kMaxBatch = 512;
 
+// Under load every batch of another node may change a table; one reload in
+// this time serves them all and keeps the writer storing.
+constexpr auto kReloadGap = std::chrono::milliseconds(100);
+
 }  // namespace
 
-CommitQueue::CommitQueue(Store& store, ScoreCache& cache) : store_(store), cache_(cache) {}
+CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds)
+    : store_(store), cache_(cache), duplicate_window_seconds_(duplicate_window_seconds) {}
 
 CommitQueue::~CommitQueue() { stop(); }
 
@@ -32,6 +37,22 @@ void CommitQueue::reload_table(int table) {
 
 void CommitQueue::reload_cache() {
   for (int t = 0; t < kTableCount; ++t) reload_table(t);
+}
+
+std::chrono::steady_clock::time_point CommitQueue::reload_stale(std::array<bool, kTableCount>& stale) {
+  const auto now = std::chrono::steady_clock::now();
+  auto next_due = std::chrono::steady_clock::time_point::max();
+  for (size_t t = 0; t < stale.size(); ++t) {
+    if (!stale[t]) continue;
+    if (now - reloaded_[t] >= kReloadGap) {
+      reload_table(static_cast<int>(t));
+      reloaded_[t] = now;
+      stale[t] = false;
+    } else {
+      next_due = std::min(next_due, reloaded_[t] + kReloadGap);
+    }
+  }
+  return next_due;
 }
 
 void CommitQueue::note_changes(const std::vector<StoreChange>& changes) {
@@ -68,24 +89,24 @@ void CommitQueue::stop() {
   if (writer_.joinable()) writer_.join();
 }
 
-int64_t CommitQueue::submit(const Upload& upload, std::string& error) {
-  Pending p{&upload, 0, {}, false};
+Inserted CommitQueue::submit(const Upload& upload, std::string& error) {
+  Pending p{&upload, {}, {}, false};
   std::unique_lock<std::mutex> lock(mutex_);
   if (stopping_) {
     error = "service stopping";
-    return -1;
+    return {};
   }
   waiting_.push_back(&p);
   wake_.notify_one();
   done_.wait(lock, [&] { return p.done; });
   error = p.error;
-  return p.id;
+  return p.outcome;
 }
 
 void CommitQueue::run() {
   std::vector<Pending*> batch;
   std::vector<const Upload*> uploads;
-  std::vector<int64_t> ids;
+  std::vector<Inserted> done;
   auto next_version_look = std::chrono::steady_clock::now();
   std::array<bool, kTableCount> stale{};
   for (;;) {
@@ -93,9 +114,7 @@ void CommitQueue::run() {
     // connection; a look at data_version once a second, busy or not, and the
     // tables the store told of, bring that into the cache. The reloads run
     // here, between batches, so they never hide a result just added.
-    for (int t = 0; t < kTableCount; ++t) {
-      if (stale[static_cast<size_t>(t)]) reload_table(t);
-    }
+    const auto reload_due = reload_stale(stale);
     if (std::chrono::steady_clock::now() >= next_version_look) {
       next_version_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       const int64_t version = store_.data_version();
@@ -107,11 +126,11 @@ void CommitQueue::run() {
     }
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_until(lock, next_version_look, [&] {
+      wake_.wait_until(lock, std::min(next_version_look, reload_due), [&] {
         return stopping_ || !waiting_.empty() ||
                std::find(stale_.begin(), stale_.end(), true) != stale_.end();
       });
-      stale = stale_;
+      for (size_t t = 0; t < stale.size(); ++t) stale[t] = stale[t] || stale_[t];
       stale_.fill(false);
       if (waiting_.empty()) {
         if (stopping_) return;
@@ -126,13 +145,14 @@ void CommitQueue::run() {
     uploads.clear();
     for (Pending* p : batch) uploads.push_back(p->upload);
     std::string error;
-    const bool ok = store_.insert_batch(uploads, ids, error);
+    const bool ok = store_.insert_batch(uploads, duplicate_window_seconds_, done, error);
     if (ok) {
       std::vector<StoredResult> fresh;
       fresh.reserve(batch.size());
       for (size_t i = 0; i < batch.size(); ++i) {
+        if (done[i].duplicate) continue;
         const Upload& u = *batch[i]->upload;
-        fresh.push_back(StoredResult{ids[i], u.table, u.name, u.score, u.extra, 0});
+        fresh.push_back(StoredResult{done[i].id, u.table, u.name, u.score, u.extra, 0});
       }
       cache_.add(fresh);
     } else {
@@ -141,7 +161,7 @@ void CommitQueue::run() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (size_t i = 0; i < batch.size(); ++i) {
-        batch[i]->id = ok ? ids[i] : -1;
+        batch[i]->outcome = ok ? done[i] : Inserted{};
         batch[i]->error = ok ? std::string() : error;
         batch[i]->done = true;
       }

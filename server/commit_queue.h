@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,8 +18,9 @@ namespace tollix_server {
 
 class CommitQueue {
  public:
-  // Owns no store or cache; both outlive the queue.
-  CommitQueue(Store& store, ScoreCache& cache);
+  // Owns no store or cache; both outlive the queue. An upload identical to
+  // one stored in the last `duplicate_window_seconds` is not stored again.
+  CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds = 600);
   ~CommitQueue();
 
   // Reads the tables into the cache and starts the writer.
@@ -26,14 +28,14 @@ class CommitQueue {
   // Stores what is queued, then stops the writer.
   void stop();
 
-  // Blocks until the upload is committed to disk and shown in the cache.
-  // Returns its id, or -1 with `error` when it could not be stored.
-  int64_t submit(const Upload& upload, std::string& error);
+  // Blocks until the upload is committed to disk and shown in the cache (or
+  // found to repeat one that is). Id -1 with `error` when it could not be stored.
+  Inserted submit(const Upload& upload, std::string& error);
 
  private:
   struct Pending {
     const Upload* upload;
-    int64_t id = 0;
+    Inserted outcome;
     std::string error;
     bool done = false;
   };
@@ -41,6 +43,9 @@ class CommitQueue {
   void run();
   void reload_cache();
   void reload_table(int table);
+  // Reloads the stale tables whose last reload is old enough; returns when
+  // the next one held back is due.
+  std::chrono::steady_clock::time_point reload_stale(std::array<bool, kTableCount>& stale);
   // Marks the tables another's commit may have changed (the store's thread).
   void note_changes(const std::vector<StoreChange>& changes);
 
@@ -53,8 +58,10 @@ class CommitQueue {
   bool stopping_ = false;
   // Tables the store told of a change in since the writer last looked.
   std::array<bool, kTableCount> stale_{};
+  std::array<std::chrono::steady_clock::time_point, kTableCount> reloaded_{};  // writer only
   std::thread writer_;
   int64_t data_version_ = 0;
+  int duplicate_window_seconds_;
 };
 
 }  // namespace tollix_server

@@ -225,34 +225,69 @@ void HttpFront::accept_all(Loop& loop) {
       }
       return;
     }
-    if (open_connections_.fetch_add(1) >= settings_.max_connections) {
-      --open_connections_;
+    const auto turn_away = [fd] {
       const std::string busy = canned(503, "busy");
       [[maybe_unused]] ssize_t w = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       ::close(fd);
+    };
+    if (open_connections_.fetch_add(1) >= settings_.max_connections) {
+      --open_connections_;
+      turn_away();
       ++refused_at_cap_;
+      continue;
+    }
+    bool counted = false;
+    if (!take_share(ss, counted)) {
+      --open_connections_;
+      turn_away();
+      ++refused_over_share_;
       continue;
     }
     Loop& target = *loops_[next_loop_++ % loops_.size()];
     if (&target == &loop) {
-      adopt(loop, fd, ss);
+      adopt(loop, fd, ss, counted);
       continue;
     }
     bool was_empty;
     {
       std::lock_guard<std::mutex> lock(target.done_mutex);
       was_empty = target.done.empty() && target.arrivals.empty();
-      target.arrivals.push_back(Arrival{fd, ss});
+      target.arrivals.push_back(Arrival{fd, ss, counted});
     }
     if (was_empty) wake(target.wake_fd);
   }
 }
 
-void HttpFront::adopt(Loop& loop, int fd, const sockaddr_storage& address) {
+bool HttpFront::take_share(const sockaddr_storage& address, bool& counted) {
+  counted = false;
+  if (settings_.share_exempt) {
+    std::string ip;
+    int port = 0;
+    address_text(address, ip, port);
+    if (settings_.share_exempt(ip)) return true;
+  }
+  std::lock_guard<std::mutex> lock(share_mutex_);
+  size_t& held = per_address_[address_key(address)];
+  if (held >= settings_.connections_per_address) return false;
+  ++held;
+  counted = true;
+  return true;
+}
+
+void HttpFront::release_share(const AddressKey& client) {
+  std::lock_guard<std::mutex> lock(share_mutex_);
+  const auto it = per_address_.find(client);
+  if (it == per_address_.end()) return;
+  if (--it->second == 0) per_address_.erase(it);
+}
+
+void HttpFront::adopt(Loop& loop, int fd, const sockaddr_storage& address, bool counted_in_share) {
   const int yes = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   auto c = std::make_unique<Conn>();
   c->fd = fd;
+  c->client = address_key(address);
+  c->counted_in_share = counted_in_share;
   c->serial = loop.next_serial++;
   address_text(address, c->peer.ip, c->peer.port);
   c->peer.local_ip = local_ip_;
@@ -265,6 +300,7 @@ void HttpFront::adopt(Loop& loop, int fd, const sockaddr_storage& address) {
   if (epoll_ctl(loop.epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0) {
     ::close(fd);
     --open_connections_;
+    if (counted_in_share) release_share(c->client);
     return;
   }
   loop.conns.emplace(fd, std::move(c));

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "address_key.h"
 #include "worker_pool.h"
 
 namespace tollix_server {
@@ -29,6 +30,11 @@ struct FrontSettings {
   size_t io_threads = 4;
   size_t workers = 8;
   size_t max_connections = 10000;
+  // One client address's share of the cap; past it that address's new
+  // connections are refused at once while the others are still served.
+  size_t connections_per_address = 64;
+  // Addresses the share does not bind (reverse proxies carrying many players).
+  std::function<bool(const std::string& ip)> share_exempt;
   int idle_timeout_ms = 5000;      // a kept-alive connection between requests
   int request_timeout_ms = 10000;  // first byte to last of a request, and sending its answer
   size_t max_header_bytes = 8192;
@@ -88,6 +94,8 @@ class HttpFront {
     bool peer_closed = false;
     bool close_after_write = false;
     bool drain_after_write = false;
+    bool counted_in_share = false;
+    AddressKey client;
   };
   struct Done {
     int fd;
@@ -97,6 +105,7 @@ class HttpFront {
   struct Arrival {
     int fd;
     sockaddr_storage address;
+    bool counted_in_share;
   };
   // One epoll loop and the connections it owns; only its thread touches
   // them, except the queues of arrivals and of answers from the workers.
@@ -114,7 +123,10 @@ class HttpFront {
 
   void run(Loop& loop);
   void accept_all(Loop& loop);
-  void adopt(Loop& loop, int fd, const sockaddr_storage& address);
+  void adopt(Loop& loop, int fd, const sockaddr_storage& address, bool counted_in_share);
+  // Counts a new connection against its address's share; false when it is full.
+  bool take_share(const sockaddr_storage& address, bool& counted);
+  void release_share(const AddressKey& client);
   void on_event(Loop& loop, int fd, uint32_t events);
   void read_some(Loop& loop, Conn& c);
   void process_input(Loop& loop, int fd);
@@ -141,6 +153,9 @@ class HttpFront {
   std::atomic<size_t> open_connections_{0};
   std::atomic<uint64_t> refused_at_cap_{0};
   std::atomic<int64_t> next_cap_log_ms_{0};
+  std::mutex share_mutex_;  // accepts happen on one loop, closes on all
+  std::unordered_map<AddressKey, size_t, AddressKeyHash> per_address_;
+  std::atomic<uint64_t> refused_over_share_{0};
   int spare_fd_ = -1;  // kept to free one descriptor when the process runs out
 };
 

@@ -93,6 +93,9 @@ void HttpFront::process_input(Loop& loop, int fd) {
       case FrameStatus::chunked:
         refuse(loop, c, 411, "chunked body");
         return;
+      case FrameStatus::bad_header:
+        refuse(loop, c, 400, frame.problem);
+        return;
       case FrameStatus::complete:
         break;
     }
@@ -199,7 +202,7 @@ void HttpFront::drain_done(Loop& loop) {
     done.swap(loop.done);
     arrivals.swap(loop.arrivals);
   }
-  for (const Arrival& a : arrivals) adopt(loop, a.fd, a.address);
+  for (const Arrival& a : arrivals) adopt(loop, a.fd, a.address, a.counted_in_share);
   for (Done& d : done) {
     const auto it = loop.conns.find(d.fd);
     // The connection may have gone, and its descriptor been reused, meanwhile.
@@ -224,10 +227,16 @@ void HttpFront::sweep(Loop& loop) {
   }
   for (int fd : expired) close_conn(loop, fd);
   int64_t due = next_cap_log_ms_.load();
-  if (refused_at_cap_.load() > 0 && loop.now_ms >= due &&
+  if ((refused_at_cap_.load() > 0 || refused_over_share_.load() > 0) && loop.now_ms >= due &&
       next_cap_log_ms_.compare_exchange_strong(due, loop.now_ms + 1000)) {
-    log_line("connection cap " + std::to_string(settings_.max_connections) + " reached: refused " +
-             std::to_string(refused_at_cap_.exchange(0)) + " connections");
+    if (const uint64_t n = refused_at_cap_.exchange(0)) {
+      log_line("connection cap " + std::to_string(settings_.max_connections) + " reached: refused " +
+               std::to_string(n) + " connections");
+    }
+    if (const uint64_t n = refused_over_share_.exchange(0)) {
+      log_line("share of " + std::to_string(settings_.connections_per_address) +
+               " connections per address reached: refused " + std::to_string(n) + " connections");
+    }
   }
 }
 
@@ -243,7 +252,11 @@ void HttpFront::set_interest(Loop& loop, Conn& c, uint32_t events) {
 void HttpFront::close_conn(Loop& loop, int fd) {
   epoll_ctl(loop.epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
-  if (loop.conns.erase(fd) > 0) --open_connections_;
+  const auto it = loop.conns.find(fd);
+  if (it == loop.conns.end()) return;
+  if (it->second->counted_in_share) release_share(it->second->client);
+  loop.conns.erase(it);
+  --open_connections_;
 }
 
 }  // namespace tollix_server

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
       return run_delete_score(options);
     case Command::seed:
       return run_seed(options);
+    case Command::check_value:
+      return run_check_value(options);
     case Command::serve:
       break;
   }

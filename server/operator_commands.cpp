@@ -1,10 +1,12 @@
-// The operator's commands: list a table, delete a result, seed a test database.
+// The operator's commands: list a table, delete a result, seed a test database, a check value.
 #include "operator_commands.h"
 
 #include <chrono>
 #include <cstdio>
 
+#include "check_value.h"
 #include "log.h"
+#include "serve.h"
 #include "store.h"
 
 namespace tollix_server {
@@ -68,6 +70,12 @@ int run_seed(const Options& o) {
   }
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("seeded %lld results in %.2f s\n", o.count, secs);
+  return 0;
+}
+
+int run_check_value(const Options& o) {
+  std::printf("%lld\n", static_cast<long long>(tollix_check_value(resolve_check_key(o), o.table, o.name,
+                                                                     o.score, o.extra)));
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// The operator's commands: list a table, delete a result, seed a test database.
+// The operator's commands: list a table, delete a result, seed a test database, a check value.
 #pragma once
 
 #include "options.h"
@@ -9,5 +9,8 @@ namespace tollix_server {
 int run_list(const Options& options);
 int run_delete_score(const Options& options);
 int run_seed(const Options& options);
+// Prints the check value of the upload named by --name, --score, --extra and
+// --table under the key the service would use.
+int run_check_value(const Options& options);
 
 }  // namespace tollix_server

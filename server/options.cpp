@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <thread>
 
@@ -11,8 +12,11 @@ namespace {
 
 bool read_int(const std::string& flag, const std::string& text, long long low, long long high,
               long long& out, std::string& error) {
+  // Exact: a number past the range of long long is refused, not read as the
+  // largest one (delete-score 2^63 must not delete id 2^63-1).
   long long v = 0;
-  if (parse_whole_number(text, v) != NumberParse::ok || v < low || v > high) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) {
     error = flag + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     return false;
   }
@@ -28,12 +32,18 @@ const char* usage_text() {
          "  tollix-server list --table N --db DB [--limit 100]\n"
          "  tollix-server delete-score ID --db DB\n"
          "  tollix-server seed --db DB [--count 1000000] [--seed 1]\n"
+         "  tollix-server check-value --name N --score S --extra E --table T\n"
+         "      prints the check value of that upload under the service's key\n"
          "DB is an SQLite file, or a postgresql:// URI to share one database among several nodes\n"
          "settings:\n"
          "  --check-key KEY        upload check key (better: environment TOLLIX_CHECK_KEY)\n"
          "  --max-score N          highest score accepted (10000000)\n"
          "  --max-extra N          highest extra value accepted (100000)\n"
          "  --rate-limit N         uploads a minute per client address, 0 for no limit (30)\n"
+         "  --duplicate-window S   seconds in which an identical upload is answered but not\n"
+         "                         stored again, 0 to store every one (600)\n"
+         "  --connections-per-address N\n"
+         "                         open connections one client address may hold (64)\n"
          "  --maker-file FILE      maker message and game counts (key = value lines)\n"
          "  --io-threads N         event loops serving the connections (half the cores, 2 to 8)\n"
          "  --workers N            threads storing uploads (2 per core, 8 to 64)\n"
@@ -62,6 +72,9 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
         return false;
       }
       i = 2;
+    } else if (first == "check-value") {
+      o.command = Command::check_value;
+      i = 1;
     } else if (first == "--help" || first == "-h" || first == "help") {
       o.command = Command::help;
       return true;
@@ -95,6 +108,18 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
     } else if (flag == "--rate-limit") {
       ok = read_int(flag, value, 0, 1000000000, v, error);
       o.rate_limit = static_cast<int>(v);
+    } else if (flag == "--duplicate-window") {
+      ok = read_int(flag, value, 0, 86400 * 365, v, error);
+      o.duplicate_window_seconds = static_cast<int>(v);
+    } else if (flag == "--connections-per-address") {
+      ok = read_int(flag, value, 1, 1000000, v, error);
+      o.front.connections_per_address = static_cast<size_t>(v);
+    } else if (flag == "--name") {
+      o.name = value;
+    } else if (flag == "--score") {
+      ok = read_int(flag, value, 0, INT64_MAX, o.score, error);
+    } else if (flag == "--extra") {
+      ok = read_int(flag, value, 0, INT64_MAX, o.extra, error);
     } else if (flag == "--maker-file") {
       o.maker_file = value;
     } else if (flag == "--io-threads") {
@@ -127,6 +152,13 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
       return false;
     }
     if (!ok) return false;
+  }
+  if (o.command == Command::check_value) {
+    if (o.score < 0 || o.extra < 0 || o.table < 0) {
+      error = "check-value needs --score S, --extra E and --table T (and --name N, empty when not given)";
+      return false;
+    }
+    return true;
   }
   if (o.db.empty()) {
     error = "--db FILE or --db postgresql://... is required";

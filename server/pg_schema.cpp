@@ -22,6 +22,9 @@ const char* const kMigrations[] = {
     "  extra bigint NOT NULL,"
     "  created bigint NOT NULL);"
     "CREATE INDEX results_rank ON results (tb, score DESC, id);",
+    // Finds an identical recent upload in one seek, however many results
+    // share its score.
+    "CREATE INDEX results_same ON results (tb, score, extra, name, created);",
 };
 constexpr int kVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 

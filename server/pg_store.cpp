@@ -41,6 +41,19 @@ const char* const kInsert =
     "  WITH ORDINALITY AS u(tb, name, score, extra, n)"
     " ORDER BY u.n RETURNING id)"
     " SELECT ins.id FROM ins, (SELECT pg_notify('tollix_results', $6)) AS notice ORDER BY ins.id";
+// Nodes storing the same result at once take the same lock, so the second
+// waits for the first's commit and then finds its row. Taken in one order,
+// so two batches cannot wait on each other.
+const char* const kLockSame =
+    "SELECT pg_advisory_xact_lock(7731151, k) FROM"
+    " (SELECT DISTINCT hashtext(u.tb || ':' || u.score || ':' || u.extra || ':' || u.name) AS k"
+    "  FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[]) AS u(tb, name, score, extra)) AS keys"
+    " ORDER BY k";
+const char* const kFindSame =
+    "SELECT (SELECT r.id FROM results r WHERE r.tb = u.tb AND r.score = u.score AND r.extra = u.extra"
+    "   AND r.name = u.name AND r.created >= $5 LIMIT 1)"
+    " FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[])"
+    "  WITH ORDINALITY AS u(tb, name, score, extra, n) ORDER BY u.n";
 const char* const kTop =
     "SELECT id, tb, name, score, extra, created FROM results WHERE tb = $1"
     " ORDER BY score DESC, id LIMIT $2";
@@ -181,35 +194,46 @@ bool PgStore::ensure_connected(std::string& error) {
   return true;
 }
 
-bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
-                           std::string& error) {
-  ids.clear();
-  if (!ensure_connected(error)) return false;
-  std::string tables = "{", names = "{", scores = "{", extras = "{";
-  std::array<long long, kTableCount> best;
-  best.fill(-1);
+namespace {
+
+// The uploads as the four arrays the statements unnest: tables, names, scores, extras.
+std::array<std::string, 4> as_arrays(const std::vector<const Upload*>& uploads) {
+  std::array<std::string, 4> a{"{", "{", "{", "{"};
   for (size_t i = 0; i < uploads.size(); ++i) {
     const Upload& u = *uploads[i];
     const char* sep = i == 0 ? "" : ",";
-    tables += sep + std::to_string(u.table);
-    names += sep;
-    append_array_text(names, u.name);
-    scores += sep + std::to_string(u.score);
-    extras += sep + std::to_string(u.extra);
-    best[static_cast<size_t>(u.table)] = std::max(best[static_cast<size_t>(u.table)], u.score);
+    a[0] += sep + std::to_string(u.table);
+    a[1] += sep;
+    append_array_text(a[1], u.name);
+    a[2] += sep + std::to_string(u.score);
+    a[3] += sep + std::to_string(u.extra);
   }
-  tables += '}';
-  names += '}';
-  scores += '}';
-  extras += '}';
+  for (std::string& text : a) text += '}';
+  return a;
+}
+
+bool same_result(const Upload& a, const Upload& b) {
+  return a.table == b.table && a.score == b.score && a.extra == b.extra && a.name == b.name;
+}
+
+}  // namespace
+
+bool PgStore::insert_new(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids, std::string& error) {
+  ids.clear();
+  std::array<long long, kTableCount> best;
+  best.fill(-1);
+  for (const Upload* u : uploads) {
+    best[static_cast<size_t>(u->table)] = std::max(best[static_cast<size_t>(u->table)], u->score);
+  }
+  const std::array<std::string, 4> arrays = as_arrays(uploads);
   const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
   std::string payload = node_;
   for (int t = 0; t < kTableCount; ++t) {
     if (best[static_cast<size_t>(t)] >= 0)
       payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
   }
-  const char* params[] = {tables.c_str(), names.c_str(), scores.c_str(),
-                          extras.c_str(), now.c_str(),   payload.c_str()};
+  const char* params[] = {arrays[0].c_str(), arrays[1].c_str(), arrays[2].c_str(), arrays[3].c_str(), now.c_str(),
+                          payload.c_str()};
   PgResult r{PQexecParams(conn_, kInsert, 6, nullptr, params, nullptr, nullptr, 0)};
   if (PQresultStatus(r.res) != PGRES_TUPLES_OK || PQntuples(r.res) != static_cast<int>(uploads.size())) {
     // Whether a commit whose answer was lost took place is unknown; the
@@ -222,6 +246,78 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, std::vecto
   ids.reserve(uploads.size());
   for (int i = 0; i < PQntuples(r.res); ++i)
     ids.push_back(std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10));
+  return true;
+}
+
+bool PgStore::run_in_transaction(const char* sql, int n, const char* const* params, PGresult*& result,
+                                 std::string& error) {
+  result = n == 0 ? PQexec(conn_, sql) : PQexecParams(conn_, sql, n, nullptr, params, nullptr, nullptr, 0);
+  const ExecStatusType st = PQresultStatus(result);
+  if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return true;
+  error = pg_error(conn_);
+  PQclear(result);
+  result = nullptr;
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    note_failure();
+  } else {
+    PQclear(PQexec(conn_, "ROLLBACK"));
+  }
+  return false;
+}
+
+bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
+                           std::vector<Inserted>& done, std::string& error) {
+  done.clear();
+  if (!ensure_connected(error)) return false;
+  std::vector<int64_t> ids;
+  if (window_seconds <= 0) {
+    // Every upload is new: the batch and its notice in one round trip.
+    if (!insert_new(uploads, ids, error)) return false;
+    for (int64_t id : ids) done.push_back(Inserted{id, false});
+    return true;
+  }
+  const std::array<std::string, 4> arrays = as_arrays(uploads);
+  const std::string since = std::to_string(static_cast<long long>(std::time(nullptr)) - window_seconds);
+  const char* params[] = {arrays[0].c_str(), arrays[1].c_str(), arrays[2].c_str(), arrays[3].c_str(), since.c_str()};
+  PGresult* res = nullptr;
+  if (!run_in_transaction("BEGIN", 0, nullptr, res, error)) return false;
+  PQclear(res);
+  if (!run_in_transaction(kLockSame, 4, params, res, error)) return false;
+  PQclear(res);
+  // A statement of its own, after the locks: it sees what the nodes that held them committed.
+  if (!run_in_transaction(kFindSame, 5, params, res, error)) return false;
+  PgResult found{res};
+  // Each upload is an earlier result (id known), a repeat of one earlier in this batch, or new.
+  done.assign(uploads.size(), Inserted{});
+  std::vector<size_t> repeat_of(uploads.size(), SIZE_MAX);
+  std::vector<const Upload*> fresh;
+  std::vector<size_t> fresh_at;
+  for (size_t i = 0; i < uploads.size(); ++i) {
+    if (!PQgetisnull(found.res, static_cast<int>(i), 0)) {
+      done[i] = Inserted{std::strtoll(PQgetvalue(found.res, static_cast<int>(i), 0), nullptr, 10), true};
+      continue;
+    }
+    for (size_t k = 0; k < fresh_at.size() && repeat_of[i] == SIZE_MAX; ++k) {
+      if (same_result(*uploads[i], *uploads[fresh_at[k]])) repeat_of[i] = fresh_at[k];
+    }
+    if (repeat_of[i] != SIZE_MAX) continue;
+    fresh.push_back(uploads[i]);
+    fresh_at.push_back(i);
+  }
+  if (!fresh.empty() && !insert_new(fresh, ids, error)) {
+    if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+    done.clear();
+    return false;
+  }
+  if (!run_in_transaction("COMMIT", 0, nullptr, res, error)) {
+    done.clear();
+    return false;
+  }
+  PQclear(res);
+  for (size_t k = 0; k < fresh_at.size(); ++k) done[fresh_at[k]] = Inserted{ids[k], false};
+  for (size_t i = 0; i < uploads.size(); ++i) {
+    if (repeat_of[i] != SIZE_MAX) done[i] = Inserted{done[repeat_of[i]].id, true};
+  }
   return true;
 }
 

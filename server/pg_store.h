@@ -10,6 +10,7 @@
 #include "store.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace tollix_server {
 
@@ -28,8 +29,8 @@ class PgStore : public Store {
   PgStore(const PgStore&) = delete;
   PgStore& operator=(const PgStore&) = delete;
 
-  bool insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
-                    std::string& error) override;
+  bool insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
+                    std::vector<Inserted>& done, std::string& error) override;
   std::vector<StoredResult> top(int table, int limit, std::string& error) override;
   int delete_result(int64_t id, std::string& error) override;
   // Every change of others is told through watch().
@@ -43,6 +44,11 @@ class PgStore : public Store {
   // Connects again after a loss, no sooner than the back-off allows.
   bool ensure_connected(std::string& error);
   void note_failure();
+  // Inserts `uploads` (all new) in one statement with its notice; their ids in order.
+  bool insert_new(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids, std::string& error);
+  // Runs one statement of the open transaction; false (rolled back) on failure.
+  bool run_in_transaction(const char* sql, int n, const char* const* params, pg_result*& result,
+                          std::string& error);
   void listen_loop();
   void tell(const std::vector<StoreChange>& changes);
 

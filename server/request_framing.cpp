@@ -21,6 +21,32 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// A header field name: RFC 9110 token characters only, so white space
+// before the colon (or anywhere in the name) is refused, not taken as an
+// unknown header.
+bool is_token(std::string_view name) {
+  if (name.empty()) return false;
+  for (char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) != 0) continue;
+    if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Every line ends in CRLF (no bare CR or LF), none is folded onto the one
+// before, and no byte is NUL.
+bool lines_are_plain(std::string_view head) {
+  for (size_t i = 0; i < head.size(); ++i) {
+    const char c = head[i];
+    if (c == '\0') return false;
+    if (c == '\r' && (i + 1 >= head.size() || head[i + 1] != '\n')) return false;
+    if (c == '\n' && (i == 0 || head[i - 1] != '\r')) return false;
+    if (c == '\n' && i + 1 < head.size() && (head[i + 1] == ' ' || head[i + 1] == '\t')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Frame frame_request(std::string_view buffer, size_t max_header_bytes, size_t max_body_bytes) {
@@ -33,7 +59,15 @@ Frame frame_request(std::string_view buffer, size_t max_header_bytes, size_t max
   const size_t head_length = end + 4;
   const std::string_view head = buffer.substr(0, end);
 
+  // The handler parses the request again: any line the two parsers might
+  // split or name differently would let a body pass as a request of its own.
+  if (!lines_are_plain(head)) {
+    frame.status = FrameStatus::bad_header;
+    frame.problem = "a line not ended by CRLF, folded or holding NUL";
+    return frame;
+  }
   bool have_length = false;
+  bool have_encoding = false;
   size_t content_length = 0;
   size_t pos = head.find("\r\n");
   while (pos != std::string_view::npos) {
@@ -42,12 +76,16 @@ Frame frame_request(std::string_view buffer, size_t max_header_bytes, size_t max
     const std::string_view line = head.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
     pos = next;
     const size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
+    if (colon == std::string_view::npos || !is_token(line.substr(0, colon))) {
+      frame.status = FrameStatus::bad_header;
+      frame.problem = "a header field name that is not a token (white space before the colon?)";
+      return frame;
+    }
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = trim(line.substr(colon + 1));
     if (name_is(name, "transfer-encoding")) {
-      frame.status = FrameStatus::chunked;
-      return frame;
+      have_encoding = true;
+      continue;
     }
     if (!name_is(name, "content-length")) continue;
     if (value.empty()) {
@@ -70,6 +108,11 @@ Frame frame_request(std::string_view buffer, size_t max_header_bytes, size_t max
     }
     have_length = true;
     content_length = v;
+  }
+  if (have_encoding) {
+    frame.status = have_length ? FrameStatus::bad_header : FrameStatus::chunked;
+    frame.problem = "both Content-Length and Transfer-Encoding";
+    return frame;
   }
   if (content_length > max_body_bytes) {
     frame.status = FrameStatus::body_too_large;

@@ -18,8 +18,6 @@
 
 namespace tollix_server {
 
-namespace {
-
 // The key itself is never written anywhere; only where it came from.
 std::string resolve_check_key(const Options& o) {
   if (o.check_key_given) {
@@ -34,6 +32,8 @@ std::string resolve_check_key(const Options& o) {
   log_line("check key: development default (set TOLLIX_CHECK_KEY for real players)");
   return TOLLIX_DEFAULT_CHECK_KEY;
 }
+
+namespace {
 
 // Each connection is a descriptor: raise the soft limit as far as allowed and
 // keep the connection cap below it.
@@ -66,6 +66,9 @@ int run_serve(const Options& o) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which the
+  // store reports like a full disk, instead of the signal ending the service.
+  signal(SIGXFSZ, SIG_IGN);
 
   std::string error;
   std::unique_ptr<Store> store = Store::open(o.db, true, error);
@@ -74,7 +77,7 @@ int run_serve(const Options& o) {
     return 1;
   }
   ScoreCache cache;
-  CommitQueue commits(*store, cache);
+  CommitQueue commits(*store, cache, o.duplicate_window_seconds);
   if (!commits.start(error)) {
     log_line("cannot read the tables: " + error);
     return 1;

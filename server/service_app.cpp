@@ -140,15 +140,17 @@ void ServiceApp::add_routes() {
       return;
     }
     std::string error;
-    const int64_t id = commits_.submit(upload, error);
-    if (id < 0) {
+    const Inserted stored = commits_.submit(upload, error);
+    if (stored.id < 0) {
       res.status = 503;
       res.set_content("unavailable", kText);
       note("not stored: " + error);
       return;
     }
+    // A retry after a lost answer must hear that it arrived, or the game
+    // would send it for ever.
     res.set_content("0", kText);
-    note("stored id=" + std::to_string(id) + " table=" + std::to_string(upload.table) +
+    note((stored.duplicate ? "repeat of id=" : "stored id=") + std::to_string(stored.id) + " table=" + std::to_string(upload.table) +
          " score=" + std::to_string(upload.score) + " extra=" + std::to_string(upload.extra) +
          " name=" + log_quote(upload.name));
   });

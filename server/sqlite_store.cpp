@@ -22,10 +22,16 @@ const char* const kSchema =
     "  score INTEGER NOT NULL,"
     "  extra INTEGER NOT NULL,"
     "  created INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS results_rank ON results (tb, score DESC, id);";
+    "CREATE INDEX IF NOT EXISTS results_rank ON results (tb, score DESC, id);"
+    // Finds an identical recent upload in one seek, however many results
+    // share its score.
+    "CREATE INDEX IF NOT EXISTS results_same ON results (tb, score, extra, name, created);";
 
 const char* const kInsert =
     "INSERT INTO results (tb, name, score, extra, created) VALUES (?1, ?2, ?3, ?4, ?5)";
+const char* const kFindRecent =
+    "SELECT id FROM results WHERE tb = ?1 AND score = ?2 AND extra = ?3 AND name = ?4 AND created >= ?5 "
+    "LIMIT 1";
 const char* const kTop =
     "SELECT id, tb, name, score, extra, created FROM results WHERE tb = ?1 "
     "ORDER BY score DESC, id LIMIT ?2";
@@ -59,12 +65,15 @@ std::unique_ptr<Store> SqliteStore::open(const std::string& path, bool create, s
   if (store->insert_ == nullptr) return nullptr;
   store->top_ = store->prepare(kTop, error);
   if (store->top_ == nullptr) return nullptr;
+  store->find_recent_ = store->prepare(kFindRecent, error);
+  if (store->find_recent_ == nullptr) return nullptr;
   return store;
 }
 
 SqliteStore::~SqliteStore() {
   sqlite3_finalize(insert_);
   sqlite3_finalize(top_);
+  sqlite3_finalize(find_recent_);
   sqlite3_close(db_);
 }
 
@@ -87,35 +96,49 @@ sqlite3_stmt* SqliteStore::prepare(const char* sql, std::string& error) {
   return stmt;
 }
 
-bool SqliteStore::insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
-                         std::string& error) {
-  ids.clear();
+bool SqliteStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
+                               std::vector<Inserted>& done, std::string& error) {
+  done.clear();
   if (!exec("BEGIN IMMEDIATE", error)) return false;
+  const auto fail = [&](sqlite3_stmt* stmt) {
+    if (stmt != nullptr) {
+      error = sqlite3_errmsg(db_);
+      sqlite3_reset(stmt);
+    }
+    std::string ignored;
+    exec("ROLLBACK", ignored);
+    done.clear();
+    return false;
+  };
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   for (const Upload* u : uploads) {
+    if (window_seconds > 0) {
+      sqlite3_reset(find_recent_);
+      sqlite3_bind_int(find_recent_, 1, u->table);
+      sqlite3_bind_int64(find_recent_, 2, u->score);
+      sqlite3_bind_int64(find_recent_, 3, u->extra);
+      sqlite3_bind_text(find_recent_, 4, u->name.data(), static_cast<int>(u->name.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(find_recent_, 5, now - window_seconds);
+      const int rc = sqlite3_step(find_recent_);
+      if (rc == SQLITE_ROW) {
+        done.push_back(Inserted{sqlite3_column_int64(find_recent_, 0), true});
+        sqlite3_reset(find_recent_);
+        continue;
+      }
+      if (rc != SQLITE_DONE) return fail(find_recent_);
+      sqlite3_reset(find_recent_);
+    }
     sqlite3_reset(insert_);
     sqlite3_bind_int(insert_, 1, u->table);
     sqlite3_bind_text(insert_, 2, u->name.data(), static_cast<int>(u->name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert_, 3, u->score);
     sqlite3_bind_int64(insert_, 4, u->extra);
     sqlite3_bind_int64(insert_, 5, now);
-    if (sqlite3_step(insert_) != SQLITE_DONE) {
-      error = sqlite3_errmsg(db_);
-      sqlite3_reset(insert_);
-      std::string ignored;
-      exec("ROLLBACK", ignored);
-      ids.clear();
-      return false;
-    }
-    ids.push_back(sqlite3_last_insert_rowid(db_));
+    if (sqlite3_step(insert_) != SQLITE_DONE) return fail(insert_);
+    done.push_back(Inserted{sqlite3_last_insert_rowid(db_), false});
   }
   sqlite3_reset(insert_);
-  if (!exec("COMMIT", error)) {
-    std::string ignored;
-    exec("ROLLBACK", ignored);
-    ids.clear();
-    return false;
-  }
+  if (!exec("COMMIT", error)) return fail(nullptr);
   return true;
 }
 

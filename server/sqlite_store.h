@@ -15,8 +15,8 @@ class SqliteStore : public Store {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  bool insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
-                    std::string& error) override;
+  bool insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
+                    std::vector<Inserted>& done, std::string& error) override;
   std::vector<StoredResult> top(int table, int limit, std::string& error) override;
   int delete_result(int64_t id, std::string& error) override;
   int64_t data_version() override;
@@ -30,6 +30,7 @@ class SqliteStore : public Store {
   sqlite3* db_;
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* top_ = nullptr;
+  sqlite3_stmt* find_recent_ = nullptr;
 };
 
 }  // namespace tollix_server

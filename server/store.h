@@ -20,6 +20,12 @@ struct StoredResult {
   int64_t created = 0;  // Unix seconds
 };
 
+// What became of one upload of a batch.
+struct Inserted {
+  int64_t id = -1;         // the new result's, or that of the identical one stored before
+  bool duplicate = false;  // identical to one stored within the window: not stored again
+};
+
 // What another's commit may have changed: a table and the best score it
 // added there, or every table (`kAllTables`) after a deletion or a notice
 // that may have been missed.
@@ -39,9 +45,12 @@ class Store {
   virtual ~Store() = default;
 
   // Stores all `uploads` in one transaction, so a batch costs one disk sync.
-  // On success `ids` holds their ids in order; on failure nothing is stored.
-  virtual bool insert_batch(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids,
-                            std::string& error) = 0;
+  // An upload identical in table, name, score and extra to a result stored
+  // in the last `window_seconds` (or earlier in the batch) is not stored
+  // again: a retry after a lost answer, or a replay. On success `done` holds
+  // one entry per upload, in order; on failure nothing is stored.
+  virtual bool insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
+                            std::vector<Inserted>& done, std::string& error) = 0;
 
   // Best first; equal scores keep the order they arrived in.
   virtual std::vector<StoredResult> top(int table, int limit, std::string& error) = 0;

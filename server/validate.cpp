@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "check_value.h"
+#include "name_text.h"
 
 namespace tollix_server {
 
@@ -81,6 +82,7 @@ std::string check_name(std::string_view name) {
       if (next >= 0x80 && next <= 0x9f) return "name holds a control character";
     }
   }
+  if (has_format_character(name)) return "name holds an invisible format character";
   return {};
 }
 
@@ -132,7 +134,7 @@ std::string validate_upload(const std::vector<FormField>& fields, const UploadLi
 
   long long check = 0;
   if (parse_whole_number(*found[3], check) != NumberParse::ok ||
-      check != tollix_check_value(check_key, score, extra)) {
+      check != tollix_check_value(check_key, static_cast<int>(table), *found[0], score, extra)) {
     return "wrong check value";
   }
   out.name = *found[0];

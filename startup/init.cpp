@@ -47,12 +47,14 @@ void init_globals(eng::World& w) {
   w.debug("Setting up global variables...");
   w.random().reseed_from_time();
 
-  // A file of another layout version loses every section, tables and name included.
+  // A file of another layout version loses every section, tables and name included; one that cannot be read at all
+  // is kept aside instead, since it may well be of this version.
+  const bool may_delete = set_aside_unreadable_settings(w);
   const bool had_file = eng::file_exists(settings_path(w));
   if (load_setting(w, "SETTINGS", "version", -1.0) != 1) {
     // On a first start there was no file to lose; otherwise the player's settings and scores go, so it is said.
     if (had_file) w.debug("settings.ini is damaged or of another version; starting from default settings.");
-    eng::file_delete(settings_path(w));
+    if (may_delete) eng::file_delete(settings_path(w));
   }
   save_setting(w, "SETTINGS", "version", 1.0);
 

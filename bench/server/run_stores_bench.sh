@@ -37,7 +37,7 @@ trap cleanup EXIT
 # run_wrk NODES [BODIES]: sets good_rate (2xx answers/s) and p99_ms.
 run_wrk() {
   local out
-  out=$(TOLLIX_BENCH_NODES="$1" TOLLIX_BENCH_BODIES="${2:-}" wrk -t6 -c48 -d"$duration" --latency \
+  out=$(TOLLIX_BENCH_NODES="$1" TOLLIX_BENCH_BODIES="${2:-}" TOLLIX_BENCH_THREADS=6 wrk -t6 -c48 -d"$duration" --latency \
     -s "$here/nodes.lua" "http://${1%%,*}")
   echo "$out" >> "$work/wrk.txt"
   wrk_figures "$out"
@@ -75,7 +75,8 @@ pg_cpu() {
   echo "$total"
 }
 
-python3 "$here/make_bodies.py" 20000 "$key" "$work/bodies.txt"
+# More bodies than a run sends: a result sent twice would be stored once.
+python3 "$here/make_bodies.py" 400000 "$key" "$work/bodies.txt" "$bin"
 pg_start "$work/pg"
 sqlite_db="$work/bench.db"
 echo "seeding $seed_count results in each store ..." >&2

@@ -32,5 +32,7 @@ ChildRun run_binary(const std::vector<std::string>& args, const std::function<in
 
 std::string read_text(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
+// Paths of the entries of `dir` whose names begin with `prefix`.
+std::vector<std::string> files_named(const std::string& dir, const std::string& prefix);
 
 }  // namespace tx_faults

@@ -4,6 +4,8 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -113,6 +115,30 @@ TEST_F(StorageRefusesWrites, StoragePathThroughAFile) {
   expect_played(p);
   EXPECT_NE(p.run.output.find("Could not write"), std::string::npos) << p.run.output;
   EXPECT_EQ(read_text(storage + "/plain"), "x");
+}
+
+// A pipe in the place of a store file blocks a plain open for ever (no writer or reader ever comes). Each is opened
+// without blocking, found not to be a file, said so on standard error and left alone; the game plays on.
+TEST_F(StorageRefusesWrites, StoreFilesThatArePipesDoNotHangTheGame) {
+  first_run();
+  const char* const pipes[] = {"debug.log", "analytics.jsonl", "inventory.json", "notifications.json"};
+  for (const char* name : pipes) {
+    const std::string path = storage + "/" + name;
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << name;
+  }
+  // A hang ends with SIGALRM instead of holding up the test run.
+  const Played p = play(storage, work, [] {
+    ::alarm(120);
+    return 0;
+  });
+  expect_played(p);
+  for (const char* name : {"debug.log", "analytics.jsonl"}) {
+    EXPECT_NE(p.run.output.find(storage + "/" + name + " is not a regular file; not using it."), std::string::npos)
+        << name << "\n" << p.run.output;
+    EXPECT_TRUE(fs::is_fifo(storage + "/" + name)) << name << " is left as it was";
+  }
+  EXPECT_EQ(stores_problem(storage), "");
 }
 
 // A script line the driver cannot carry out stops the run before its first frame, naming the file, line and reason.

@@ -89,7 +89,10 @@ const StorageCase kStorageCases[] = {
        ASSERT_EQ(::truncate((d + "/settings.ini").c_str(), 100 << 20), 0);
      },
      "is too large (104857600 bytes); using default values.",
-     [](const std::string& d) { EXPECT_LT(fs::file_size(d + "/settings.ini"), 1u << 20); }},
+     [](const std::string& d) {
+       EXPECT_LT(fs::file_size(d + "/settings.ini"), 1u << 20);
+       EXPECT_EQ(tx_faults::files_named(d, "settings.ini.unreadable-").size(), 1u) << "the large file is kept aside";
+     }},
     {"InventoryGarbage",
      [](const std::string& d) {
        previous_run(d);
@@ -107,6 +110,49 @@ const StorageCase kStorageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedStorage, ::testing::ValuesIn(kStorageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file that is there but cannot be read may be of this very version: it holds the player's name, tables
+// and unsent results, so it is moved aside whole, never deleted, and the game starts as on a first start.
+TEST(UnreadableSettings, AreKeptAsideWholeAndTheGameStartsAfresh) {
+  // Each makes the file unreadable and gives the bytes it then holds.
+  const struct {
+    const char* what;
+    bool needs_a_user;  // root reads a file whatever its permissions
+    std::function<std::string(const std::string& path)> make_unreadable;
+  } cases[] = {
+      {"larger than the reader takes", false,
+       [](const std::string& p) {
+         const std::string text = read_text(p) + "\n[PAD]\nx=" + std::string(1100000, 'a') + "\n";
+         write_text(p, text);
+         return text;
+       }},
+      {"without read permission", true,
+       [](const std::string& p) {
+         const std::string text = read_text(p);
+         fs::permissions(p, fs::perms::none);
+         return text;
+       }},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_a_user && ::geteuid() == 0) continue;
+    const std::string dir = tx_test::make_temp_dir("unreadable");
+    previous_run(dir);
+    const std::string before = c.make_unreadable(dir + "/settings.ini");
+    {
+      tx_test::GameHarness h({}, dir);
+      h.keep = true;
+      h.start();
+      EXPECT_TRUE(h.w().log().contains("settings.ini cannot be read; kept it as settings.ini.unreadable-")) << c.what;
+      EXPECT_TRUE(play_a_round(h)) << c.what;
+    }
+    const std::vector<std::string> aside = tx_faults::files_named(dir, "settings.ini.unreadable-");
+    ASSERT_EQ(aside.size(), 1u) << c.what;
+    fs::permissions(aside[0], fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(read_text(aside[0]), before) << c.what << ": the kept file is the player's, byte for byte";
+    EXPECT_EQ(stores_problem(dir), "") << c.what << ": a fresh settings file of this version";
+    fs::remove_all(dir);
+  }
+}
 
 // A copy of the assets, damaged, that the game is pointed at through TOLLIX_ASSET_DIR.
 class AssetCopy {

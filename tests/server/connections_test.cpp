@@ -76,7 +76,9 @@ struct Sockets {
 TEST(Connections, IdleAndSlowClientsDoNotHoldBackOthers) {
   // Two workers and a minute of patience: a thread per connection would keep
   // this fetch waiting behind the idle ones far past the client's limit.
-  ServerProcess server({"--workers", "2", "--idle-timeout", "60", "--request-timeout", "60"});
+  // All from one address, so its share is raised past them.
+  ServerProcess server({"--workers", "2", "--idle-timeout", "60", "--request-timeout", "60",
+                        "--connections-per-address", "1000"});
   ASSERT_TRUE(server.start());
   Sockets idle;
   Sockets slow;
@@ -174,6 +176,89 @@ TEST(Connections, PipelinedRequestsAreAnsweredInOrder) {
   EXPECT_NE(third.find("Connection: close"), std::string::npos);
   EXPECT_EQ(wait_for_close(fd), 0);
   ::close(fd);
+}
+
+// The outer request's body is a whole upload; had the framing taken
+// "Content-Length : N" as an unknown header, that body would run as a
+// request of its own and store a result no check value was sent for.
+TEST(Connections, ASmuggledRequestIsRefusedAndNeverRun) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  const std::string inner_body = upload_body("smuggled", 777, 0, 0);
+  const std::string inner = "POST /tollix/savescores.php? HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                            std::to_string(inner_body.size()) + "\r\n\r\n" + inner_body;
+  const std::string length = std::to_string(inner.size());
+  const std::string outer = "GET /tollix/getscores.php?tb=0 HTTP/1.1\r\nHost: t\r\n";
+  const struct {
+    const char* what;
+    std::string header;
+  } forms[] = {
+      {"blank before the colon", "Content-Length : " + length + "\r\n"},
+      {"length and encoding", "Content-Length: " + length + "\r\nTransfer-Encoding: chunked\r\n"},
+      {"folded length", "X-A: b\r\n Content-Length: " + length + "\r\n"},
+  };
+  for (const auto& form : forms) {
+    const int fd = connect_raw(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, outer + form.header + "\r\n" + inner));
+    const std::string answer = read_answer(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << form.what << ": " << answer;
+    EXPECT_EQ(wait_for_close(fd), 0) << form.what;
+    ::close(fd);
+  }
+  auto res = server.client()->Get("/tollix/getscores.php?tb=0");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "|") << "a smuggled upload was stored";
+}
+
+// One address holding idle connections up to its share cannot take the
+// rest of the cap from other players: its next connection is refused at
+// once, another address is still served, and a freed slot is its own again.
+TEST(Connections, OneAddressPastItsShareIsRefusedWhileOthersAreServed) {
+  ServerProcess server({"--connections-per-address", "8", "--idle-timeout", "60"});
+  ASSERT_TRUE(server.start());
+  Sockets flood;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = connect_raw(server.port(), "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    flood.fds.push_back(fd);
+  }
+  // The accepting loop counts them in order; an answer on the last shows all are in.
+  ASSERT_TRUE(send_all(flood.fds.back(), kFetch));
+  ASSERT_NE(read_answer(flood.fds.back()).find("200 OK"), std::string::npos);
+
+  const int over = connect_raw(server.port(), "127.0.0.1");
+  ASSERT_GE(over, 0);
+  const std::string refused = read_answer(over);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 503", 0), 0u) << refused;
+  ::close(over);
+
+  for (const char* other : {"127.0.0.2", "127.0.0.3"}) {
+    const int fd = connect_raw(server.port(), other);
+    ASSERT_GE(fd, 0) << other;
+    ASSERT_TRUE(send_all(fd, kFetch));
+    EXPECT_NE(read_answer(fd).find("200 OK"), std::string::npos) << other;
+    ::close(fd);
+  }
+
+  ::close(flood.fds.front());
+  flood.fds.erase(flood.fds.begin());
+  bool served = false;
+  for (int i = 0; i < 100 && !served; ++i) {
+    const int fd = connect_raw(server.port(), "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    served = send_all(fd, kFetch) && read_answer(fd).find("200 OK") != std::string::npos;
+    ::close(fd);
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(served) << "a closed connection gives its address its slot back";
+  // Refusals are logged in a line at most once a second.
+  bool logged = false;
+  for (int i = 0; i < 100 && !logged; ++i) {
+    logged = server.log().find("share of 8 connections per address reached") != std::string::npos;
+    if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace

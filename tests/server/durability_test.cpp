@@ -1,6 +1,7 @@
 // An upload answered "0" survives SIGKILL of the service at any moment.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -75,6 +76,40 @@ TEST(Durability, EveryAcknowledgedUploadSurvivesSigkill) {
   auto res = server.client()->Get("/tollix/getscores.php?tb=0");
   ASSERT_TRUE(res);
   EXPECT_FALSE(parse_rows(res->body).empty());
+}
+
+// Under a file-size limit (ulimit -f) the database's writes fail as on a
+// full disk: the service answers 503 and goes on serving fetches, rather than
+// being ended by SIGXFSZ.
+TEST(Durability, AFileSizeLimitMakesUploadsFailNotTheService) {
+  ServerProcess server({"--rate-limit", "0"});
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 256 * 1024;  // the child inherits it; ours is put back at once
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool started = server.start();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_TRUE(started);
+
+  auto client = server.client();
+  int stored = 0;
+  int status = 0;
+  for (int n = 0; n < 5000 && status != 503; ++n) {
+    // Long names fill the limit within a few hundred uploads.
+    const std::string name = std::to_string(n) + std::string(18, 'x');
+    auto res = client->Post("/tollix/savescores.php?", upload_body(name, 1000 + n, 0, 0),
+                            "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res) << "no answer after " << stored << " stored: the service died";
+    status = res->status;
+    stored += res->body == "0";
+  }
+  EXPECT_EQ(status, 503);
+  EXPECT_GT(stored, 0);
+  auto res = client->Get("/tollix/getscores.php?tb=0");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_TRUE(server.running());
 }
 
 }  // namespace

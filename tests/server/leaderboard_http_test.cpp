@@ -1,6 +1,9 @@
 // The leaderboard over real HTTP: fetch answers, refusals, exact names, order and the cap.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "check_value.h"
 #include "server_process.h"
 
@@ -45,9 +48,9 @@ TEST(LeaderboardHttp, FreshServiceAnswersABarForEveryTable) {
 TEST(LeaderboardHttp, EveryRefusalStoresNothingAnswersNoZeroAndIsLogged) {
   ServerProcess server;
   ASSERT_TRUE(server.start());
-  const std::string cs = std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, 250, 3));
+  const std::string cs = std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, 0, "Ann", 250, 3));
   const auto valid_cs = [](long long s, long long e) {
-    return std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, s, e));
+    return std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, 0, "Ann", s, e));
   };
   std::string long_name;
   for (int i = 0; i < 21; ++i) long_name += "%C3%B1";
@@ -64,6 +67,7 @@ TEST(LeaderboardHttp, EveryRefusalStoresNothingAnswersNoZeroAndIsLogged) {
       {"name=a%09b&score=250&ex=3&cs=" + cs + "&tb=0", "name holds a control character"},
       {"name=a%0Ab&score=250&ex=3&cs=" + cs + "&tb=0", "name holds a control character"},
       {"name=%FF&score=250&ex=3&cs=" + cs + "&tb=0", "name is not valid UTF-8"},
+      {"name=a%E2%80%AEb&score=250&ex=3&cs=" + cs + "&tb=0", "name holds an invisible format character"},
       {"name=%zz&score=250&ex=3&cs=" + cs + "&tb=0", "malformed form body"},
       {"name=Ann&score=250&ex=3&tb=0", "field \"cs\" missing"},
       {"name=" + std::string(5000, 'a') + "&score=250&ex=3&cs=" + cs + "&tb=0", "body over 4096 bytes"},
@@ -174,6 +178,54 @@ TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
     EXPECT_EQ(post(server, upload_body("k", 6, 0, 0)).second, "refused") << s.what << ": default key";
     EXPECT_EQ(server.log().find(key), std::string::npos) << s.what;
   }
+}
+
+// A captured upload's check value covers its table and name too: sent again
+// under another name or to another table it is refused.
+TEST(LeaderboardHttp, ACapturedCheckValuePassesForNoOtherNameOrTable) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  const std::string cs = std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, 0, "Ann", 250, 3));
+  EXPECT_EQ(post(server, "name=Ann&score=250&ex=3&cs=" + cs + "&tb=0").second, "0");
+  for (const std::string& forged : {"name=Mallory&score=250&ex=3&cs=" + cs + "&tb=0",
+                                    "name=Ann&score=250&ex=3&cs=" + cs + "&tb=1",
+                                    "name=Ann+&score=250&ex=3&cs=" + cs + "&tb=0"}) {
+    EXPECT_EQ(post(server, forged), std::make_pair(403, std::string("refused"))) << forged;
+  }
+  EXPECT_EQ(fetch(server, 0), "|Ann|250|3");
+  EXPECT_EQ(fetch(server, 1), "|");
+}
+
+// A retry after a lost answer, or a replay, is answered "0" (so the game
+// stops sending it) but stored once, also across a restart; past the window,
+// or with the window at 0, the same result is stored again.
+TEST(LeaderboardHttp, AnIdenticalUploadWithinTheWindowIsStoredOnce) {
+  ServerProcess server;  // the window of 10 minutes
+  ASSERT_TRUE(server.start());
+  const std::string body = upload_body("Ann", 250, 3, 1);
+  EXPECT_EQ(post(server, body).second, "0");
+  EXPECT_EQ(post(server, body).second, "0");
+  EXPECT_EQ(post(server, upload_body("Ann", 250, 3, 2)).second, "0") << "another table is another result";
+  EXPECT_EQ(post(server, upload_body("Ann", 250, 4, 1)).second, "0") << "another extra is another result";
+  EXPECT_EQ(post(server, upload_body("Ann2", 250, 3, 1)).second, "0") << "another name is another result";
+  server.stop();
+  ASSERT_TRUE(server.start());
+  EXPECT_EQ(post(server, body).second, "0");
+  EXPECT_EQ(fetch(server, 1), "|Ann|250|3|Ann|250|4|Ann2|250|3");
+  EXPECT_EQ(fetch(server, 2), "|Ann|250|3");
+  EXPECT_NE(server.log().find("repeat of id=1 "), std::string::npos);
+
+  ServerProcess short_window({"--duplicate-window", "1"});
+  ASSERT_TRUE(short_window.start());
+  EXPECT_EQ(post(short_window, body).second, "0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(post(short_window, body).second, "0");
+  EXPECT_EQ(fetch(short_window, 1), "|Ann|250|3|Ann|250|3") << "stored again once the window is past";
+
+  ServerProcess every({"--duplicate-window", "0"});
+  ASSERT_TRUE(every.start());
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(post(every, body).second, "0");
+  EXPECT_EQ(fetch(every, 1), "|Ann|250|3|Ann|250|3");
 }
 
 }  // namespace

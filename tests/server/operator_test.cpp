@@ -1,10 +1,12 @@
 // The operator's list and delete-score commands, also while the service runs.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "check_value.h"
 #include "server_process.h"
 
 namespace {
@@ -56,6 +58,42 @@ TEST(OperatorCommands, MistakesGiveUsageAndExitStatus) {
   EXPECT_EQ(run_server_command({"delete-score", "abc", "--db", "x.db"}, out), 2);
   EXPECT_EQ(run_server_command({"--db", "x.db"}, out), 2) << "serving needs --port";
   EXPECT_EQ(run_server_command({"--port", "0", "--db", "x.db", "--bogus", "1"}, out), 2);
+}
+
+// An id past 2^63-1 names no result: it is refused, not read as the largest
+// id (which would delete a different result).
+TEST(OperatorCommands, DeleteScoreRefusesIdsPastTheLargest) {
+  TempDir dir;
+  const std::string db = dir.file("scores.db");
+  std::string out;
+  ASSERT_EQ(run_server_command({"seed", "--db", db, "--count", "1"}, out), 0);
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle, "UPDATE results SET id = 9223372036854775807", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+
+  for (const char* id : {"9223372036854775808", "18446744073709551616", "99999999999999999999999"}) {
+    EXPECT_EQ(run_server_command({"delete-score", id, "--db", db}, out), 2) << id;
+  }
+  std::string listing;
+  ASSERT_EQ(run_server_command({"list", "--table", "0", "--db", db}, listing), 0);
+  EXPECT_NE(listing.find("\t9223372036854775807\t"), std::string::npos) << listing;
+  EXPECT_EQ(run_server_command({"delete-score", "9223372036854775807", "--db", db}, out), 0);
+}
+
+// The operator's and the bench's check value is the one the service checks.
+TEST(OperatorCommands, CheckValuePrintsTheValueTheServiceAccepts) {
+  std::string out;
+  ASSERT_EQ(run_server_command({"check-value", "--name", "Zo\xC3\xAB:1", "--score", "250", "--extra", "3",
+                                "--table", "2", "--check-key", "k2"},
+                               out),
+            0);
+  EXPECT_EQ(out, std::to_string(tollix_check_value("k2", 2, "Zo\xC3\xAB:1", 250, 3)) + "\n");
+  ASSERT_EQ(run_server_command({"check-value", "--score", "5", "--extra", "0", "--table", "0"}, out), 0);
+  EXPECT_EQ(out, std::to_string(tollix_check_value(TOLLIX_DEFAULT_CHECK_KEY, 0, "", 5, 0)) + "\n")
+      << "no name is the empty name, under the key the service would use";
+  EXPECT_EQ(run_server_command({"check-value", "--name", "a", "--score", "5", "--table", "0"}, out), 2);
 }
 
 }  // namespace

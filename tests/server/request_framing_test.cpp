@@ -48,4 +48,34 @@ TEST(FrameRequest, FindsTheEndOrTheReasonToRefuse) {
   }
 }
 
+// Each of these would let a front and a parser behind it disagree on where
+// the request ends; the rest of the bytes would then run as a second request.
+TEST(FrameRequest, RefusesEveryUsualSmugglingForm) {
+  const std::string line = "POST /tollix/savescores.php? HTTP/1.1\r\nHost: a\r\n";
+  const struct {
+    const char* what;
+    std::string headers;
+  } cases[] = {
+      {"blank before the colon", "Content-Length : 5\r\n"},
+      {"tab before the colon", "Content-Length\t: 5\r\n"},
+      {"blank before the colon of an encoding", "Transfer-Encoding : chunked\r\n"},
+      {"blank inside a name", "Content Length: 5\r\n"},
+      {"line without a colon", "Content-Length 5\r\n"},
+      {"line folded onto the one before", "X-A: b\r\n Content-Length: 5\r\n"},
+      {"tab-folded line", "X-A: b\r\n\tContent-Length: 5\r\n"},
+      {"bare LF inside the header", "X-A: b\nContent-Length: 5\r\n"},
+      {"bare CR inside the header", "X-A: b\rContent-Length: 5\r\n"},
+      {"NUL in a header", std::string("X-A: b\0c\r\n", 10)},
+      {"length then encoding", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n"},
+      {"encoding then length", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n"},
+      {"length with an odd encoding", "Content-Length: 5\r\nTransfer-Encoding: xchunked\r\n"},
+      {"length with an encoding in odd case", "Content-Length: 5\r\ntRaNsFeR-eNcOdInG: chunked\r\n"},
+      {"empty name", ": 5\r\n"},
+  };
+  for (const auto& c : cases) {
+    const auto frame = frame_request(line + c.headers + "\r\nname=", 8192, 4096);
+    EXPECT_EQ(frame.status, FrameStatus::bad_header) << c.what;
+  }
+}
+
 }  // namespace

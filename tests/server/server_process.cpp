@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "check_value.h"
+#include "form.h"
 
 extern char** environ;
 
@@ -158,8 +159,12 @@ std::vector<std::string> listing_ids(const std::string& listing) {
 
 std::string upload_body(const std::string& encoded_name, long long score, long long extra, int table,
                         const std::string& key) {
+  // The check value covers the name as the service decodes it.
+  std::string name;
+  tollix_server::percent_decode(encoded_name, name);
   return "name=" + encoded_name + "&score=" + std::to_string(score) + "&ex=" + std::to_string(extra) +
-         "&cs=" + std::to_string(tollix_check_value(key, score, extra)) + "&tb=" + std::to_string(table);
+         "&cs=" + std::to_string(tollix_check_value(key, table, name, score, extra)) +
+         "&tb=" + std::to_string(table);
 }
 
 std::vector<Row> parse_rows(const std::string& body) {
@@ -186,11 +191,20 @@ std::vector<Row> parse_rows(const std::string& body) {
   return rows;
 }
 
-int connect_raw(int port) {
+int connect_raw(int port, const char* from) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   timeval tv{10, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (from != nullptr) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));

@@ -69,7 +69,9 @@ struct Row {
 // Reads a fetch answer the way the game does: "|" before every field.
 std::vector<Row> parse_rows(const std::string& body);
 
-// A raw socket to 127.0.0.1:port with a 10 s receive limit, or -1.
-int connect_raw(int port);
+// A raw socket to 127.0.0.1:port with a 10 s receive limit, or -1; `from`
+// picks another loopback source address (any of 127.0.0.0/8), so a test can
+// be several clients at once.
+int connect_raw(int port, const char* from = nullptr);
 
 }  // namespace tollix_test

@@ -36,12 +36,15 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     return store;
   }
 
-  static std::vector<int64_t> insert(Store& store, const std::vector<Upload>& uploads) {
+  // Ids of the stored results; with a window, those of repeats are the earlier result's, negated.
+  static std::vector<int64_t> insert(Store& store, const std::vector<Upload>& uploads, int64_t window = 0) {
     std::vector<const Upload*> batch;
     for (const Upload& u : uploads) batch.push_back(&u);
-    std::vector<int64_t> ids;
+    std::vector<Inserted> done;
     std::string error;
-    EXPECT_TRUE(store.insert_batch(batch, ids, error)) << error;
+    EXPECT_TRUE(store.insert_batch(batch, window, done, error)) << error;
+    std::vector<int64_t> ids;
+    for (const Inserted& d : done) ids.push_back(d.duplicate ? -d.id : d.id);
     return ids;
   }
 
@@ -172,6 +175,37 @@ TEST_P(StoreTest, SeedFillsEveryTableWithinRange) {
     }
   }
   EXPECT_EQ(total, 300u);
+}
+
+// A retry after a lost answer, or a replay, is the same result sent again:
+// within the window it is stored once, whichever node or batch it reaches.
+TEST_P(StoreTest, AnIdenticalRecentResultIsStoredOnceByEveryNode) {
+  auto node = open();
+  auto other = open();
+  ASSERT_TRUE(node && other);
+  const std::vector<int64_t> first =
+      insert(*node, {{"Ann", 250, 3, 1}, {"Ann", 250, 3, 1}, {"Ann", 250, 3, 2}, {"Ann", 250, 4, 1}}, 600);
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_GT(first[0], 0);
+  EXPECT_EQ(first[1], -first[0]) << "a repeat within the batch";
+  EXPECT_GT(first[2], 0) << "another table is another result";
+  EXPECT_GT(first[3], 0) << "another extra is another result";
+  EXPECT_EQ(insert(*other, {{"Ann", 250, 3, 1}, {"Bob", 250, 3, 1}}, 600)[0], -first[0]) << "seen by another node";
+  EXPECT_GT(insert(*other, {{"Ann", 250, 3, 1}}, 0)[0], 0) << "without a window every one is stored";
+  EXPECT_EQ(names(*node, 1), (std::vector<std::string>{"Ann", "Ann", "Bob", "Ann"}));
+
+  // Several nodes storing the same new result at the same moment keep one row.
+  std::vector<std::unique_ptr<Store>> nodes;
+  for (int i = 0; i < 4; ++i) nodes.push_back(open());
+  std::vector<std::thread> racers;
+  for (auto& n : nodes) {
+    ASSERT_TRUE(n);
+    racers.emplace_back([&n] {
+      for (int k = 0; k < 5; ++k) insert(*n, {{"Race", 7, 0, 0}}, 600);
+    });
+  }
+  for (std::thread& t : racers) t.join();
+  EXPECT_EQ(names(*node, 0), (std::vector<std::string>{"Race"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values("sqlite", "postgresql"),

@@ -19,7 +19,9 @@ std::vector<FormField> fields_for(const std::string& name, const std::string& sc
     long long e = 0;
     parse_whole_number(score, s);
     parse_whole_number(extra, e);
-    check = std::to_string(tollix_check_value(kKey, s, e));
+    long long t = 0;
+    parse_whole_number(tb, t);
+    check = std::to_string(tollix_check_value(kKey, static_cast<int>(t), name, s, e));
   }
   return {{"name", name}, {"score", score}, {"ex", extra}, {"cs", check}, {"tb", tb}};
 }
@@ -51,6 +53,16 @@ TEST(ValidateUpload, RefusesEachBadFieldWithItsReason) {
       {"DEL", fields_for("a\x7f", "1", "0", "0"), "name holds a control character"},
       {"C1 control", fields_for("a\xC2\x85", "1", "0", "0"), "name holds a control character"},
       {"bad UTF-8", fields_for("a\xFF", "1", "0", "0"), "name is not valid UTF-8"},
+      // Format characters draw nothing; the bidirectional ones reorder the names around them.
+      {"right-to-left override", fields_for("a\xE2\x80\xAE" "b", "1", "0", "0"), "name holds an invisible format character"},
+      {"left-to-right isolate", fields_for("\xE2\x81\xA6x", "1", "0", "0"), "name holds an invisible format character"},
+      {"right-to-left mark", fields_for("x\xE2\x80\x8F", "1", "0", "0"), "name holds an invisible format character"},
+      {"Arabic letter mark", fields_for("x\xD8\x9C", "1", "0", "0"), "name holds an invisible format character"},
+      {"zero-width space", fields_for("a\xE2\x80\x8B" "b", "1", "0", "0"), "name holds an invisible format character"},
+      {"byte order mark", fields_for("\xEF\xBB\xBFx", "1", "0", "0"), "name holds an invisible format character"},
+      {"soft hyphen", fields_for("a\xC2\xAD" "b", "1", "0", "0"), "name holds an invisible format character"},
+      {"tag character", fields_for("x\xF3\xA0\x81\x81", "1", "0", "0"), "name holds an invisible format character"},
+      {"visible accents and no-break space", fields_for("Zo\xC3\xAB\xC2\xA0\xE2\x82\xAC", "1", "0", "0"), ""},
       {"overlong UTF-8", fields_for("\xC0\xAF", "1", "0", "0"), "name is not valid UTF-8"},
       {"surrogate", fields_for("\xED\xA0\x80", "1", "0", "0"), "name is not valid UTF-8"},
       {"cut UTF-8", fields_for("ab\xE2\x82", "1", "0", "0"), "name is not valid UTF-8"},
@@ -73,7 +85,11 @@ TEST(ValidateUpload, RefusesEachBadFieldWithItsReason) {
       {"wrong check value", fields_for("x", "5", "0", "0", "12345"), "wrong check value"},
       {"check value text", fields_for("x", "5", "0", "0", "abc"), "wrong check value"},
       {"check value of another score",
-       fields_for("x", "6", "0", "0", std::to_string(tollix_check_value(kKey, 5, 0))), "wrong check value"},
+       fields_for("x", "6", "0", "0", std::to_string(tollix_check_value(kKey, 0, "x", 5, 0))), "wrong check value"},
+      {"check value of another name",
+       fields_for("y", "5", "0", "0", std::to_string(tollix_check_value(kKey, 0, "x", 5, 0))), "wrong check value"},
+      {"check value of another table",
+       fields_for("x", "5", "0", "1", std::to_string(tollix_check_value(kKey, 0, "x", 5, 0))), "wrong check value"},
       {"no name", {{"score", "5"}, {"ex", "0"}, {"cs", "1"}, {"tb", "0"}}, "field \"name\" missing"},
       {"no cs", {{"name", "a"}, {"score", "5"}, {"ex", "0"}, {"tb", "0"}}, "field \"cs\" missing"},
       {"score twice",

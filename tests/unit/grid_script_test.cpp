@@ -108,7 +108,7 @@ TEST(Script, LinesTheDriverCannotCarryOutAreNamedWithTheirReason) {
       {"1 background maybe", "'background' needs on or off"},
       {"1 network", "'network' needs on or off"},
       {"1 screenshot a.png b.png", "'screenshot' takes at most 1 argument"},
-      {"1 quit now", "'quit' takes at most 0 arguments"},
+      {"1 quit now", "'quit' takes no arguments"},
   };
   for (const auto& c : cases) {
     const auto lines = eng::parse_script(c.text);

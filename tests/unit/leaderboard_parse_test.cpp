@@ -125,20 +125,23 @@ TEST_F(Global, QualifiesOnlyWhileAvailableAndAboveTheLowestOfAllHundredRows) {
   EXPECT_EQ(tx::check_if_ghighscore(h.w(), 51), -1);
 }
 
-TEST(PendingName, ProtocolBreakingCharactersBecomeSlashes) {
+TEST(PendingName, ProtocolBreakingCharactersBecomeSlashesAndInvisibleOnesGo) {
   const std::pair<std::string, std::string> cases[] = {
       {"a|b", "a/b"},           {"tab\there", "tab/here"}, {"new\nline", "new/line"}, {"del\x7f", "del/"},
       {"c1\xC2\x85x", "c1/x"}, {"Zo\xC3\xAB", "Zo\xC3\xAB"}, {"", ""},                {"||", "//"},
-      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"}};
+      {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},
+      // Format characters, which the service refuses, are left out.
+      {"ab\xE2\x80\xAE" "cd", "abcd"}, {"\xEF\xBB\xBFx\xE2\x81\xA6", "x"}, {"a\xC2\xAD|b", "a/b"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(tx::pending_name(in), out) << in;
 }
 
 TEST(UploadBody, FieldsInOrderNameEncodedExtraRoundedDown) {
   const std::string key = "some-key";
   EXPECT_EQ(tx::upload_body(key, "A B&C", 120, 3.9, 2),
-            "name=A%20B%26C&score=120&ex=3&cs=" + std::to_string(tollix_check_value(key, 120, 3)) + "&tb=2");
+            "name=A%20B%26C&score=120&ex=3&cs=" + std::to_string(tollix_check_value(key, 2, "A B&C", 120, 3)) +
+                "&tb=2");
   EXPECT_EQ(tx::upload_body(key, "", 11, 0, 0),
-            "name=&score=11&ex=0&cs=" + std::to_string(tollix_check_value(key, 11, 0)) + "&tb=0");
+            "name=&score=11&ex=0&cs=" + std::to_string(tollix_check_value(key, 0, "", 11, 0)) + "&tb=0");
 }
 
 TEST_F(Global, QueueingKeepsTheTenBestUnsentResultsWithSafeNames) {
