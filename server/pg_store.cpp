@@ -67,11 +67,21 @@ const char* const kSeed =
     "  FROM s, generate_series(0, $2 - 1) AS i RETURNING tb)"
     " SELECT count(*), pg_notify('tollix_results', $5) FROM ins";
 
+// The server's notices (a shutdown's "terminating connection") go to the
+// service's log like everything else, not straight to stderr.
+void log_notice(void*, const char* message) {
+  std::string text = message;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  log_line("database: " + text);
+}
+
 // The URI's own settings come last, so they win over these defaults.
 pg_conn* connect_to(const std::string& conninfo) {
   const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
   const char* values[] = {"5", "tollix-server", conninfo.c_str(), nullptr};
-  return PQconnectdbParams(keys, values, 1);
+  pg_conn* conn = PQconnectdbParams(keys, values, 1);
+  if (conn != nullptr) PQsetNoticeProcessor(conn, log_notice, nullptr);
+  return conn;
 }
 
 // A text array literal for one parameter: every element quoted, so no name
@@ -319,6 +329,15 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t wi
     if (repeat_of[i] != SIZE_MAX) done[i] = Inserted{done[repeat_of[i]].id, true};
   }
   return true;
+}
+
+bool PgStore::ping(std::string& error) {
+  if (!ensure_connected(error)) return false;
+  PgResult r{PQexec(conn_, "SELECT 1")};
+  if (r.status() == PGRES_TUPLES_OK) return true;
+  error = pg_error(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK) note_failure();
+  return false;
 }
 
 std::vector<StoredResult> PgStore::top(int table, int limit, std::string& error) {

@@ -39,6 +39,10 @@ class PgStore : public Store {
   void watch(ChangeHandler changed) override;
   bool reachable() const override { return reachable_.load(); }
 
+  // A trivial query: false with `error` while the database cannot be
+  // reached (at once during the back-off), true again once it can.
+  bool ping(std::string& error) override;
+
  private:
   explicit PgStore(std::string conninfo);
   // Connects again after a loss, no sooner than the back-off allows.

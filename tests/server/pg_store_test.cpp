@@ -58,6 +58,34 @@ TEST(PgStore, SchemaNewerThanTheBuildIsRefused) {
   }
 }
 
+TEST(PgStore, ADatabaseRestartIsRefusedAtOnceThenRecovered) {
+  PgCluster& pg = PgCluster::shared();
+  ASSERT_TRUE(pg.ok()) << pg.error();
+  const std::string db = pg.fresh_database();
+  std::string error;
+  std::unique_ptr<Store> opened = Store::open(db, true, error);
+  ASSERT_TRUE(opened) << error;
+  auto& store = static_cast<PgStore&>(*opened);
+  EXPECT_TRUE(store.ping(error)) << error;
+  ASSERT_TRUE(pg.stop()) << pg.error();
+  const Upload upload{"lost?", 10, 0, 0};
+  std::vector<Inserted> done;
+  EXPECT_FALSE(store.insert_batch({&upload}, 0, done, error));
+  EXPECT_FALSE(store.ping(error));
+  EXPECT_FALSE(store.reachable());
+  ASSERT_TRUE(pg.start()) << pg.error();
+  // The back-off is at most 5 seconds.
+  bool back = false;
+  for (int i = 0; i < 100 && !back; ++i) {
+    back = store.ping(error);
+    if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(back) << error;
+  EXPECT_TRUE(store.reachable());
+  EXPECT_TRUE(store.insert_batch({&upload}, 0, done, error)) << error;
+  EXPECT_EQ(store.top(0, 10, error).size(), 1u) << "the upload refused while away was not stored";
+}
+
 TEST(PgStore, UnreachableServerIsAnErrorNotAHang) {
   std::string error;
   EXPECT_FALSE(Store::open("postgresql:///x?host=/nonexistent-folder&port=1", true, error));
