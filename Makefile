@@ -17,10 +17,11 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# A local leaderboard and maker service on loopback, stopped when the game ends.
+# A local leaderboard and maker service on loopback, stopped when the game ends; --dev lets it use the development
+# check key the game is built with by default.
 play: build
 	@mkdir -p "$(STORAGE)"
-	@$(BUILD)/server/tollix-server --host 127.0.0.1 --port $(PORT) --db "$(STORAGE)/local-service.db" \
+	@$(BUILD)/server/tollix-server --host 127.0.0.1 --port $(PORT) --db "$(STORAGE)/local-service.db" --dev \
 	  --maker-file server/maker.ini >"$(STORAGE)/local-service.log" 2>&1 & echo $$! >"$(BUILD)/service.pid"
 	@sleep 0.3
 	-@$(BUILD)/tollix --leaderboard-url http://127.0.0.1:$(PORT) --maker-url http://127.0.0.1:$(PORT)/vorn/

@@ -175,6 +175,8 @@ row "Simulated play without drawing (frames/s)" "$(bench BM_SimulatedPlay frames
 row "Score page frame while scrolling, median (ms)" "$(ms "$(bench BM_ScorePageScrolling median_us p50_us)")" "<" 2
 row "Service: fetches per second" "$(server "fetches per second")" ">=" 20000
 row "Service: fetch p99 (ms)" "$(server "fetch p99 (ms)")" "<" 5
+row "Service: web page of the tables per second" "$(server "web page fetches per second")" ">=" 20000
+row "Service: web page p99 (ms)" "$(server "web page p99 (ms)")" "<" 5
 row "Service: accepted uploads per second" "$(server "accepted uploads per second")" ">=" 2000
 row "Service: upload p99 (ms)" "$(server "upload p99 (ms)")" "<" 50
 row "Service: fetches/s with 5,000 idle and slow connections open" "$(server "fetches/s, ")" ">=" 20000

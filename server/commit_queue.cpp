@@ -20,8 +20,8 @@ constexpr auto kReloadGap = std::chrono::milliseconds(100);
 
 }  // namespace
 
-CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds)
-    : store_(store), cache_(cache), duplicate_window_seconds_(duplicate_window_seconds) {}
+CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds, Metrics* metrics)
+    : store_(store), cache_(cache), metrics_(metrics), duplicate_window_seconds_(duplicate_window_seconds) {}
 
 CommitQueue::~CommitQueue() { stop(); }
 
@@ -103,10 +103,57 @@ Inserted CommitQueue::submit(const Upload& upload, std::string& error) {
   return p.outcome;
 }
 
+bool CommitQueue::check_store(int timeout_ms, std::string& error) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stopping_) {
+    error = "service stopping";
+    return false;
+  }
+  const uint64_t ticket = ++checks_asked_;
+  wake_.notify_one();
+  if (!done_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return checks_done_ >= ticket; })) {
+    error = "the store did not answer within " + std::to_string(timeout_ms) + " ms";
+    return false;
+  }
+  error = check_error_;
+  return check_ok_;
+}
+
+void CommitQueue::store_batch(std::vector<Pending*>& batch) {
+  uploads_.clear();
+  for (Pending* p : batch) uploads_.push_back(p->upload);
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = store_.insert_batch(uploads_, duplicate_window_seconds_, inserted_, error);
+  if (metrics_ != nullptr) {
+    metrics_->observe_commit(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                             batch.size());
+  }
+  if (ok) {
+    std::vector<StoredResult> fresh;
+    fresh.reserve(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (inserted_[i].duplicate) continue;
+      const Upload& u = *batch[i]->upload;
+      fresh.push_back(StoredResult{inserted_[i].id, u.table, u.name, u.score, u.extra, 0});
+    }
+    cache_.add(fresh);
+  } else {
+    log_line("store failed for " + std::to_string(batch.size()) + " results: " + error, LogLevel::error);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      batch[i]->outcome = ok ? inserted_[i] : Inserted{};
+      batch[i]->error = ok ? std::string() : error;
+      batch[i]->done = true;
+    }
+  }
+  done_.notify_all();
+}
+
 void CommitQueue::run() {
   std::vector<Pending*> batch;
-  std::vector<const Upload*> uploads;
-  std::vector<Inserted> done;
   auto next_version_look = std::chrono::steady_clock::now();
   std::array<bool, kTableCount> stale{};
   for (;;) {
@@ -124,49 +171,38 @@ void CommitQueue::run() {
         log_line("tables changed by another process; cache reloaded");
       }
     }
+    uint64_t checks = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_until(lock, std::min(next_version_look, reload_due), [&] {
-        return stopping_ || !waiting_.empty() ||
+        return stopping_ || !waiting_.empty() || checks_asked_ > checks_done_ ||
                std::find(stale_.begin(), stale_.end(), true) != stale_.end();
       });
       for (size_t t = 0; t < stale.size(); ++t) stale[t] = stale[t] || stale_[t];
       stale_.fill(false);
-      if (waiting_.empty()) {
-        if (stopping_) return;
-        continue;
-      }
+      checks = checks_asked_;
       batch.clear();
       while (!waiting_.empty() && batch.size() < kMaxBatch) {
         batch.push_back(waiting_.front());
         waiting_.pop_front();
       }
-    }
-    uploads.clear();
-    for (Pending* p : batch) uploads.push_back(p->upload);
-    std::string error;
-    const bool ok = store_.insert_batch(uploads, duplicate_window_seconds_, done, error);
-    if (ok) {
-      std::vector<StoredResult> fresh;
-      fresh.reserve(batch.size());
-      for (size_t i = 0; i < batch.size(); ++i) {
-        if (done[i].duplicate) continue;
-        const Upload& u = *batch[i]->upload;
-        fresh.push_back(StoredResult{done[i].id, u.table, u.name, u.score, u.extra, 0});
-      }
-      cache_.add(fresh);
-    } else {
-      log_line("store failed for " + std::to_string(batch.size()) + " results: " + error);
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (size_t i = 0; i < batch.size(); ++i) {
-        batch[i]->outcome = ok ? done[i] : Inserted{};
-        batch[i]->error = ok ? std::string() : error;
-        batch[i]->done = true;
+      if (batch.empty() && checks == checks_done_) {
+        if (stopping_) return;
+        continue;
       }
     }
-    done_.notify_all();
+    if (!batch.empty()) store_batch(batch);
+    if (checks > checks_done_) {
+      std::string error;
+      const bool ok = store_.ping(error);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        checks_done_ = checks;
+        check_ok_ = ok;
+        check_error_ = error;
+      }
+      done_.notify_all();
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "metrics.h"
 #include "score_cache.h"
 #include "store.h"
 
@@ -18,9 +19,10 @@ namespace tollix_server {
 
 class CommitQueue {
  public:
-  // Owns no store or cache; both outlive the queue. An upload identical to
-  // one stored in the last `duplicate_window_seconds` is not stored again.
-  CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds = 600);
+  // Owns no store, cache or metrics; they outlive the queue (`metrics` may
+  // be null). An upload identical to one stored in the last
+  // `duplicate_window_seconds` is not stored again.
+  CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds = 600, Metrics* metrics = nullptr);
   ~CommitQueue();
 
   // Reads the tables into the cache and starts the writer.
@@ -32,6 +34,11 @@ class CommitQueue {
   // found to repeat one that is). Id -1 with `error` when it could not be stored.
   Inserted submit(const Upload& upload, std::string& error);
 
+  // Has the writer run the store's trivial query and says whether it
+  // answered; false with `error` when it failed or took over `timeout_ms`
+  // (a writer stuck on a locked or failing database).
+  bool check_store(int timeout_ms, std::string& error);
+
  private:
   struct Pending {
     const Upload* upload;
@@ -42,6 +49,7 @@ class CommitQueue {
 
   void run();
   void reload_cache();
+  void store_batch(std::vector<Pending*>& batch);
   void reload_table(int table);
   // Reloads the stale tables whose last reload is old enough; returns when
   // the next one held back is due.
@@ -51,6 +59,7 @@ class CommitQueue {
 
   Store& store_;
   ScoreCache& cache_;
+  Metrics* metrics_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
@@ -62,6 +71,13 @@ class CommitQueue {
   std::thread writer_;
   int64_t data_version_ = 0;
   int duplicate_window_seconds_;
+  // Store checks asked for and answered; the writer answers all waiting at once.
+  uint64_t checks_asked_ = 0;
+  uint64_t checks_done_ = 0;
+  bool check_ok_ = false;
+  std::string check_error_;
+  std::vector<const Upload*> uploads_;  // the writer's, reused
+  std::vector<Inserted> inserted_;
 };
 
 }  // namespace tollix_server

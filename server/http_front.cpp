@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "http_front_detail.h"
 #include "log.h"
@@ -50,13 +51,12 @@ std::string canned(int status, std::string_view body) {
          "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
-std::string request_words(std::string_view in) {
+RequestWords request_words(std::string_view in) {
   std::string_view line = in.substr(0, std::min(in.find("\r\n"), in.size()));
   const size_t a = std::min(line.find(' '), line.size());
-  const std::string_view method = line.substr(0, std::min<size_t>(a, 16));
   std::string_view target = a < line.size() ? line.substr(a + 1) : std::string_view{};
   target = target.substr(0, std::min(target.find(' '), target.size()));
-  return log_token(method) + " " + log_token(target.substr(0, 200));
+  return RequestWords{line.substr(0, std::min<size_t>(a, 16)), target.substr(0, 200)};
 }
 
 void wake(int fd) {
@@ -138,7 +138,8 @@ bool HttpFront::start(std::string& error) {
     // each loop gets an even share however they arrive.
     epoll_event ev{};
     ev.events = EPOLLIN;
-    if (loops_.empty()) {
+    loop->accepts = loops_.empty();
+    if (loop->accepts) {
       ev.data.fd = listen_fd_;
       epoll_ctl(loop->epoll_fd, EPOLL_CTL_ADD, listen_fd_, &ev);
     }
@@ -175,17 +176,43 @@ void HttpFront::stop() {
   }
 }
 
+size_t HttpFront::drain(int timeout_ms) {
+  draining_ = true;
+  for (auto& loop : loops_) wake(loop->wake_fd);
+  const int64_t give_up = steady_ms() + timeout_ms;
+  while (open_connections_.load() > 0 && steady_ms() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return open_connections_.load();
+}
+
+void HttpFront::stop_accepting(Loop& loop) {
+  // Closed here, on the loop that accepts, so no accept can race the close.
+  // Connections the kernel has already queued are taken first: their
+  // clients have sent, or are sending, a request.
+  accept_all(loop);
+  epoll_ctl(loop.epoll_fd, EPOLL_CTL_DEL, listen_fd_, nullptr);
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+}
+
+void HttpFront::count_refused_at_cap() {
+  ++refused_at_cap_;
+  ++refused_at_cap_total_;
+}
+
 void HttpFront::run(Loop& loop) {
   epoll_event events[256];
   loop.now_ms = steady_ms();
   int64_t next_sweep = loop.now_ms + kSweepMs;
   while (!stopping_) {
+    if (draining_ && loop.accepts && listen_fd_ >= 0) stop_accepting(loop);
     const int wait_ms = static_cast<int>(std::max<int64_t>(0, next_sweep - loop.now_ms));
     const int n = epoll_wait(loop.epoll_fd, events, 256, wait_ms);
     loop.now_ms = steady_ms();
     for (int i = 0; i < n; ++i) {
       const int fd = events[i].data.fd;
-      if (fd == listen_fd_) {
+      if (loop.accepts && fd == listen_fd_) {
         accept_all(loop);
       } else if (fd == loop.wake_fd) {
         drain_done(loop);
@@ -220,7 +247,7 @@ void HttpFront::accept_all(Loop& loop) {
         const int extra = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (extra >= 0) ::close(extra);
         spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        ++refused_at_cap_;
+        count_refused_at_cap();
         continue;
       }
       return;
@@ -233,7 +260,7 @@ void HttpFront::accept_all(Loop& loop) {
     if (open_connections_.fetch_add(1) >= settings_.max_connections) {
       --open_connections_;
       turn_away();
-      ++refused_at_cap_;
+      count_refused_at_cap();
       continue;
     }
     bool counted = false;

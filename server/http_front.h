@@ -61,6 +61,9 @@ struct Reply {
 };
 
 using RequestHandler = std::function<Reply(const RawRequest&)>;
+// Told of each request the front refuses itself, before any handler sees it.
+using RefusalObserver =
+    std::function<void(std::string_view method, std::string_view target, int status, std::string_view reason)>;
 // True for a request whose answer may wait (on a disk commit, say): it is
 // answered on a worker so the loop goes on serving its other connections.
 using BlockingTest = std::function<bool(std::string_view request)>;
@@ -77,6 +80,15 @@ class HttpFront {
   int port() const { return port_; }
   // Closes every connection; answers still being worked out are dropped.
   void stop();
+
+  // Stops accepting, closes idle connections and each busy one once its
+  // answer is sent, and waits until none is left or `timeout_ms` has passed.
+  // Returns how many connections were still open then; stop() closes them.
+  size_t drain(int timeout_ms);
+
+  void set_refusal_observer(RefusalObserver observer) { refusal_observer_ = std::move(observer); }
+  size_t open_connections() const { return open_connections_.load(); }
+  uint64_t refused_at_cap_total() const { return refused_at_cap_total_.load(); }
 
  private:
   enum class State { reading, busy, writing, draining };
@@ -110,6 +122,7 @@ class HttpFront {
   // One epoll loop and the connections it owns; only its thread touches
   // them, except the queues of arrivals and of answers from the workers.
   struct Loop {
+    bool accepts = false;  // only the first loop watches the listening socket
     int epoll_fd = -1;
     int wake_fd = -1;
     std::thread thread;
@@ -138,6 +151,8 @@ class HttpFront {
   void sweep(Loop& loop);
   void set_interest(Loop& loop, Conn& c, uint32_t events);
   void close_conn(Loop& loop, int fd);
+  void stop_accepting(Loop& loop);
+  void count_refused_at_cap();
 
   FrontSettings settings_;
   RequestHandler handler_;
@@ -146,12 +161,15 @@ class HttpFront {
   int port_ = 0;
   std::string local_ip_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> draining_{false};
+  RefusalObserver refusal_observer_;
   std::vector<std::unique_ptr<Loop>> loops_;
   std::unique_ptr<WorkerPool> pool_;
 
   size_t next_loop_ = 0;  // the accepting loop deals connections round-robin
   std::atomic<size_t> open_connections_{0};
-  std::atomic<uint64_t> refused_at_cap_{0};
+  std::atomic<uint64_t> refused_at_cap_{0};  // since the last log line about it
+  std::atomic<uint64_t> refused_at_cap_total_{0};
   std::atomic<int64_t> next_cap_log_ms_{0};
   std::mutex share_mutex_;  // accepts happen on one loop, closes on all
   std::unordered_map<AddressKey, size_t, AddressKeyHash> per_address_;

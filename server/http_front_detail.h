@@ -19,8 +19,12 @@ int64_t steady_ms();
 // one as an accepted upload.
 std::string canned(int status, std::string_view body);
 
-// Method and target of a request no handler saw, for its log line.
-std::string request_words(std::string_view in);
+// Method and target of a request no handler saw, for its log line (cut short).
+struct RequestWords {
+  std::string_view method;
+  std::string_view target;
+};
+RequestWords request_words(std::string_view in);
 
 // Wakes the loop waiting on the eventfd `fd`.
 void wake(int fd);

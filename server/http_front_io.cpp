@@ -100,7 +100,7 @@ void HttpFront::process_input(Loop& loop, int fd) {
         break;
     }
     ++c.served;
-    const bool last = c.peer_closed || c.served >= settings_.max_requests_per_connection;
+    const bool last = c.peer_closed || c.served >= settings_.max_requests_per_connection || draining_;
     const std::string_view request(c.in.data(), frame.length);
     if (!may_block_ || !may_block_(request)) {
       RawRequest raw{request, &c.peer, last};
@@ -133,8 +133,14 @@ void HttpFront::process_input(Loop& loop, int fd) {
 }
 
 void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason) {
-  log_line(c.peer.ip + " " + request_words(c.in) + " " + std::to_string(status) + " refused: " +
-           std::string(reason));
+  const RequestWords words = request_words(c.in);
+  LogRecord(LogLevel::warn)
+      .str("client", c.peer.ip)
+      .str("method", words.method)
+      .str("route", words.target.substr(0, words.target.find('?')))
+      .num("status", status)
+      .str("reason", reason);
+  if (refusal_observer_) refusal_observer_(words.method, words.target, status, reason);
   c.in.clear();
   c.out = canned(status, "refused");
   c.close_after_write = true;
@@ -218,10 +224,17 @@ void HttpFront::drain_done(Loop& loop) {
 void HttpFront::sweep(Loop& loop) {
   std::vector<int> expired;
   for (auto& [fd, c] : loop.conns) {
-    if (c->state == State::busy || loop.now_ms < c->deadline_ms) continue;
+    // While draining, a connection waiting for its next request has had its
+    // last answer; one that has not sent its first yet keeps its time.
+    const bool idle = c->state == State::reading && c->in.empty() && c->served > 0;
+    if (c->state == State::busy || (loop.now_ms < c->deadline_ms && !(draining_ && idle))) continue;
     if (c->state == State::reading && !c->in.empty()) {
-      log_line(c->peer.ip + " " + request_words(c->in) + " closed: request incomplete after " +
-               std::to_string(settings_.request_timeout_ms) + " ms");
+      const RequestWords words = request_words(c->in);
+      LogRecord(LogLevel::warn)
+          .str("client", c->peer.ip)
+          .str("method", words.method)
+          .str("route", words.target.substr(0, words.target.find('?')))
+          .str("reason", "closed: request incomplete after " + std::to_string(settings_.request_timeout_ms) + " ms");
     }
     expired.push_back(fd);
   }
@@ -231,11 +244,13 @@ void HttpFront::sweep(Loop& loop) {
       next_cap_log_ms_.compare_exchange_strong(due, loop.now_ms + 1000)) {
     if (const uint64_t n = refused_at_cap_.exchange(0)) {
       log_line("connection cap " + std::to_string(settings_.max_connections) + " reached: refused " +
-               std::to_string(n) + " connections");
+                   std::to_string(n) + " connections",
+               LogLevel::warn);
     }
     if (const uint64_t n = refused_over_share_.exchange(0)) {
       log_line("share of " + std::to_string(settings_.connections_per_address) +
-               " connections per address reached: refused " + std::to_string(n) + " connections");
+                   " connections per address reached: refused " + std::to_string(n) + " connections",
+               LogLevel::warn);
     }
   }
 }

@@ -1,4 +1,4 @@
-// The operator's commands: list a table, delete a result, seed a test database, a check value.
+// The operator's commands: list a table, delete a result, seed a test database, a check value, back up.
 #include "operator_commands.h"
 
 #include <chrono>
@@ -6,7 +6,9 @@
 
 #include "check_value.h"
 #include "log.h"
-#include "serve.h"
+#include "check_key.h"
+#include "pg_store.h"
+#include "sqlite_backup.h"
 #include "store.h"
 
 namespace tollix_server {
@@ -73,9 +75,34 @@ int run_seed(const Options& o) {
   return 0;
 }
 
+int run_backup(const Options& o) {
+  if (is_postgres_uri(o.db)) {
+    std::fprintf(stderr, "backup copies an SQLite file; back up a PostgreSQL database with pg_dump\n");
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  long long results = 0;
+  if (!backup_database(o.db, o.backup_to, results, error)) {
+    std::fprintf(stderr, "backup failed: %s\n", error.c_str());
+    return 1;
+  }
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("backed up %lld results to %s in %.2f s\n", results, o.backup_to.c_str(), secs);
+  return 0;
+}
+
 int run_check_value(const Options& o) {
-  std::printf("%lld\n", static_cast<long long>(tollix_check_value(resolve_check_key(o), o.table, o.name,
-                                                                     o.score, o.extra)));
+  // Only prints a value: the development key may serve for it.
+  Options dev = o;
+  dev.dev = true;
+  std::string key;
+  std::string error;
+  if (!resolve_check_key(dev, key, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%lld\n", static_cast<long long>(tollix_check_value(key, o.table, o.name, o.score, o.extra)));
   return 0;
 }
 

@@ -1,178 +1,186 @@
-// Command line of tollix-server: serving and the operator's commands.
+// Command line and configuration file of tollix-server: serving and the operator's commands.
 #include "options.h"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <iostream>
 #include <thread>
+
+#ifndef TOLLIX_VERSION
+#define TOLLIX_VERSION "unknown"
+#endif
 
 namespace tollix_server {
 
 namespace {
 
-bool read_int(const std::string& flag, const std::string& text, long long low, long long high,
-              long long& out, std::string& error) {
-  // Exact: a number past the range of long long is refused, not read as the
-  // largest one (delete-score 2^63 must not delete id 2^63-1).
-  long long v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) {
-    error = flag + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-    return false;
-  }
-  out = v;
-  return true;
+// Usage mistakes exit with 2, as before CLI11 took over the parsing.
+constexpr int kUsageStatus = 2;
+
+std::string check_cidr(const std::string& text) {
+  Cidr range;
+  return parse_cidr(text, range) ? std::string() : "not an address or address range (CIDR): " + text;
+}
+
+// Settings given in seconds on the command line, kept in milliseconds.
+struct Seconds {
+  int idle = 5;
+  int request = 10;
+  int drain = 10;
+};
+
+void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::string>& proxies,
+                       std::vector<std::string>& admin, std::string& log_format) {
+  app.add_option("--db", o.db,
+                 "the results: an SQLite file (created when missing), or a postgresql:// URI to share one "
+                 "database among several nodes")
+      ->type_name("DB");
+  app.add_option("--host", o.front.host, "address to listen on")->capture_default_str();
+  app.add_option("--port", o.front.port, "port to listen on, 0 for any free one")
+      ->check(CLI::Range(0, 65535))->type_name("P");
+  app.add_option("--check-key", o.check_key, "upload check key (better: --check-key-file or TOLLIX_CHECK_KEY)")
+      ->type_name("KEY");
+  app.add_option("--check-key-file", o.check_key_file, "file holding the check key (a systemd credential)")
+      ->type_name("FILE");
+  app.add_flag("--dev", o.dev, "allow the development check key: a local test service, never a public one");
+  app.add_option("--max-score", o.limits.max_score, "highest score accepted")
+      ->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX / 2)))->capture_default_str();
+  app.add_option("--max-extra", o.limits.max_extra, "highest extra value accepted")
+      ->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX / 2)))->capture_default_str();
+  app.add_option("--rate-limit", o.rate_limit, "uploads a minute per client address, 0 for no limit")
+      ->check(CLI::Range(0, 1000000000))->capture_default_str();
+  app.add_option("--trusted-proxy", proxies,
+                 "a reverse proxy (address or CIDR range, repeatable) whose X-Forwarded-For or Forwarded "
+                 "header names the client")
+      ->check(check_cidr)->type_name("CIDR");
+  app.add_option("--admin-allow", admin,
+                 "who may read /healthz and /metrics (address or CIDR range, repeatable; loopback when not given)")
+      ->check(check_cidr)->type_name("CIDR");
+  app.add_option("--duplicate-window", o.duplicate_window_seconds,
+                 "seconds in which an identical upload is answered but not stored again, 0 to store every one")
+      ->check(CLI::Range(0, 86400 * 365))->capture_default_str();
+  app.add_option("--connections-per-address", o.front.connections_per_address,
+                 "open connections one client address may hold (trusted proxies are not bound)")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--maker-file", o.maker_file, "maker message and game counts (key = value lines)")->type_name("FILE");
+  app.add_option("--io-threads", o.front.io_threads, "event loops serving the connections (half the cores, 2 to 8)")
+      ->check(CLI::Range(1, 256));
+  app.add_option("--workers", o.front.workers, "threads storing uploads (2 per core, 8 to 64)")
+      ->check(CLI::Range(1, 1024));
+  app.add_option("--max-connections", o.front.max_connections, "open connections; more are refused at once")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--idle-timeout", s.idle, "seconds a kept-alive connection may sit idle")
+      ->check(CLI::Range(1, 3600))->capture_default_str();
+  app.add_option("--request-timeout", s.request, "seconds to receive a whole request or send an answer")
+      ->check(CLI::Range(1, 3600))->capture_default_str();
+  app.add_option("--drain-timeout", s.drain, "seconds to finish the requests under way after SIGTERM")
+      ->check(CLI::Range(1, 3600))->capture_default_str();
+  app.add_option("--log-format", log_format, "text (logfmt) or json")
+      ->check(CLI::IsMember({"text", "json"}))->capture_default_str();
+}
+
+CLI::App* add_db(CLI::App& sub, Options& o) {
+  sub.add_option("--db", o.db, "the results: an SQLite file or a postgresql:// URI")->required()->type_name("DB");
+  return &sub;
 }
 
 }  // namespace
 
-const char* usage_text() {
-  return "usage:\n"
-         "  tollix-server --port P --db DB [--host 127.0.0.1] [settings]\n"
-         "  tollix-server list --table N --db DB [--limit 100]\n"
-         "  tollix-server delete-score ID --db DB\n"
-         "  tollix-server seed --db DB [--count 1000000] [--seed 1]\n"
-         "  tollix-server check-value --name N --score S --extra E --table T\n"
-         "      prints the check value of that upload under the service's key\n"
-         "DB is an SQLite file, or a postgresql:// URI to share one database among several nodes\n"
-         "settings:\n"
-         "  --check-key KEY        upload check key (better: environment TOLLIX_CHECK_KEY)\n"
-         "  --max-score N          highest score accepted (10000000)\n"
-         "  --max-extra N          highest extra value accepted (100000)\n"
-         "  --rate-limit N         uploads a minute per client address, 0 for no limit (30)\n"
-         "  --duplicate-window S   seconds in which an identical upload is answered but not\n"
-         "                         stored again, 0 to store every one (600)\n"
-         "  --connections-per-address N\n"
-         "                         open connections one client address may hold (64)\n"
-         "  --maker-file FILE      maker message and game counts (key = value lines)\n"
-         "  --io-threads N         event loops serving the connections (half the cores, 2 to 8)\n"
-         "  --workers N            threads storing uploads (2 per core, 8 to 64)\n"
-         "  --max-connections N    open connections; more are refused at once (10000)\n"
-         "  --idle-timeout S       seconds a kept-alive connection may sit idle (5)\n"
-         "  --request-timeout S    seconds to receive a whole request or send an answer (10)\n";
-}
-
-bool parse_options(const std::vector<std::string>& args, Options& o, std::string& error) {
+int parse_options(int argc, const char* const* argv, Options& o) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   o.front.workers = std::min<size_t>(64, std::max<size_t>(8, 2 * cores));
   o.front.io_threads = std::min<size_t>(8, std::max<size_t>(2, cores / 2));
-  size_t i = 0;
-  if (!args.empty()) {
-    const std::string& first = args[0];
-    if (first == "list") {
-      o.command = Command::list;
-      i = 1;
-    } else if (first == "seed") {
-      o.command = Command::seed;
-      i = 1;
-    } else if (first == "delete-score") {
-      o.command = Command::delete_score;
-      if (args.size() < 2 || !read_int("delete-score", args[1], 1, INT64_MAX, o.id, error)) {
-        if (error.empty()) error = "delete-score needs the id of a result";
-        return false;
-      }
-      i = 2;
-    } else if (first == "check-value") {
-      o.command = Command::check_value;
-      i = 1;
-    } else if (first == "--help" || first == "-h" || first == "help") {
-      o.command = Command::help;
-      return true;
-    }
+
+  CLI::App app("tollix-server: the Tollix leaderboard and maker message service.\n"
+               "Serves with --port P --db DB; the commands below are the operator's.",
+               "tollix-server");
+  app.set_version_flag("--version", TOLLIX_VERSION);
+  app.set_config("--config", "", "read these settings from FILE (key = value lines; the command line wins)")
+      ->type_name("FILE");
+  app.allow_config_extras(CLI::config_extras_mode::error);
+
+  Seconds seconds;
+  std::vector<std::string> proxies;
+  std::vector<std::string> admin;
+  std::string log_format = "text";
+  add_serve_options(app, o, seconds, proxies, admin, log_format);
+
+  CLI::App* list = add_db(*app.add_subcommand("list", "list a table, best first"), o);
+  list->add_option("--table", o.table, "table 0, 1 or 2")->required()->check(CLI::Range(0, kTableCount - 1));
+  list->add_option("--limit", o.limit, "rows to list")->check(CLI::Range(1LL, static_cast<long long>(INT64_MAX)))->capture_default_str();
+
+  CLI::App* del = add_db(*app.add_subcommand("delete-score", "remove a cheated result"), o);
+  // Read exactly: a number past the range of long long is refused, not
+  // taken as the largest one (which would delete a different result).
+  del->add_option("id", o.id, "the result's id (see list)")
+      ->required()
+      ->check(
+          [](const std::string& text) {
+            long long v = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            return ec == std::errc() && end == text.data() + text.size() && v >= 1 ? std::string()
+                                                                                  : "not the id of a result: " + text;
+          },
+          "ID");
+
+  CLI::App* seed = add_db(*app.add_subcommand("seed", "add made-up results to a test database"), o);
+  seed->add_option("--count", o.count, "results to add")->check(CLI::Range(1LL, 100000000LL))->capture_default_str();
+  seed->add_option("--seed", o.seed, "random seed")->capture_default_str();
+
+  CLI::App* check = app.add_subcommand("check-value", "print the check value of an upload under the service's key");
+  check->add_option("--name", o.name, "the name, as the game sends it before encoding");
+  check->add_option("--score", o.score, "the score")->required()->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX)));
+  check->add_option("--extra", o.extra, "the extra value")->required()->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX)));
+  check->add_option("--table", o.table, "table 0, 1 or 2")->required()->check(CLI::Range(0, kTableCount - 1));
+  check->add_option("--check-key", o.check_key, "the key (else --check-key-file or TOLLIX_CHECK_KEY)")->type_name("KEY");
+  check->add_option("--check-key-file", o.check_key_file, "file holding the key")->type_name("FILE");
+
+  CLI::App* backup = add_db(*app.add_subcommand("backup", "copy a database consistently, also while served"), o);
+  backup->add_option("--to", o.backup_to, "the copy (replaced when it exists)")->required()->type_name("FILE");
+
+  // "help" as a first word, as the earlier command line took it.
+  std::vector<const char*> args(argv, argv + argc);
+  if (args.size() > 1 && std::string(args[1]) == "help") args[1] = "--help";
+  try {
+    app.parse(static_cast<int>(args.size()), args.data());
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help, --version
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "tollix-server: %s\nRun tollix-server --help for the options.\n", e.what());
+    return kUsageStatus;
   }
-  bool port_given = false;
-  for (; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (i + 1 >= args.size()) {
-      error = flag.rfind("--", 0) == 0 ? flag + " needs a value" : "unexpected " + flag;
-      return false;
-    }
-    const std::string& value = args[++i];
-    long long v = 0;
-    bool ok = true;
-    if (flag == "--db") {
-      o.db = value;
-    } else if (flag == "--host") {
-      o.front.host = value;
-    } else if (flag == "--port") {
-      ok = read_int(flag, value, 0, 65535, v, error);
-      o.front.port = static_cast<int>(v);
-      port_given = true;
-    } else if (flag == "--check-key") {
-      o.check_key = value;
-      o.check_key_given = true;
-    } else if (flag == "--max-score") {
-      ok = read_int(flag, value, 0, INT64_MAX / 2, o.limits.max_score, error);
-    } else if (flag == "--max-extra") {
-      ok = read_int(flag, value, 0, INT64_MAX / 2, o.limits.max_extra, error);
-    } else if (flag == "--rate-limit") {
-      ok = read_int(flag, value, 0, 1000000000, v, error);
-      o.rate_limit = static_cast<int>(v);
-    } else if (flag == "--duplicate-window") {
-      ok = read_int(flag, value, 0, 86400 * 365, v, error);
-      o.duplicate_window_seconds = static_cast<int>(v);
-    } else if (flag == "--connections-per-address") {
-      ok = read_int(flag, value, 1, 1000000, v, error);
-      o.front.connections_per_address = static_cast<size_t>(v);
-    } else if (flag == "--name") {
-      o.name = value;
-    } else if (flag == "--score") {
-      ok = read_int(flag, value, 0, INT64_MAX, o.score, error);
-    } else if (flag == "--extra") {
-      ok = read_int(flag, value, 0, INT64_MAX, o.extra, error);
-    } else if (flag == "--maker-file") {
-      o.maker_file = value;
-    } else if (flag == "--io-threads") {
-      ok = read_int(flag, value, 1, 256, v, error);
-      o.front.io_threads = static_cast<size_t>(v);
-    } else if (flag == "--workers") {
-      ok = read_int(flag, value, 1, 1024, v, error);
-      o.front.workers = static_cast<size_t>(v);
-    } else if (flag == "--max-connections") {
-      ok = read_int(flag, value, 1, 1000000, v, error);
-      o.front.max_connections = static_cast<size_t>(v);
-    } else if (flag == "--idle-timeout") {
-      ok = read_int(flag, value, 1, 3600, v, error);
-      o.front.idle_timeout_ms = static_cast<int>(v * 1000);
-    } else if (flag == "--request-timeout") {
-      ok = read_int(flag, value, 1, 3600, v, error);
-      o.front.request_timeout_ms = static_cast<int>(v * 1000);
-    } else if (flag == "--table") {
-      ok = read_int(flag, value, 0, kTableCount - 1, v, error);
-      o.table = static_cast<int>(v);
-    } else if (flag == "--limit") {
-      ok = read_int(flag, value, 1, INT64_MAX, o.limit, error);
-    } else if (flag == "--count") {
-      ok = read_int(flag, value, 1, 100000000, o.count, error);
-    } else if (flag == "--seed") {
-      ok = read_int(flag, value, 0, 4294967295LL, v, error);
-      o.seed = static_cast<unsigned>(v);
-    } else {
-      error = "unknown option " + flag;
-      return false;
-    }
-    if (!ok) return false;
+
+  if (list->parsed()) o.command = Command::list;
+  if (del->parsed()) o.command = Command::delete_score;
+  if (seed->parsed()) o.command = Command::seed;
+  if (backup->parsed()) o.command = Command::backup;
+  if (check->parsed()) o.command = Command::check_value;
+  o.front.idle_timeout_ms = seconds.idle * 1000;
+  o.front.request_timeout_ms = seconds.request * 1000;
+  o.drain_timeout_ms = seconds.drain * 1000;
+  parse_log_format(log_format, o.log_format);
+  std::string error;
+  o.trusted_proxies.add_all(proxies, error);
+  if (admin.empty()) {
+    o.admin_allow = CidrSet::loopback();
+  } else {
+    o.admin_allow.add_all(admin, error);
   }
-  if (o.command == Command::check_value) {
-    if (o.score < 0 || o.extra < 0 || o.table < 0) {
-      error = "check-value needs --score S, --extra E and --table T (and --name N, empty when not given)";
-      return false;
-    }
-    return true;
+
+  if (o.command == Command::serve) {
+    if (o.db.empty()) error = "--db FILE or --db postgresql://... is required";
+    else if (app.count("--port") == 0) error = "--port P is required (0 picks a free port)";
+    else if (!o.check_key.empty() && !o.check_key_file.empty()) error = "give --check-key or --check-key-file, not both";
   }
-  if (o.db.empty()) {
-    error = "--db FILE or --db postgresql://... is required";
-    return false;
+  if (!error.empty()) {
+    std::fprintf(stderr, "tollix-server: %s\nRun tollix-server --help for the options.\n", error.c_str());
+    return kUsageStatus;
   }
-  if (o.command == Command::serve && !port_given) {
-    error = "--port P is required (0 picks a free port)";
-    return false;
-  }
-  if (o.command == Command::list && o.table < 0) {
-    error = "list needs --table N (0, 1 or 2)";
-    return false;
-  }
-  return true;
+  return -1;
 }
 
 }  // namespace tollix_server

@@ -1,15 +1,17 @@
-// Command line of tollix-server: serving and the operator's commands.
+// Command line and configuration file of tollix-server: serving and the operator's commands.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "http_front.h"
+#include "log.h"
+#include "net_address.h"
 #include "validate.h"
 
 namespace tollix_server {
 
-enum class Command { serve, delete_score, list, seed, check_value, help };
+enum class Command { serve, delete_score, list, seed, check_value, backup };
 
 struct Options {
   Command command = Command::serve;
@@ -19,21 +21,27 @@ struct Options {
   int rate_limit = 30;
   int duplicate_window_seconds = 600;  // an identical upload within it is not stored again
   std::string maker_file;
-  std::string check_key;  // from --check-key; the environment is read later
-  bool check_key_given = false;
+  std::string check_key;       // from --check-key; the environment is read later
+  std::string check_key_file;  // from --check-key-file
+  bool dev = false;            // the development key is allowed
+  CidrSet trusted_proxies;
+  CidrSet admin_allow;         // who may read /healthz and /metrics
+  LogFormat log_format = LogFormat::text;
+  int drain_timeout_ms = 10000;
   long long id = -1;         // delete-score
   int table = -1;            // list
   long long limit = 100;     // list
   long long count = 1000000; // seed
   unsigned seed = 1;         // seed
+  std::string backup_to;     // backup
   std::string name;          // check-value
   long long score = -1;      // check-value
   long long extra = -1;      // check-value
 };
 
-// Fills `options`; on a mistake returns false with `error` saying what.
-bool parse_options(const std::vector<std::string>& args, Options& options, std::string& error);
-
-const char* usage_text();
+// Reads the command line (and the --config file it names) into `options`.
+// Returns -1 when the program should go on; otherwise the exit status, after
+// help or the version has been printed on stdout or a mistake on stderr.
+int parse_options(int argc, const char* const* argv, Options& options);
 
 }  // namespace tollix_server

@@ -41,7 +41,7 @@ class PgStore : public Store {
 
   // A trivial query: false with `error` while the database cannot be
   // reached (at once during the back-off), true again once it can.
-  bool ping(std::string& error);
+  bool ping(std::string& error) override;
 
  private:
   explicit PgStore(std::string conninfo);

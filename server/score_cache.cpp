@@ -22,6 +22,7 @@ std::string render_table(const std::vector<StoredResult>& rows) {
 
 ScoreCache::ScoreCache() {
   for (auto& a : answers_) a = std::make_shared<const std::string>("|");
+  made_.fill(std::chrono::steady_clock::now());
 }
 
 void ScoreCache::load(int table, std::vector<StoredResult> rows) {
@@ -30,6 +31,8 @@ void ScoreCache::load(int table, std::vector<StoredResult> rows) {
   std::lock_guard<std::mutex> lock(mutex_);
   rows_[static_cast<size_t>(table)] = std::move(rows);
   answers_[static_cast<size_t>(table)] = std::move(answer);
+  made_[static_cast<size_t>(table)] = std::chrono::steady_clock::now();
+  version_.fetch_add(1, std::memory_order_release);
 }
 
 void ScoreCache::add(const std::vector<StoredResult>& fresh) {
@@ -45,7 +48,10 @@ void ScoreCache::add(const std::vector<StoredResult>& fresh) {
     changed[static_cast<size_t>(r.table)] = true;
   }
   for (size_t t = 0; t < changed.size(); ++t) {
-    if (changed[t]) answers_[t] = std::make_shared<const std::string>(render_table(rows_[t]));
+    if (!changed[t]) continue;
+    answers_[t] = std::make_shared<const std::string>(render_table(rows_[t]));
+    made_[t] = std::chrono::steady_clock::now();
+    version_.fetch_add(1, std::memory_order_release);
   }
 }
 
@@ -63,6 +69,14 @@ std::shared_ptr<const std::string> ScoreCache::answer(int table) const {
 std::vector<StoredResult> ScoreCache::rows(int table) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return rows_[static_cast<size_t>(table)];
+}
+
+std::array<double, kTableCount> ScoreCache::ages_seconds() const {
+  const auto now = std::chrono::steady_clock::now();
+  std::array<double, kTableCount> ages{};
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t t = 0; t < ages.size(); ++t) ages[t] = std::chrono::duration<double>(now - made_[t]).count();
+  return ages;
 }
 
 }  // namespace tollix_server

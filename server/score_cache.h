@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,10 +39,19 @@ class ScoreCache {
 
   std::vector<StoredResult> rows(int table) const;
 
+  // Goes up whenever a table changes; lets a page of all tables be remade
+  // only when needed.
+  uint64_t version() const { return version_.load(std::memory_order_acquire); }
+
+  // Seconds since each table's answer was last made, from the store or new results.
+  std::array<double, kTableCount> ages_seconds() const;
+
  private:
   mutable std::mutex mutex_;
   std::array<std::vector<StoredResult>, kTableCount> rows_;
   std::array<std::shared_ptr<const std::string>, kTableCount> answers_;
+  std::array<std::chrono::steady_clock::time_point, kTableCount> made_;
+  std::atomic<uint64_t> version_{0};
 };
 
 }  // namespace tollix_server

@@ -6,32 +6,18 @@
 
 #include <cstdlib>
 
-#include "check_value.h"
+#include "check_key.h"
 #include "commit_queue.h"
 #include "http_front.h"
 #include "log.h"
 #include "maker_file.h"
+#include "metrics.h"
 #include "rate_limiter.h"
 #include "score_cache.h"
 #include "service_app.h"
 #include "store.h"
 
 namespace tollix_server {
-
-// The key itself is never written anywhere; only where it came from.
-std::string resolve_check_key(const Options& o) {
-  if (o.check_key_given) {
-    log_line("check key: from --check-key");
-    return o.check_key;
-  }
-  const char* env = std::getenv("TOLLIX_CHECK_KEY");
-  if (env != nullptr && *env != '\0') {
-    log_line("check key: from TOLLIX_CHECK_KEY");
-    return env;
-  }
-  log_line("check key: development default (set TOLLIX_CHECK_KEY for real players)");
-  return TOLLIX_DEFAULT_CHECK_KEY;
-}
 
 namespace {
 
@@ -58,6 +44,7 @@ size_t fit_connection_cap(size_t wanted) {
 }  // namespace
 
 int run_serve(const Options& o) {
+  set_log_format(o.log_format);
   // Signals are taken by sigwait below; every thread started from here on
   // inherits the mask, so none of them is interrupted.
   sigset_t stop_signals;
@@ -71,15 +58,21 @@ int run_serve(const Options& o) {
   signal(SIGXFSZ, SIG_IGN);
 
   std::string error;
-  std::unique_ptr<Store> store = Store::open(o.db, true, error);
-  if (!store) {
-    log_line("cannot open database " + db_for_log(o.db) + ": " + error);
+  AppSettings app_settings;
+  if (!resolve_check_key(o, app_settings.check_key, error)) {
+    log_line(error, LogLevel::error);
     return 1;
   }
+  std::unique_ptr<Store> store = Store::open(o.db, true, error);
+  if (!store) {
+    log_line("cannot open database " + db_for_log(o.db) + ": " + error, LogLevel::error);
+    return 1;
+  }
+  Metrics metrics;
   ScoreCache cache;
-  CommitQueue commits(*store, cache, o.duplicate_window_seconds);
+  CommitQueue commits(*store, cache, o.duplicate_window_seconds, &metrics);
   if (!commits.start(error)) {
-    log_line("cannot read the tables: " + error);
+    log_line("cannot read the tables: " + error, LogLevel::error);
     return 1;
   }
   RateLimiter limiter(o.rate_limit);
@@ -87,22 +80,37 @@ int run_serve(const Options& o) {
 
   FrontSettings front_settings = o.front;
   front_settings.max_connections = fit_connection_cap(front_settings.max_connections);
+  // A trusted proxy carries many players' connections: no per-address share for it.
+  front_settings.share_exempt = [proxies = o.trusted_proxies](const std::string& ip) { return proxies.contains(ip); };
+  // Uploads wait for their commit and the store check for the writer, so
+  // they go to the workers; the rest comes from memory and is answered on
+  // the loops. The front is made before the app, which reads its counters.
+  std::unique_ptr<ServiceApp> app;
+  HttpFront front(
+      front_settings, [&app](const RawRequest& r) { return app->handle(r); }, &ServiceApp::may_block);
+  front.set_refusal_observer([&metrics](std::string_view method, std::string_view target, int status,
+                                        std::string_view reason) {
+    metrics.count_request(route_of(target.substr(0, target.find('?'))), status);
+    if (method == "POST") metrics.count_refusal(reason);
+  });
 
-  AppSettings app_settings;
   app_settings.limits = o.limits;
-  app_settings.check_key = resolve_check_key(o);
   app_settings.keep_alive_seconds = front_settings.idle_timeout_ms / 1000;
   app_settings.max_requests_per_connection = front_settings.max_requests_per_connection;
   app_settings.max_body_bytes = front_settings.max_body_bytes;
-  ServiceApp app(app_settings, cache, commits, limiter, maker);
+  app_settings.trusted_proxies = o.trusted_proxies;
+  app_settings.admin_allow = o.admin_allow;
+  app_settings.gauges = [&front, &cache] {
+    Gauges g;
+    g.open_connections = front.open_connections();
+    g.refused_at_cap = front.refused_at_cap_total();
+    g.table_age_seconds = cache.ages_seconds();
+    return g;
+  };
+  app = std::make_unique<ServiceApp>(app_settings, cache, commits, limiter, maker, metrics);
 
-  // Uploads wait for their commit, so they go to the workers; fetches and the
-  // maker's answers come from memory and are answered on the loops.
-  HttpFront front(
-      front_settings, [&app](const RawRequest& r) { return app.handle(r); },
-      [](std::string_view request) { return request.substr(0, 5) == "POST "; });
   if (!front.start(error)) {
-    log_line(error);
+    log_line(error, LogLevel::error);
     return 1;
   }
   log_line("listening on " + front_settings.host + ":" + std::to_string(front.port()) + " (" +
@@ -113,7 +121,12 @@ int run_serve(const Options& o) {
 
   int sig = 0;
   sigwait(&stop_signals, &sig);
-  log_line(std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+  log_line(std::string("draining on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM") + " (at most " +
+           std::to_string(o.drain_timeout_ms / 1000) + " s)");
+  const size_t left = front.drain(o.drain_timeout_ms);
+  if (left > 0) log_line(std::to_string(left) + " connections still open at the drain time-out; closing them", LogLevel::warn);
+  // Workers still running finish first, so every upload already answered "0"
+  // or about to be is committed before the writer stops.
   front.stop();
   commits.stop();
   log_line("stopped");

@@ -177,6 +177,11 @@ int SqliteStore::delete_result(int64_t id, std::string& error) {
   return sqlite3_changes(db_) > 0 ? 1 : 0;
 }
 
+bool SqliteStore::ping(std::string& error) {
+  if (!exec("BEGIN IMMEDIATE", error)) return false;
+  return exec("ROLLBACK", error);
+}
+
 int64_t SqliteStore::data_version() {
   std::string error;
   sqlite3_stmt* stmt = prepare("PRAGMA data_version", error);

@@ -19,6 +19,8 @@ class SqliteStore : public Store {
                     std::vector<Inserted>& done, std::string& error) override;
   std::vector<StoredResult> top(int table, int limit, std::string& error) override;
   int delete_result(int64_t id, std::string& error) override;
+  // Takes and gives back the write lock, which a stuck writer elsewhere holds.
+  bool ping(std::string& error) override;
   int64_t data_version() override;
   bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) override;
 

@@ -58,6 +58,10 @@ class Store {
   // 1 when deleted, 0 when no such id, -1 on a database error.
   virtual int delete_result(int64_t id, std::string& error) = 0;
 
+  // A trivial query that shows the store can take results now: false with
+  // `error` when it cannot (locked past the busy time, failing, gone).
+  virtual bool ping(std::string& error) = 0;
+
   // Changes whenever another connection (an operator command) has committed,
   // for stores that do not tell of it through watch().
   virtual int64_t data_version() = 0;

@@ -56,7 +56,7 @@ seed_secs=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.1f", b - a
 python3 "$here/make_bodies.py" 400000 "$key" "$work/bodies.txt" "$bin"
 
 # wrk and the held connections all come from 127.0.0.1: its share is the whole cap.
-TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/bench.db" --rate-limit 1000000000 \
+TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/bench.db" --rate-limit 1000000000 --dev \
   --connections-per-address 10000 \
   2> "$work/server.log" &
 server_pid=$!
@@ -68,12 +68,16 @@ echo "fetches ($duration)..."
 run_wrk "$base/tollix/getscores.php?tb=0"
 fetch_rate=$rate fetch_p99=$p99_ms fetch_errors=$errors
 
+echo "web page of the tables ($duration)..."
+run_wrk "$base/tollix/"
+page_rate=$rate page_p99=$p99_ms page_errors=$errors
+
 echo "uploads ($duration)..."
-stored_before=$(grep -c ' stored id=' "$work/server.log" || true)
+stored_before=$(grep -c 'route=/tollix/savescores.php status=200 ' "$work/server.log" || true)
 TOLLIX_BENCH_NODES="127.0.0.1:$port" TOLLIX_BENCH_BODIES="$work/bodies.txt" TOLLIX_BENCH_THREADS=4 \
   run_wrk -s "$here/nodes.lua" "$base"
 upload_rate=$good_rate upload_p99=$p99_ms upload_errors=$errors
-stored=$(( $(grep -c ' stored id=' "$work/server.log" || true) - stored_before ))
+stored=$(( $(grep -c 'route=/tollix/savescores.php status=200 ' "$work/server.log" || true) - stored_before ))
 
 echo "fetches with $idle idle and $slow slow connections held open ($duration)..."
 python3 "$here/hold_connections.py" "$port" "$idle" "$slow" > /dev/null &
@@ -111,6 +115,8 @@ echo "tollix-server benchmark: $seed_count stored results (seeded in ${seed_secs
 printf "%-44s %12s   %-12s %s\n" "measure" "value" "target" ""
 printf "%-44s %12s   %-12s %s\n" "fetches per second" "$fetch_rate" ">= 20000" "$(verdict "$fetch_rate" 20000 '>=')"
 printf "%-44s %12s   %-12s %s\n" "fetch p99 (ms)" "$fetch_p99" "< 5" "$(verdict "$fetch_p99" 5 '<')"
+printf "%-44s %12s   %-12s %s\n" "web page fetches per second" "$page_rate" ">= 20000" "$(verdict "$page_rate" 20000 '>=')"
+printf "%-44s %12s   %-12s %s\n" "web page p99 (ms)" "$page_p99" "< 5" "$(verdict "$page_p99" 5 '<')"
 printf "%-44s %12s   %-12s %s\n" "accepted uploads per second" "$upload_rate" ">= 2000" "$(verdict "$upload_rate" 2000 '>=')"
 printf "%-44s %12s   %-12s %s\n" "upload p99 (ms)" "$upload_p99" "< 50" "$(verdict "$upload_p99" 50 '<')"
 printf "%-44s %12s   %-12s %s\n" "fetches/s, $((idle + slow)) idle+slow conns open" "$held_rate" ">= 20000" "$(verdict "$held_rate" 20000 '>=')"
@@ -121,4 +127,4 @@ printf "%-44s %12s   %-12s %s\n" "rate limiter at its bound (MB)" "$limiter_mb" 
 printf "%-44s %12s   %-12s %s\n" "rate limiter, 1,000,000 addresses (MB)" "$limiter_wide_mb" "< 32" "$(verdict "${limiter_wide_mb:-999}" 32 '<')"
 echo "(uploads stored: $stored; server descriptors while held: $held;" \
   "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after, on $(nproc) cores)"
-[ -z "$fetch_errors$upload_errors" ] || echo "wrk: $fetch_errors $upload_errors"
+[ -z "$fetch_errors$page_errors$upload_errors" ] || echo "wrk: $fetch_errors $page_errors $upload_errors"

@@ -45,7 +45,7 @@ run_wrk() {
 
 # start_node DB LOG: starts one node, appends "127.0.0.1:PORT" to nodes.
 start_node() {
-  TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$1" --rate-limit 1000000000 --io-threads "$io_threads" 2> "$2" &
+  TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$1" --rate-limit 1000000000 --io-threads "$io_threads" --dev 2> "$2" &
   pids+=($!)
   local port
   port=$(port_of "$2")

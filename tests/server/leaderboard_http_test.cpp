@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "check_value.h"
+#include "log.h"
 #include "server_process.h"
 
 namespace {
@@ -76,7 +78,7 @@ TEST(LeaderboardHttp, EveryRefusalStoresNothingAnswersNoZeroAndIsLogged) {
     const auto [status, answer] = post(server, body);
     EXPECT_NE(status, 200) << reason;
     EXPECT_EQ(answer.find('0'), std::string::npos) << reason << ": " << answer;
-    EXPECT_NE(server.log().find("refused: " + reason), std::string::npos) << reason;
+    EXPECT_NE(server.log().find("reason=" + tollix_server::log_quote(reason)), std::string::npos) << reason;
   }
   for (int t = 0; t < 3; ++t) EXPECT_EQ(fetch(server, t), "|") << t;
   std::string listing;
@@ -155,12 +157,17 @@ TEST(LeaderboardHttp, MoreThanTheRateLimitFromOneAddressIsRefused) {
   const auto [status, answer] = post(server, upload_body("r", 99, 0, 0));
   EXPECT_EQ(status, 429);
   EXPECT_EQ(answer.find('0'), std::string::npos);
-  EXPECT_NE(server.log().find("refused: more than 3 uploads a minute from this address"), std::string::npos);
+  EXPECT_NE(server.log().find("reason=\"more than 3 uploads a minute from this address\""), std::string::npos);
   EXPECT_EQ(parse_rows(fetch(server, 0)).size(), 3u);
 }
 
 TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
   const std::string key = "s3cret-Key-for-this-test";
+  TempDir dir;
+  const std::string key_file = dir.file("check-key");
+  {
+    std::ofstream(key_file) << key << "\n";  // as `echo KEY > file` writes it
+  }
   struct Setup {
     const char* what;
     std::vector<std::string> args;
@@ -170,6 +177,8 @@ TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
       {"environment", {}, {"TOLLIX_CHECK_KEY=" + key}},
       {"--check-key", {"--check-key", key}, {}},
       {"--check-key over environment", {"--check-key", key}, {"TOLLIX_CHECK_KEY=other"}},
+      {"--check-key-file", {"--check-key-file", key_file}, {}},
+      {"--check-key-file over environment", {"--check-key-file", key_file}, {"TOLLIX_CHECK_KEY=other"}},
   };
   for (const Setup& s : setups) {
     ServerProcess server(s.args, {}, s.env);
@@ -178,6 +187,38 @@ TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
     EXPECT_EQ(post(server, upload_body("k", 6, 0, 0)).second, "refused") << s.what << ": default key";
     EXPECT_EQ(server.log().find(key), std::string::npos) << s.what;
   }
+}
+
+TEST(LeaderboardHttp, RefusesToServeOnTheDevelopmentKeyOrAnUnreadableKeyFile) {
+  TempDir dir;
+  const std::string empty_file = dir.file("empty");
+  std::ofstream(empty_file) << "\n";
+  const std::string db = dir.file("scores.db");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no key at all", {}, {}, "--check-key-file FILE"},
+      {"the development key set by hand", {}, {"TOLLIX_CHECK_KEY=" TOLLIX_DEFAULT_CHECK_KEY}, "--dev"},
+      {"a key file that is not there", {"--check-key-file", dir.file("missing")}, {}, "cannot read"},
+      {"an empty key file", {"--check-key-file", empty_file}, {}, "is empty"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--port", "0", "--db", db};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    std::string err;
+    EXPECT_EQ(run_server_command(args, out, &err, c.env), 1) << c.what;
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(err.find("listening"), std::string::npos) << c.what;
+  }
+  std::string out;
+  EXPECT_EQ(run_server_command({"--port", "0", "--db", db, "--check-key", "a", "--check-key-file", empty_file}, out),
+            2)
+      << "two keys";
 }
 
 // A captured upload's check value covers its table and name too: sent again
@@ -213,7 +254,7 @@ TEST(LeaderboardHttp, AnIdenticalUploadWithinTheWindowIsStoredOnce) {
   EXPECT_EQ(post(server, body).second, "0");
   EXPECT_EQ(fetch(server, 1), "|Ann|250|3|Ann|250|4|Ann2|250|3");
   EXPECT_EQ(fetch(server, 2), "|Ann|250|3");
-  EXPECT_NE(server.log().find("repeat of id=1 "), std::string::npos);
+  EXPECT_NE(server.log().find(" repeat=true id=1 "), std::string::npos);
 
   ServerProcess short_window({"--duplicate-window", "1"});
   ASSERT_TRUE(short_window.start());

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "check_value.h"
@@ -58,6 +63,82 @@ TEST(OperatorCommands, MistakesGiveUsageAndExitStatus) {
   EXPECT_EQ(run_server_command({"delete-score", "abc", "--db", "x.db"}, out), 2);
   EXPECT_EQ(run_server_command({"--db", "x.db"}, out), 2) << "serving needs --port";
   EXPECT_EQ(run_server_command({"--port", "0", "--db", "x.db", "--bogus", "1"}, out), 2);
+}
+
+// Players keep uploading while the operator backs up; the copy holds every
+// result acknowledged before the backup began, and a service restored from it
+// serves them.
+TEST(OperatorCommands, BackupUnderUploadLoadHoldsEveryAcknowledgedResult) {
+  ServerProcess server({"--rate-limit", "0"});
+  ASSERT_TRUE(server.start());
+  std::mutex mutex;
+  std::vector<std::string> acknowledged;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 4; ++c) {
+    clients.emplace_back([&, c] {
+      auto client = server.client();
+      for (int n = 0; n < 5000 && !done; ++n) {
+        const std::string name = "b" + std::to_string(c) + "-" + std::to_string(n);
+        auto res = client->Post("/tollix/savescores.php?", upload_body(name, 1 + n, c, c % 3),
+                                "application/x-www-form-urlencoded");
+        if (res && res->body == "0") {
+          std::lock_guard<std::mutex> lock(mutex);
+          acknowledged.push_back(name);
+        }
+      }
+    });
+  }
+  const auto acknowledged_count = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return acknowledged.size();
+  };
+  while (acknowledged_count() < 300) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const size_t before = acknowledged_count();
+  TempDir dir;
+  const std::string copy = dir.file("backup.db");
+  std::string out;
+  const int status = run_server_command({"backup", "--db", server.db(), "--to", copy}, out);
+  const size_t after = acknowledged_count();
+  done = true;
+  for (std::thread& t : clients) t.join();
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_GT(after, before) << "uploads went on during the backup";
+  EXPECT_EQ(out.find("backed up "), 0u) << out;
+  EXPECT_FALSE(std::filesystem::exists(copy + ".part"));
+  EXPECT_FALSE(std::filesystem::exists(copy + "-wal")) << "one file to keep";
+
+  ServerProcess restored({}, copy);
+  ASSERT_TRUE(restored.start());
+  std::set<std::string> listed;
+  for (int t = 0; t < 3; ++t) {
+    std::string table;
+    ASSERT_EQ(run_server_command({"list", "--table", std::to_string(t), "--limit", "100000", "--db", copy}, table), 0);
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const size_t q = line.find('"');
+      if (q != std::string::npos) listed.insert(line.substr(q + 1, line.size() - q - 2));
+    }
+  }
+  size_t missing = 0;
+  for (size_t i = 0; i < before; ++i) missing += listed.count(acknowledged[i]) == 0;
+  EXPECT_EQ(missing, 0u) << "of " << before << " acknowledged before the backup";
+  EXPECT_LE(listed.size(), after) << "nothing that was not acknowledged";
+}
+
+TEST(OperatorCommands, FailedBackupKeepsTheLastOne) {
+  TempDir dir;
+  const std::string copy = dir.file("backup.db");
+  std::ofstream(copy) << "yesterday's backup";
+  std::string out;
+  EXPECT_EQ(run_server_command({"backup", "--db", dir.file("no-such.db"), "--to", copy}, out), 1);
+  std::ifstream in(copy);
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "yesterday's backup");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("no-such.db")));
+  EXPECT_EQ(run_server_command({"backup", "--db", dir.file("x.db")}, out), 2) << "no --to";
 }
 
 // An id past 2^63-1 names no result: it is refused, not read as the largest

@@ -86,7 +86,7 @@ ServerProcess::~ServerProcess() {
 
 bool ServerProcess::start() {
   const size_t log_before = read_file(log_path_).size();
-  std::vector<std::string> args = {"--port", "0", "--db", db_};
+  std::vector<std::string> args = {"--port", "0", "--db", db_, "--dev"};
   args.insert(args.end(), extra_args_.begin(), extra_args_.end());
   pid_ = spawn(args, dir_->file("server.out"), log_path_, env_);
   if (pid_ <= 0) return false;
@@ -108,12 +108,13 @@ bool ServerProcess::start() {
   return false;
 }
 
-void ServerProcess::stop() {
-  if (pid_ <= 0) return;
+int ServerProcess::stop() {
+  if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void ServerProcess::kill_hard() {
@@ -134,13 +135,15 @@ std::unique_ptr<httplib::Client> ServerProcess::client() const {
   return c;
 }
 
-int run_server_command(const std::vector<std::string>& args, std::string& out) {
+int run_server_command(const std::vector<std::string>& args, std::string& out, std::string* err,
+                       const std::vector<std::string>& env) {
   TempDir dir;
-  const pid_t pid = spawn(args, dir.file("out"), dir.file("err"), {});
+  const pid_t pid = spawn(args, dir.file("out"), dir.file("err"), env);
   if (pid <= 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   out = read_file(dir.file("out"));
+  if (err != nullptr) *err = read_file(dir.file("err"));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -31,12 +31,13 @@ class ServerProcess {
 
   // Starts it and waits (at most 10 s) for its "listening on" line.
   bool start();
-  void stop();       // SIGTERM, then waits
+  int stop();        // SIGTERM, then waits; the exit status (-1 when killed by a signal)
   void kill_hard();  // SIGKILL, then waits
   bool running() const { return pid_ > 0; }
 
   int port() const { return port_; }
   const std::string& db() const { return db_; }
+  std::string file(const std::string& name) const { return dir_->file(name); }
   std::string log() const;  // everything it wrote to stderr so far
   std::unique_ptr<httplib::Client> client() const;
 
@@ -50,8 +51,10 @@ class ServerProcess {
   int port_ = 0;
 };
 
-// Runs tollix-server with `args`; returns its exit status, `out` its stdout.
-int run_server_command(const std::vector<std::string>& args, std::string& out);
+// Runs tollix-server with `args`; returns its exit status, `out` its stdout
+// and `err`, when given, its stderr.
+int run_server_command(const std::vector<std::string>& args, std::string& out, std::string* err = nullptr,
+                       const std::vector<std::string>& env = {});
 
 // The ids in the output of the list command, best first.
 std::vector<std::string> listing_ids(const std::string& listing);

@@ -27,7 +27,7 @@ class ServiceProcess {
   explicit ServiceProcess(const std::string& tag = "svc", const std::string& maker_file_text = "")
       : dir_(make_temp_dir(tag)) {
     const std::string log = dir_ + "/server.log";
-    std::vector<std::string> args = {TOLLIX_SERVER_BIN, "--port", "0", "--db", dir_ + "/scores.db"};
+    std::vector<std::string> args = {TOLLIX_SERVER_BIN, "--port", "0", "--db", dir_ + "/scores.db", "--dev"};
     if (!maker_file_text.empty()) {
       const std::string maker = dir_ + "/maker.txt";
       if (!eng::atomic_write(maker, maker_file_text)) return;

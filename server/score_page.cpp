@@ -1,0 +1,139 @@
+// The web page of the three online tables (GET /tollix/) and its stylesheet.
+#include "score_page.h"
+
+namespace tollix_server {
+
+namespace {
+
+// By table number: the game mode's name and what its extra value counts. The
+// id also names the mode's accent colour in the stylesheet (the one the
+// game's score page gives it); no inline style, which the page's CSP forbids.
+struct TableLook {
+  const char* id;
+  const char* title;
+  const char* extra_heading;
+};
+
+const TableLook kTables[kTableCount] = {
+    {"classic", "Classic", "Sums"},
+    {"arcade", "Arcade", "Round"},
+    {"time-attack", "Time attack", "Time"},
+};
+
+// Time attack keeps seconds survived; shown as the game shows them, mm:ss.
+std::string extra_text(int table, long long extra) {
+  if (table != 2) return std::to_string(extra);
+  const std::string minutes = std::to_string(extra / 60);
+  const long long s = extra % 60;
+  return (minutes.size() < 2 ? "0" : "") + minutes + ":" + (s < 10 ? "0" : "") + std::to_string(s);
+}
+
+const char kStyle[] = R"css(:root{--bg:#222328;--fg:#F3F1E2;--band:#E65F2B;--text:#FFFFE6;--gold:#FACD1E}
+.classic{--accent:#15CE87;--on-accent:#222328}.arcade{--accent:#4ECBDE;--on-accent:#222328}
+.time-attack{--accent:#7A60B6;--on-accent:#F3F1E2}
+*{box-sizing:border-box}
+html{background:var(--bg);color:var(--fg);font:16px/1.4 "League Spartan","Liberation Sans","DejaVu Sans",Arial,sans-serif}
+body{margin:0 auto;max-width:1200px;padding:0 12px 32px}
+header{text-align:center;padding:20px 0 8px}
+h1{font:italic 700 3.2rem/1 "Lobster Two",Lobster,cursive;margin:0;color:var(--fg);text-shadow:3px 3px 0 var(--band)}
+header p{margin:8px 0 0;opacity:.8}
+nav{display:flex;justify-content:center;gap:8px;margin:16px 0;flex-wrap:wrap}
+nav a{color:var(--on-accent);background:var(--accent);text-decoration:none;font-weight:700;padding:8px 16px;border-radius:999px}
+nav a:focus-visible{outline:3px solid var(--fg);outline-offset:2px}
+main{display:grid;gap:16px;grid-template-columns:repeat(auto-fit,minmax(300px,1fr));align-items:start}
+section{background:rgba(128,128,128,.18);border-radius:14px;overflow:hidden;scroll-margin-top:12px}
+h2{margin:0;padding:10px 16px;background:var(--accent);color:var(--on-accent);font:italic 700 1.7rem/1.2 "Lobster Two",Lobster,cursive}
+table{width:100%;border-collapse:collapse;font-variant-numeric:tabular-nums;color:var(--text)}
+th{font:italic 700 1.05rem "Lobster Two",Lobster,cursive;text-align:left;padding:8px 10px;border-bottom:2px solid var(--accent)}
+td{padding:5px 10px}
+tbody tr:nth-child(even){background:rgba(255,255,255,.07)}
+tbody tr:nth-child(-n+3) td:first-child{color:var(--gold);font-weight:700}
+.rank{width:3.2em}
+.name{overflow-wrap:anywhere}
+.num{text-align:right;white-space:nowrap}
+.empty{padding:16px;text-align:center;opacity:.8}
+footer{text-align:center;margin-top:24px;opacity:.6;font-size:.85rem}
+)css";
+
+void render_table(std::string& out, int t, const std::vector<StoredResult>& rows) {
+  const TableLook& look = kTables[t];
+  out += "<section id=\"";
+  out += look.id;
+  out += "\" class=\"";
+  out += look.id;
+  out += "\"><h2>";
+  out += look.title;
+  out += "</h2>";
+  if (rows.empty()) {
+    out += "<p class=\"empty\">No results yet.</p></section>\n";
+    return;
+  }
+  out += "<table><thead><tr><th class=\"rank\">#</th><th>Name</th><th class=\"num\">";
+  out += look.extra_heading;
+  out += "</th><th class=\"num\">Score</th></tr></thead><tbody>\n";
+  size_t rank = 0;
+  for (const StoredResult& r : rows) {
+    out += "<tr><td class=\"rank\">" + std::to_string(++rank) + "</td><td class=\"name\">";
+    out += html_escape(r.name);
+    out += "</td><td class=\"num\">" + extra_text(t, r.extra) + "</td><td class=\"num\">" +
+           std::to_string(r.score) + "</td></tr>\n";
+  }
+  out += "</tbody></table></section>\n";
+}
+
+}  // namespace
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string_view score_page_style() { return {kStyle, sizeof kStyle - 1}; }
+
+std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables) {
+  std::string out;
+  out.reserve(40000);
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      "<title>Tollix online leaderboard</title><link rel=\"stylesheet\" href=\"style.css\"></head>\n"
+      "<body><header><h1>Tollix</h1><p>The online leaderboard: the best 100 of each game mode.</p></header>\n<nav>";
+  for (const TableLook& look : kTables) {
+    out += "<a href=\"#";
+    out += look.id;
+    out += "\" class=\"";
+    out += look.id;
+    out += "\">";
+    out += look.title;
+    out += "</a>";
+  }
+  out += "</nav>\n<main>\n";
+  for (int t = 0; t < kTableCount; ++t) render_table(out, t, tables[static_cast<size_t>(t)]);
+  out += "</main>\n<footer>Play Tollix to get your name on these tables.</footer></body></html>\n";
+  return out;
+}
+
+std::shared_ptr<const std::string> ScorePage::html() {
+  const uint64_t version = cache_.version();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (version != version_ || !html_) {
+    std::array<std::vector<StoredResult>, kTableCount> tables;
+    for (int t = 0; t < kTableCount; ++t) tables[static_cast<size_t>(t)] = cache_.rows(t);
+    html_ = std::make_shared<const std::string>(render_score_page(tables));
+    version_ = version;
+  }
+  return html_;
+}
+
+}  // namespace tollix_server
