@@ -47,17 +47,6 @@ run_wrk() {
   wrk_figures "$out"
 }
 
-# Waits (at most 10 s) for the "listening on" line in a service's log and prints its port.
-port_of() {
-  local p=""
-  for _ in $(seq 1 100); do
-    p=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$1" | head -1 | cut -d: -f2 || true)
-    [ -n "$p" ] && break
-    sleep 0.1
-  done
-  echo "$p"
-}
-
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 echo "seeding $seed_count results..."
 start=$(date +%s.%N)
@@ -104,7 +93,7 @@ rss_mb=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status")
 
 # A service with its default share of connections per address, flooded from 127.0.0.1.
 echo "fetches from other addresses while $flood idle connections come from one..."
-TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/flood.db" 2> "$work/flood.log" &
+TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$work/flood.db" --dev 2> "$work/flood.log" &
 flood_pid=$!
 flood_port=$(port_of "$work/flood.log")
 flood_answered=$(python3 "$here/share_flood.py" "$flood_port" "$flood" 1000 | grep -o '([0-9.]*%)' | tr -d '()%' || true)
