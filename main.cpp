@@ -1,16 +1,10 @@
 // Tollix: a number puzzle. Parses the options and runs the game in a window or headless.
-#include <cstdio>
-#include <string>
-
 #include "engine/app.h"
 #include "startup/setup.h"
 
 int main(int argc, char** argv) {
   eng::Options o;
-  std::string err;
-  if (!eng::parse_options(argc, argv, o, err)) {
-    std::fprintf(stderr, "tollix: %s\n", err.c_str());
-    return 2;
-  }
+  const int code = eng::parse_options(argc, argv, o, {"tollix", TOLLIX_VERSION, "Tollix, a number puzzle"});
+  if (code >= 0) return code;
   return eng::run(o, tx::game_hooks());
 }

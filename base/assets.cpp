@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/audio.h"
+#include "engine/desktop_dirs.h"
+#include "engine/font_lookup.h"
 #include "engine/gfx.h"
 #include "engine/world.h"
 
@@ -45,60 +48,89 @@ constexpr ImageEntry kImages[] = {
 
 struct FontEntry {
   int id;
-  const char* files[3];  // first one found wins
+  const char* family;  // looked up through fontconfig first
+  const char* style;
+  const char* files[2];  // Debian's paths when fontconfig does not know the family; first one found wins
   int size;
 };
 
 constexpr FontEntry kFonts[] = {
-    {fnt_tall, {"/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf",
-                "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", nullptr}, 56},
-    {fnt_lobster, {"/usr/share/fonts/opentype/lobster/lobster.otf",
-                   "/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf", nullptr}, 46},
-    {fnt_coolvetica, {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
-                      "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", nullptr}, 40},
-    {fnt_arial, {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr}, 20},
-    {fnt_heading, {"/usr/share/fonts/opentype/lobster/lobster.otf",
-                   "/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf", nullptr}, 40},
-    {fnt_button, {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-SemiBold.otf",
-                  "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf", nullptr}, 28},
-    {fnt_list, {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
-                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", nullptr}, 26},
+    {fnt_tall, "Bebas Neue", "Regular", {"/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf",
+                                         "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"}, 56},
+    {fnt_lobster, "Lobster Two", "Bold Italic", {"/usr/share/fonts/opentype/lobster/lobster.otf",
+                   "/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf"}, 46},
+    {fnt_coolvetica, "League Spartan", "Bold", {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf",
+                      "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"}, 40},
+    {fnt_arial, "Liberation Sans", "Regular", {"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, 20},
+    {fnt_heading, "Lobster Two", "Bold Italic", {"/usr/share/fonts/opentype/lobster/lobster.otf",
+                   "/usr/share/fonts/truetype/liberation2/LiberationSerif-BoldItalic.ttf"}, 40},
+    {fnt_button, "League Spartan", "SemiBold", {"/usr/share/fonts/opentype/league-spartan/LeagueSpartan-SemiBold.otf",
+                  "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"}, 28},
+    {fnt_list, "Liberation Sans", "Bold", {"/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+                "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}, 26},
 };
 
 constexpr int kSounds[] = {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 16};
 
-bool exists(const char* p) {
+bool exists(const std::string& p) {
   struct stat st{};
-  return p && ::stat(p, &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// An installed tree keeps the data in share/tollix beside bin/; the build tree uses the sources' folder.
+struct DataDirs {
+  std::string assets, sounds;
+};
+
+// Looked up on every call: tests point TOLLIX_ASSET_DIR elsewhere while the program runs.
+DataDirs data_dirs() {
+  const std::string exe = eng::executable_dir();
+  const size_t up = exe.rfind('/');
+  const std::string installed = up == std::string::npos ? std::string() : exe.substr(0, up) + "/share/tollix";
+  const bool has_installed = !installed.empty() && exists(installed + "/english.ini");
+  DataDirs d;
+  const char* env = std::getenv("TOLLIX_ASSET_DIR");
+  if (env && *env) d.assets = env;
+  else if (has_installed) d.assets = installed;
+  else d.assets = TOLLIX_ASSET_DIR;
+  if (exists(d.assets + "/sounds/snd_0.wav")) d.sounds = d.assets + "/sounds";
+  else if (has_installed) d.sounds = installed + "/sounds";
+  else d.sounds = TOLLIX_SOUND_DIR;
+  return d;
 }
 
 }  // namespace
 
-std::string asset_dir() {
-  const char* env = std::getenv("TOLLIX_ASSET_DIR");
-  return env && *env ? std::string(env) : std::string(TOLLIX_ASSET_DIR);
-}
+std::string asset_dir() { return data_dirs().assets; }
 
 void register_assets(eng::World& w) {
-  const std::string dir = asset_dir();
+  const DataDirs dirs = data_dirs();
+  const std::string& dir = dirs.assets;
+  w.debug("Data folder: " + dir);
+  if (!w.gfx().set_window_icon(dir + "/icon.svg")) w.debug("Window icon missing: icon.svg");
   for (const auto& e : kImages) {
     std::string file = dir + "/images/" + e.name + ".svg";
-    if (!exists(file.c_str())) w.debug(std::string("Image missing: ") + e.name + ".svg");
+    if (!exists(file)) w.debug(std::string("Image missing: ") + e.name + ".svg");
     w.gfx().register_image(e.id, eng::ImageDesc{file, e.w, e.h, e.disc});
   }
-  for (const auto& f : kFonts) {
-    const char* found = nullptr;
+  std::vector<eng::FontQuery> queries;
+  for (const auto& f : kFonts) queries.push_back({f.family, f.style});
+  const std::vector<std::string> faces = eng::find_font_files(queries);
+  for (size_t i = 0; i < std::size(kFonts); ++i) {
+    const FontEntry& f = kFonts[i];
+    std::string found = faces[i];
     for (const char* c : f.files)
-      if (exists(c)) {
-        found = c;
-        break;
-      }
-    if (!found) w.debug("Font missing for role " + std::to_string(f.id) + "; using the fallback face.");
-    w.gfx().register_font(f.id, eng::FontDesc{found ? found : "", f.size});
+      if (found.empty() && exists(c)) found = c;
+    if (found.empty()) w.debug("Font missing for role " + std::to_string(f.id) + "; using the fallback face.");
+    w.gfx().register_font(f.id, eng::FontDesc{found, f.size});
   }
-  const std::string snd = TOLLIX_SOUND_DIR;
-  for (int n : kSounds) w.audio().register_sound(n, snd + "/snd_" + std::to_string(n) + ".wav");
+  const std::string& snd = dirs.sounds;
+  for (int n : kSounds) {
+    const std::string file = snd + "/snd_" + std::to_string(n) + ".wav";
+    if (!exists(file)) w.debug("Sound missing: snd_" + std::to_string(n) + ".wav");
+    w.audio().register_sound(n, file);
+  }
 }
 
 bool is_token_image(int id) { return id == swf_token || id == swf_circle || id == swf_square; }

@@ -1,6 +1,10 @@
 // The state dump's view of the globals: every global under its own name.
 #include "base/globals.h"
 
+#include <cmath>
+
+#include "engine/gfx.h"
+
 namespace tx {
 
 namespace {
@@ -40,6 +44,18 @@ nlohmann::json dump_globals(const Globals& g) {
   j["ghs"] = gl;
   j["puhs"] = grid_json(g.puhs);
   return j;
+}
+
+}  // namespace tx
+
+namespace tx {
+
+void Obj::focus_extent(double& half_w, double& half_h) const {
+  half_w = half_h = 50;
+  const eng::ImageDesc* d = sprite >= 0 ? world().gfx().image_desc(sprite) : nullptr;
+  if (!d) return;
+  half_w = d->width * std::fabs(image_xscale) / 2;
+  half_h = d->height * std::fabs(image_yscale) / 2;
 }
 
 }  // namespace tx

@@ -81,6 +81,15 @@ class Obj : public eng::Instance {
   eng::Gfx& gfx() const { return world().gfx(); }
   // The view was refitted: kinds placed by the board layout move to their new places.
   virtual void relocate() {}
+
+  // Keyboard and game pad: whether the focus ring may rest here now, and what Enter does there (the same as a
+  // touch, sound and animation included).
+  virtual bool focusable() const { return false; }
+  virtual void press_by_key() {}
+  // Reached with the arrow keys by where it lies (the playing field's tokens), not with Tab.
+  virtual bool arrow_target() const { return false; }
+  // Half the width and height the ring goes round, in pixels: the touch image's at its scale.
+  virtual void focus_extent(double& half_w, double& half_h) const;
 };
 
 // The globals as the state dump shows them.

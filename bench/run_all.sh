@@ -147,7 +147,7 @@ server() {
 }
 
 row "Start-up to first frame, headless, median (ms)" "$startup_ms" "<" 150
-row "Start-up to the first picture in a window, Xvfb, median of 15 (ms)" "$window_ms" "<" 47
+row "Start-up to the window shown, Xvfb, median of 15 (ms)" "$window_ms" "<" 47
 row "Peak RSS, headless run of 600 frames (MB)" "$rss_600" "<" 60
 row "Splash frame, median (ms)" "$(ms "$(bench BM_SplashFrame median_us p50_us)")" "<" 1
 row "Splash frame, heap allocations per frame" "$(bench BM_SplashFrame allocs_per_frame)" "<=" 0

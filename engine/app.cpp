@@ -21,93 +21,18 @@
 #include "engine/gfx.h"
 #include "engine/http.h"
 #include "engine/keyboard.h"
+#include "engine/locale.h"
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/random.h"
 #include "engine/script_player.h"
 #include "engine/storage.h"
+#include "engine/window_events.h"
 #include "engine/world.h"
 
 namespace eng {
 
 namespace {
-
-Key key_from_sdl(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_AC_BACK: return Key::Back;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_r: return Key::R;
-    case SDLK_F12: return Key::F12;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Enter;
-    default: return Key::Other;
-  }
-}
-
-// The window's pending events as the frame's input; minimising and restoring it pause and resume the game. False
-// when the window was closed.
-bool take_window_events(const World& world, const Gfx& gfx, Device& device, std::vector<InputEvent>& input) {
-  bool open = true;
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
-    InputEvent e;
-    double sx = world.view.w / std::max(1, gfx.window_width());
-    double sy = world.view.h / std::max(1, gfx.window_height());
-    switch (ev.type) {
-      case SDL_QUIT: open = false; break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        if (ev.button.button != SDL_BUTTON_LEFT) break;
-        e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputType::Press : InputType::Release;
-        e.x = ev.button.x * sx;
-        e.y = ev.button.y * sy;
-        input.push_back(e);
-        break;
-      case SDL_MOUSEMOTION:
-        e.type = InputType::Move;
-        e.x = ev.motion.x * sx;
-        e.y = ev.motion.y * sy;
-        input.push_back(e);
-        break;
-      case SDL_MOUSEWHEEL:
-        e.type = InputType::Wheel;
-        e.steps = -ev.wheel.y;
-        if (e.steps) input.push_back(e);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
-        e.type = ev.type == SDL_KEYDOWN ? InputType::KeyDown : InputType::KeyUp;
-        e.key = key_from_sdl(ev.key.keysym.sym);
-        input.push_back(e);
-        break;
-      case SDL_TEXTINPUT:
-        e.type = InputType::Text;
-        e.text = ev.text.text;
-        input.push_back(e);
-        break;
-      case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) device.paused = true;
-        if (ev.window.event == SDL_WINDOWEVENT_RESTORED) device.paused = false;
-        break;
-      default: break;
-    }
-  }
-  return open;
-}
-
-std::string language_from_env() {
-  const char* l = std::getenv("LANG");
-  std::string s = l ? l : "";
-  if (s.size() < 2 || s == "C" || s.rfind("POSIX", 0) == 0) return "en";
-  return s.substr(0, 2);
-}
 
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
@@ -119,7 +44,12 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
   j["frame"] = w.frame_number();
   j["scene"] = w.scene_name();
   j["view"] = {{"x", w.view.x}, {"y", w.view.y}, {"w", w.view.w}, {"h", w.view.h}};
-  j["window"] = {{"w", w.gfx().window_width()}, {"h", w.gfx().window_height()}};
+  const PixelRect pic = w.gfx().picture_rect();
+  j["window"] = {{"w", w.gfx().window_width()},
+                 {"h", w.gfx().window_height()},
+                 {"fullscreen", w.gfx().fullscreen()},
+                 {"icon", w.gfx().has_window_icon()},
+                 {"picture", {{"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}}}};
   j["display"] = {{"w", w.device().display_w}, {"h", w.device().display_h}};
   j["globals"] = hooks.globals ? hooks.globals(w) : nlohmann::json::object();
   nlohmann::json arr = nlohmann::json::array();
@@ -170,17 +100,31 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
       return;
     }
   }
+  double density = 1;
+  if (!gfx.headless()) {
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0) dpi = 0;
+    density = density_scale(std::getenv("GDK_SCALE"), dpi);
+    window_file_ = storage + "/window.ini";
+    const WindowMemory last = load_window_memory(window_file_);
+    gfx.set_window_policy(density, last);
+    if (last.fullscreen) gfx.set_fullscreen(true);
+  }
   if (o.display_w > 0) {
     device.display_w = o.display_w;
     device.display_h = o.display_h;
+    gfx.set_display_size(device.display_w, device.display_h);
   } else if (device.platform != Platform::Desktop) {
     device.display_w = 1080;
     device.display_h = 1920;
+    gfx.set_display_size(device.display_w, device.display_h);
   } else if (!gfx.headless()) {
-    device.display_w = gfx.display_width();
-    device.display_h = gfx.display_height();
+    // The game lays out in pixels of an ordinary screen; the window's requests are scaled up by the density.
+    device.display_w = int(gfx.display_width() / density);
+    device.display_h = int(gfx.display_height() / density);
+  } else {
+    gfx.set_display_size(device.display_w, device.display_h);
   }
-  gfx.set_display_size(device.display_w, device.display_h);
   if (o.render_budget_mb > 0) gfx.set_render_budget(size_t(o.render_budget_mb) << 20);
   device.orientation = device.display_w > device.display_h ? 0 : 1;
 
@@ -208,6 +152,11 @@ Runtime::~Runtime() {
 }
 
 void Runtime::start() { world_->start(0); }
+
+void Runtime::save_window() {
+  if (window_file_.empty()) return;
+  if (!save_window_memory(window_file_, gfx.window_memory())) log.line("Could not keep the window's size.");
+}
 
 void Runtime::frame(const std::vector<InputEvent>& input, bool draw) { world_->frame(input, draw); }
 
@@ -255,6 +204,9 @@ int run(const Options& o, const GameHooks& hooks) {
   ScriptPlayer player(rt, std::move(script));
   std::vector<InputEvent> input;
 
+  std::unique_ptr<WindowEvents> events;
+  if (!gfx.headless()) events = std::make_unique<WindowEvents>(gfx, device, world);
+
   rt.start();
 
   const auto frame_dt = std::chrono::microseconds(1000000 / 60);
@@ -270,7 +222,9 @@ int run(const Options& o, const GameHooks& hooks) {
 
     if (player.before_frame(f, input)) must_draw = true;
 
-    if (!gfx.headless() && !take_window_events(world, gfx, device, input)) quit = true;
+    if (events && !events->poll(input)) quit = true;
+    for (const InputEvent& e : input)
+      if (e.type == InputType::KeyDown && e.key == Key::F11) gfx.set_fullscreen(!gfx.fullscreen());
 
     world.frame(input, must_draw);
 
@@ -293,6 +247,7 @@ int run(const Options& o, const GameHooks& hooks) {
   if (!o.dump_state.empty()) {
     if (!atomic_write(o.dump_state, dump_state(world, hooks).dump(1), &log)) log.line("Could not write the state dump.");
   }
+  rt.save_window();
   log.line("Program ended.");
   return 0;
 }

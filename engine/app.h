@@ -33,8 +33,16 @@ struct Options {
   int render_budget_mb = 0;  // what the renderer keeps between frames (0: its default)
 };
 
-// Parses argv; false (with a message in err) on an unknown option or a bad value.
-bool parse_options(int argc, char** argv, Options& o, std::string& err);
+// What --help and --version say about the program.
+struct ProgramInfo {
+  std::string name;     // as the user types it
+  std::string version;
+  std::string summary;  // one line
+};
+
+// Parses argv. -1: run the program; otherwise the exit code, after --help or --version (0, printed to standard
+// output) or an unknown option or bad value (2, said on standard error).
+int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info);
 
 // The names the game goes by where the engine meets the system.
 struct GameIdentity {

@@ -97,7 +97,7 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     p.video_started = true;
     p.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, p.win_w, p.win_h,
-                                SDL_WINDOW_SHOWN);
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!p.window) {
       shutdown();
       return false;
@@ -163,6 +163,8 @@ void Gfx::shutdown() {
   if (p.screen_surf) SDL_FreeSurface(p.screen_surf);
   p.screen_surf = nullptr;
   if (p.window) SDL_DelEventWatch(watch_resets, &p.resets);
+  if (p.boxed) SDL_FreeSurface(p.boxed);
+  p.boxed = nullptr;
   p.recording = false;
   p.frame.clear();
   p.shown_surface = nullptr;
@@ -204,18 +206,6 @@ void Gfx::set_view_size(int w, int h) {
 int Gfx::view_width() const { return p_->view_w; }
 int Gfx::view_height() const { return p_->view_h; }
 
-void Gfx::set_window_size(int w, int h) {
-  Impl& p = *p_;
-  p.win_w = std::max(1, w);
-  p.win_h = std::max(1, h);
-  if (p.window) SDL_SetWindowSize(p.window, p.win_w, p.win_h);
-  if (p.ready) p.apply_target();
-}
-void Gfx::set_window_position(int x, int y) {
-  if (p_->window) SDL_SetWindowPosition(p_->window, x, y);
-}
-int Gfx::window_width() const { return p_->win_w; }
-int Gfx::window_height() const { return p_->win_h; }
 
 void Gfx::set_camera(double x, double y) {
   p_->cam_x = x;
@@ -254,6 +244,7 @@ void Gfx::begin_frame(Colour background, bool show_background) {
     return;
   }
   if (!p.screen) p.make_screen_canvas();
+  p.frame_bg = c;
   p.apply_target();
   SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, 255);
   SDL_RenderClear(p.renderer);
@@ -276,12 +267,16 @@ void Gfx::end_frame() {
   if (p.screen_enabled && p.screen) {
     SDL_SetRenderTarget(p.renderer, nullptr);
     SDL_RenderSetScale(p.renderer, 1, 1);
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_SetRenderDrawColor(p.renderer, p.frame_bg.r, p.frame_bg.g, p.frame_bg.b, 255);
     SDL_RenderClear(p.renderer);
     SDL_SetTextureColorMod(p.screen, 255, 255, 255);
     SDL_SetTextureAlphaMod(p.screen, 255);
     SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(p.renderer, p.screen, nullptr, nullptr);
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(p.renderer, &out_w, &out_h);
+    const PixelRect box = letterbox(out_w, out_h, p.view_w, p.view_h);
+    const SDL_Rect dst{box.x, box.y, box.w, box.h};
+    SDL_RenderCopy(p.renderer, p.screen, nullptr, &dst);
     SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_BLEND);
   }
   SDL_RenderPresent(p.renderer);

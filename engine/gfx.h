@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/types.h"
+#include "engine/window_sizing.h"
 
 namespace eng {
 
@@ -50,10 +51,30 @@ class Gfx {
   void set_view_size(int w, int h);
   int view_width() const;
   int view_height() const;
+  // A request in layout pixels; the window gets the device pixels that the density and the size the player gave
+  // it last time make of it (set_window_policy).
   void set_window_size(int w, int h);
   void set_window_position(int x, int y);
+  // The window's size in device pixels.
   int window_width() const;
   int window_height() const;
+  void set_window_policy(double density, const WindowMemory& last);
+  // What to keep for the next run.
+  WindowMemory window_memory() const;
+  // The window system changed the window's size (the player dragged it, full screen began or ended).
+  void window_resized(int w, int h);
+  // Resizes the window as the player would (headless: at once).
+  void resize_window(int w, int h);
+  void set_fullscreen(bool on);
+  bool fullscreen() const;
+  // The window's icon from an image file; false when it cannot be read (headless: only remembered).
+  bool set_window_icon(const std::string& file);
+  bool has_window_icon() const;
+  // What the window shows, bars included, to a PNG file; false headless or when it cannot be read.
+  bool save_window(const std::string& path);
+  // Where the view is shown in the window (device pixels), and a window point as a view point.
+  PixelRect picture_rect() const;
+  void window_to_view(double wx, double wy, double& vx, double& vy) const;
   void set_vsync(bool on);
   // Where the view's top-left corner lies in the scene: drawing to the screen is shifted by it.
   void set_camera(double x, double y);

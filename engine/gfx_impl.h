@@ -229,6 +229,16 @@ struct Gfx::Impl {
   bool screen_enabled = true;
   int view_w = 640, view_h = 960;
   int win_w = 640, win_h = 960;
+  double density = 1;
+  WindowMemory window_last;     // the previous run's window, for the requests of this one
+  int asked_w = 0, asked_h = 0;  // the game's last request, in layout pixels
+  bool fullscreen = false;
+  WindowMemory before_full;  // the windowed size to come back to from full screen
+  bool leaving_full = false;  // until the window system reports that size again
+  bool has_icon = false;
+  SDL_Surface* boxed = nullptr;  // the letterboxed part of the window surface, sharing its pixels
+  PixelRect boxed_rect;
+  Colour shown_bars = c_black;
   int disp_w = 0, disp_h = 0;
 
   int target_canvas = -1;  // canvas drawn into, -1: the screen

@@ -1,4 +1,7 @@
-// Command-line options of the program and of its headless driver.
+// Command-line options of the program and of its headless driver, through CLI11.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -9,92 +12,93 @@ namespace eng {
 
 namespace {
 
-bool to_ll(const std::string& s, long long& v) {
-  if (s.empty()) return false;
+// "640x960" -> 640, 960; the same bounds the display fitting copes with.
+std::string read_display(const std::string& v, Options& o) {
+  const size_t x = v.find('x');
   char* end = nullptr;
-  v = std::strtoll(s.c_str(), &end, 10);
-  return end && *end == 0;
-}
-
-bool to_double(const std::string& s, double& v) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  v = std::strtod(s.c_str(), &end);
-  return end && *end == 0;
+  if (x == std::string::npos) return "--display takes WxH";
+  const long w = std::strtol(v.c_str(), &end, 10);
+  if (end != v.c_str() + x) return "--display takes WxH";
+  const long h = std::strtol(v.c_str() + x + 1, &end, 10);
+  if (*end || x + 1 == v.size() || w <= 0 || h <= 0 || w > 20000 || h > 20000) return "--display takes WxH";
+  o.display_w = int(w);
+  o.display_h = int(h);
+  return {};
 }
 
 }  // namespace
 
-bool parse_options(int argc, char** argv, Options& o, std::string& err) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        err = a + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    long long n = 0;
-    if (a == "--headless") o.headless = true;
-    else if (a == "--realtime") o.realtime = true;
-    else if (a == "--http-wait") o.http_wait = true;
-    else if (a == "--offline") o.offline = true;
-    else if (a == "--quiet") o.quiet = true;
-    else if (a == "--frames") {
-      if (!value(v) || !to_ll(v, o.frames) || o.frames < 0) return err = "--frames takes a whole number", false;
-    } else if (a == "--seed") {
-      if (!value(v) || !to_ll(v, n)) return err = "--seed takes a whole number", false;
-      o.has_seed = true;
-      o.seed = static_cast<unsigned long long>(n);
-    } else if (a == "--scene") {
-      if (!value(o.scene)) return false;
-    } else if (a == "--os") {
-      if (!value(o.os)) return false;
-      if (o.os != "desktop" && o.os != "android" && o.os != "ios") return err = "--os takes desktop, android or ios", false;
-    } else if (a == "--display") {
-      if (!value(v)) return false;
-      size_t x = v.find('x');
-      long long w = 0, h = 0;
-      if (x == std::string::npos || !to_ll(v.substr(0, x), w) || !to_ll(v.substr(x + 1), h) || w <= 0 || h <= 0 ||
-          w > 20000 || h > 20000)
-        return err = "--display takes WxH", false;
-      o.display_w = int(w);
-      o.display_h = int(h);
-    } else if (a == "--device-class") {
-      if (!value(v) || !to_ll(v, n)) return err = "--device-class takes a number", false;
-      o.device_class = int(n);
-    } else if (a == "--lang") {
-      if (!value(o.lang)) return false;
-    } else if (a == "--storage") {
-      if (!value(o.storage)) return false;
-    } else if (a == "--script") {
-      if (!value(o.script)) return false;
-    } else if (a == "--dump-state") {
-      if (!value(o.dump_state)) return false;
-    } else if (a == "--http-timeout") {
-      if (!value(v) || !to_double(v, o.http_timeout) || !(o.http_timeout > 0))
-        return err = "--http-timeout takes seconds", false;
-    } else if (a == "--leaderboard-url") {
-      if (!value(o.leaderboard_url)) return false;
-      o.has_leaderboard_url = true;
-    } else if (a == "--maker-url") {
-      if (!value(o.maker_url)) return false;
-      o.has_maker_url = true;
-    } else if (a == "--render-budget") {
-      if (!value(v) || !to_ll(v, n) || n < 1 || n > 4096) return err = "--render-budget takes megabytes, 1 to 4096", false;
-      o.render_budget_mb = int(n);
-    } else if (a == "--draw-every") {
-      if (!value(v) || !to_ll(v, n) || n < 1) return err = "--draw-every takes a whole number above 0", false;
-      o.draw_every = int(n);
-    } else {
-      err = "unknown option " + a;
-      return false;
+int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
+  CLI::App app(info.summary, info.name);
+  app.set_version_flag("--version", info.name + " " + info.version);
+  app.get_formatter()->column_width(34);
+
+  const char* play = "Playing";
+  app.add_option("--lang", o.lang, "Language of the texts (en, es, fr); default: from the environment")
+      ->type_name("CODE")
+      ->group(play);
+  app.add_option("--storage", o.storage, "Folder of the settings and scores; default: the game's own in $XDG_DATA_HOME")
+      ->type_name("DIR")
+      ->group(play);
+  app.add_flag("--offline", o.offline, "Start without network")->group(play);
+  app.add_option("--leaderboard-url", o.leaderboard_url, "Base address of the leaderboard service")
+      ->type_name("URL")
+      ->group(play)
+      ->each([&o](const std::string&) { o.has_leaderboard_url = true; });
+  app.add_option("--maker-url", o.maker_url, "Base address of the maker's message service, ending in /")
+      ->type_name("URL")
+      ->group(play)
+      ->each([&o](const std::string&) { o.has_maker_url = true; });
+  app.add_option("--http-timeout", o.http_timeout, "Seconds a request may take (default 15)")
+      ->type_name("SECONDS")
+      ->group(play)
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--quiet", o.quiet, "Keep debug lines out of standard error")->group(play);
+
+  const char* dev = "Device";
+  app.add_option("--os", o.os, "Platform to behave as: desktop, android or ios")
+      ->group(dev)
+      ->check(CLI::IsMember({"desktop", "android", "ios"}))
+      ->type_name("NAME");
+  std::string display;
+  app.add_option("--display", display, "Display size in pixels, WxH")->type_name("WxH")->group(dev);
+  app.add_option("--device-class", o.device_class, "Device class (2 and 3: iOS tablets)")->type_name("N")->group(dev);
+  app.add_option("--render-budget", o.render_budget_mb, "Megabytes the renderer may keep (rasters, text, canvases)")
+      ->type_name("MB")
+      ->group(dev)
+      ->check(CLI::Range(1, 4096));
+
+  const char* drv = "Headless driver";
+  app.add_flag("--headless", o.headless, "Run without a window, drawing into memory")->group(drv);
+  app.add_option("--frames", o.frames, "Stop after this many frames")->type_name("N")->group(drv)->check(CLI::NonNegativeNumber);
+  app.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second")->group(drv);
+  app.add_option("--script", o.script, "Play the input script in FILE")->type_name("FILE")->group(drv);
+  app.add_option("--dump-state", o.dump_state, "Write the state dump to FILE at the end")->type_name("FILE")->group(drv);
+  app.add_option("--scene", o.scene, "Go to this scene right after start-up")->type_name("NAME")->group(drv);
+  app.add_option("--draw-every", o.draw_every, "Draw only every N-th frame")->type_name("N")->group(drv)->check(CLI::PositiveNumber);
+  app.add_flag("--http-wait", o.http_wait, "Wait for each network answer before the next frame")->group(drv);
+  long long seed = 0;  // negative seeds wrap round, as they always have
+  app.add_option("--seed", seed, "Seed of the random numbers, for repeatable runs")
+      ->type_name("N")
+      ->group(drv)
+      ->each([&o](const std::string&) { o.has_seed = true; });
+
+  try {
+    app.parse(argc, argv);
+    o.seed = static_cast<unsigned long long>(seed);
+    if (!display.empty()) {
+      const std::string err = read_display(display, o);
+      if (!err.empty()) throw CLI::ValidationError(err);
     }
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      app.exit(e);  // --help and --version print to standard output
+      return 0;
+    }
+    std::fprintf(stderr, "%s: %s\n", info.name.c_str(), e.what());
+    return 2;
   }
-  return true;
+  return -1;
 }
 
 std::string storage_dir(const Options& o, const std::string& folder) {

@@ -32,6 +32,8 @@ class Runtime {
   void tap(double x, double y, bool draw = true);
   void key(Key k, bool draw = true);  // pressed and released in one frame
   nlohmann::json dump() { return dump_state(*world_, hooks_); }
+  // Keeps the window's size and full-screen state for the next run (windowed runs only).
+  void save_window();
 
   Options opts_;
   GameHooks hooks_;
@@ -46,6 +48,7 @@ class Runtime {
 
  private:
   std::unique_ptr<World> world_;
+  std::string window_file_;
   bool ok_ = false;
 };
 

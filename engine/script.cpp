@@ -127,11 +127,20 @@ std::string check_script_line(const ScriptLine& l) {
     if (!a.empty() && !is_number(a[0])) return "'" + v + "' takes a number, not '" + a[0] + "'";
     return too_many(l, 1);
   }
-  if (v == "background" || v == "network") {
+  if (v == "pad") {
+    if (a.empty() || key_from_pad_button(a[0]) == Key::None)
+      return "'pad' needs a button: a, b, start, dpad_up, dpad_down, dpad_left or dpad_right";
+    return too_many(l, 1);
+  }
+  if (v == "resize") {
+    if (a.size() < 2 || !is_number(a[0]) || !is_number(a[1])) return "'resize' needs W H";
+    return too_many(l, 2);
+  }
+  if (v == "background" || v == "network" || v == "focus") {
     if (a.empty() || (a[0] != "on" && a[0] != "off")) return "'" + v + "' needs on or off";
     return too_many(l, 1);
   }
-  if (v == "text" || v == "screenshot" || v == "dump") return too_many(l, 1);
+  if (v == "text" || v == "screenshot" || v == "window_screenshot" || v == "dump") return too_many(l, 1);
   if (v == "quit") return too_many(l, 0);
   return "unknown verb '" + v + "'";
 }

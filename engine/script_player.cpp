@@ -129,13 +129,26 @@ bool ScriptPlayer::before_frame(long long f, std::vector<InputEvent>& input) {
         // Turned by a quarter: landscape (0) when now wider than tall, upright portrait (1) otherwise.
         device.orientation = device.display_w > device.display_h ? 0 : 1;
       }
+    } else if (l.verb == "pad") {
+      e.key = l.args.empty() ? Key::None : key_from_pad_button(l.args[0]);
+      if (e.key == Key::None) continue;
+      e.type = InputType::KeyDown;
+      input.push_back(e);
+      e.type = InputType::KeyUp;
+      input.push_back(e);
+    } else if (l.verb == "focus") {
+      // Losing the window's focus stops a round like going to the background, but canvases stay.
+      device.paused = !l.args.empty() && l.args[0] == "off";
+    } else if (l.verb == "resize") {
+      // As the player drags the window's edge; the window system reports the new size as an event.
+      if (l.args.size() >= 2) gfx.resize_window(int(parse_number(l.args[0])), int(parse_number(l.args[1])));
     } else if (l.verb == "background") {
       device.paused = !l.args.empty() && l.args[0] == "on";
       if (device.paused) gfx.lose_canvases();
     } else if (l.verb == "network") {
       device.network = !(!l.args.empty() && l.args[0] == "off");
       rt_.http.set_offline(!device.network);
-    } else if (l.verb == "screenshot" || l.verb == "dump" || l.verb == "quit") {
+    } else if (l.verb == "screenshot" || l.verb == "window_screenshot" || l.verb == "dump" || l.verb == "quit") {
       if (l.verb == "screenshot") must_draw = true;
       after_.push_back(&l);
     }
@@ -152,6 +165,9 @@ bool ScriptPlayer::after_frame() {
       std::string file = l->args.empty() ? "screenshot.png" : l->args[0];
       if (!gfx.save_screen(file, 0, 0, gfx.view_width(), gfx.view_height()))
         log.line("Script: screenshot failed " + file);
+    } else if (l->verb == "window_screenshot") {
+      std::string file = l->args.empty() ? "window.png" : l->args[0];
+      if (!gfx.save_window(file)) log.line("Script: window screenshot failed " + file);
     } else if (l->verb == "dump") {
       std::string file = l->args.empty() ? "dump.json" : l->args[0];
       if (!atomic_write(file, rt_.dump().dump(1), &log)) log.line("Script: dump failed " + file);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "engine/desktop_dirs.h"
 #include "engine/device.h"
 #include "engine/gfx.h"
 #include "engine/platform.h"
@@ -44,6 +45,7 @@ std::string ShareLayer::pictures_dir() const {
   if (xdg && *xdg) return xdg;
   World* w = platform_ ? platform_->world() : nullptr;
   if (w && w->gfx().headless()) return w->storage_path("pictures");
+  if (std::string dir = xdg_user_dir("PICTURES"); !dir.empty()) return dir;
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : "/tmp") + "/Pictures";
 }

@@ -19,8 +19,19 @@ struct KeyName {
 constexpr KeyName kNames[] = {{Key::Back, "back"},   {Key::Space, "space"},   {Key::R, "r"},
                               {Key::F12, "f12"},     {Key::Left, "left"},     {Key::Right, "right"},
                               {Key::Up, "up"},       {Key::Down, "down"},     {Key::Enter, "enter"},
-                              {Key::Backspace, "backspace"}, {Key::Escape, "escape"}};
+                              {Key::Backspace, "backspace"}, {Key::Escape, "escape"},
+                              {Key::Tab, "tab"},     {Key::BackTab, "shift+tab"}, {Key::F11, "f11"},
+                              {Key::P, "p"}};
+constexpr KeyName kPadButtons[] = {{Key::Enter, "a"},          {Key::Back, "b"},           {Key::P, "start"},
+                                   {Key::Up, "dpad_up"},       {Key::Down, "dpad_down"},   {Key::Left, "dpad_left"},
+                                   {Key::Right, "dpad_right"}};
 }  // namespace
+
+Key key_from_pad_button(const std::string& name) {
+  for (const auto& n : kPadButtons)
+    if (name == n.name) return n.k;
+  return Key::None;
+}
 
 Key key_from_name(const std::string& name) {
   for (const auto& n : kNames)

@@ -26,9 +26,12 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
 // Keys the game reacts to. Escape and Backspace arrive as Back on desktop unless a text box owns the keyboard.
-enum class Key { None, Back, Space, R, F12, Left, Right, Up, Down, Enter, Backspace, Escape, Other };
+// BackTab is Tab with Shift held; P pauses.
+enum class Key { None, Back, Space, R, F12, Left, Right, Up, Down, Enter, Backspace, Escape, Tab, BackTab, F11, P, Other };
 
 Key key_from_name(const std::string& name);
 const char* key_name(Key k);
+// The key a game-pad button stands for: "a" Enter, "b" Back, "start" P, "dpad_up" ... the arrows; None if unknown.
+Key key_from_pad_button(const std::string& name);
 
 }  // namespace eng

@@ -260,7 +260,7 @@ void gb_pause::on_release(double, double) {
 }
 
 void gb_pause::on_key_press(eng::Key k) {
-  if (k == eng::Key::Back) on_release(x, y);
+  if (k == eng::Key::Back || k == eng::Key::P) on_release(x, y);
 }
 
 void gb_pause::dump_fields(nlohmann::json& out) const {

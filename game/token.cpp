@@ -156,6 +156,11 @@ void token::on_step() {
   if (alpha == 0) destroy();
 }
 
+bool token::focusable() const {
+  if (!visible || alpha_var < 0 || my_number < 1 || my_number > kPlaceDrawn) return false;
+  return my_number == kPlaceDraw || is_front_free(world(), my_number) == 1;
+}
+
 void token::on_press(double, double) {
   game* c = find_game(world());
   if (!c || c->active != 1) return;

@@ -28,6 +28,10 @@ class token : public Obj {
   void on_step() override;
   void on_press(double px, double py) override;
   void on_draw() override;
+  // Free tokens and the draw token, reached with the arrow keys.
+  bool focusable() const override;
+  bool arrow_target() const override { return true; }
+  void press_by_key() override { on_press(x, y); }
   void relocate() override;
   void dump_fields(nlohmann::json& out) const override;
 

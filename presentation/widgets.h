@@ -93,6 +93,8 @@ class g_rb : public g_reubicable {
   void dump_fields(nlohmann::json& out) const override;
   // Whether the icon is exempt from the banner lift (the dialog's answer buttons).
   virtual bool lift_exempt() const { return false; }
+  bool focusable() const override { return visible && truth(active); }
+  void press_by_key() override { on_release(x, y); }
   // Starts the press animation as a touch does (sound, activated, global active 0), if allowed; true if started.
   bool press();
   // The press animation alone: `activated` = 1, no touch checks and no sound. The global `active` is set to 0
@@ -155,6 +157,15 @@ class g_mb : public g_reubicable {
   void dump_fields(nlohmann::json& out) const override;
   virtual void on_button_pressed() {}
   virtual void on_button_released() {}
+  bool focusable() const override { return visible; }
+  void press_by_key() override {
+    on_button_pressed();
+    on_button_released();
+  }
+  void focus_extent(double& half_w, double& half_h) const override {
+    half_w = width / 2;
+    half_h = height / 2;
+  }
 };
 
 // Two-state switch with a title.
@@ -169,6 +180,8 @@ class g_sw : public g_reubicable {
   void on_release(double x, double y) override;
   void on_draw() override;
   void dump_fields(nlohmann::json& out) const override;
+  bool focusable() const override { return visible; }
+  void press_by_key() override { on_release(x, y); }
 };
 
 // A panel that spins in while shrinking to its natural size. It neither places itself nor fades: its creator sets

@@ -44,6 +44,12 @@ class textbox : public g_reubicable {
   void on_global_release(double x, double y) override;
   void on_draw() override;
   void dump_fields(nlohmann::json& out) const override;
+  bool focusable() const override { return visible; }
+  void press_by_key() override { on_global_release(x, y); }
+  void focus_extent(double& half_w, double& half_h) const override {
+    half_w = width / 2;
+    half_h = height / 2;
+  }
 
   // The text as drawn this frame: the hint, or the escaped value with the caret while it shows.
   const std::string& screen_text();

@@ -42,6 +42,8 @@ class mb_vorn : public g_rb {
   void on_step() override;
   void on_release(double px, double py) override;
   void on_draw() override;
+  bool focusable() const override { return visible && sprite >= 0; }
+  void press_by_key() override { on_release(x, y); }
 
  private:
   double badge_value_ = 0;

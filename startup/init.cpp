@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/storage.h"
 #include "scores/hiscores.h"
+#include "presentation/focus_ring.h"
 #include "services/ads.h"
 #include "services/analytics.h"
 #include "services/maker.h"
@@ -26,6 +27,7 @@ void init::on_create() {
   eng::World& w = world();
   w.debug("Tollix starting up.");
   w.create<check_orientation>(0, 0);
+  w.create<focus_ring>(0, 0);
   start_platform_services(w);
   init_globals(w);
   alarm[0] = 3;

@@ -28,6 +28,8 @@ class mb_play : public Obj {
   void on_step() override;
   void on_press(double px, double py) override;
   void on_draw() override;
+  bool focusable() const override { return !zooming(); }
+  void press_by_key() override { on_press(x, y); }
   void on_destroy() override;
   ~mb_play() override;
   void dump_fields(nlohmann::json& out) const override;

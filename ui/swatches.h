@@ -20,6 +20,8 @@ class Swatch : public g_reubicable {
 
   void on_step() override;
   void on_release(double px, double py) override;
+  bool focusable() const override { return visible; }
+  void press_by_key() override { on_release(x, y); }
   void on_destroy() override;
   ~Swatch() override;
   void dump_fields(nlohmann::json& out) const override;

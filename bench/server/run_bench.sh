@@ -47,17 +47,6 @@ run_wrk() {
   wrk_figures "$out"
 }
 
-# Waits (at most 10 s) for the "listening on" line in a service's log and prints its port.
-port_of() {
-  local p=""
-  for _ in $(seq 1 100); do
-    p=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$1" | head -1 | cut -d: -f2 || true)
-    [ -n "$p" ] && break
-    sleep 0.1
-  done
-  echo "$p"
-}
-
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 echo "seeding $seed_count results..."
 start=$(date +%s.%N)

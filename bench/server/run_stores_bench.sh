@@ -47,12 +47,8 @@ run_wrk() {
 start_node() {
   TOLLIX_CHECK_KEY="$key" "$bin" --port 0 --db "$1" --rate-limit 1000000000 --io-threads "$io_threads" --dev 2> "$2" &
   pids+=($!)
-  local port=""
-  for _ in $(seq 1 300); do
-    port=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$2" | head -1 | cut -d: -f2 || true)
-    [ -n "$port" ] && break
-    sleep 0.1
-  done
+  local port
+  port=$(port_of "$2")
   [ -n "$port" ] || { echo "run_stores_bench: node did not start" >&2; cat "$2" >&2; exit 1; }
   nodes=${nodes:+$nodes,}127.0.0.1:$port
 }

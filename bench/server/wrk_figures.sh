@@ -1,4 +1,15 @@
-# Sourced by the service benchmarks: figures out of wrk's report.
+# Sourced by the service benchmarks: a service's port, figures out of wrk's report.
+
+# Waits (at most 10 s) for the "listening on" line in a service's log and prints its port.
+port_of() {
+  local p=""
+  for _ in $(seq 1 100); do
+    p=$(grep -o 'listening on 127.0.0.1:[0-9]*' "$1" | head -1 | cut -d: -f2 || true)
+    [ -n "$p" ] && break
+    sleep 0.1
+  done
+  echo "$p"
+}
 
 # wrk prints latencies as 812.00us, 1.20ms or 1.05s; give milliseconds.
 to_ms() {

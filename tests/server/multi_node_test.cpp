@@ -108,15 +108,22 @@ TEST_F(MultiNode, DatabaseRestartGivesUnavailableThenRecovers) {
   ASSERT_TRUE(load.wait_for_acknowledged(100));
   ASSERT_TRUE(pg().stop()) << pg().error();
   const bool refused = load.wait_for_unavailable(5);
-  // Fetches still come from the node's memory meanwhile.
+  // Fetches still come from the node's memory meanwhile; the health check says the store is away.
   auto fetch = node.client()->Get("/tollix/getscores.php?tb=0");
+  auto health = node.client()->Get("/healthz");
   ASSERT_TRUE(pg().start()) << pg().error();
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 503);
   EXPECT_TRUE(refused) << "uploads while the database is away are answered \"unavailable\"";
   ASSERT_TRUE(fetch);
   EXPECT_EQ(fetch->status, 200);
   EXPECT_FALSE(parse_rows(fetch->body).empty());
   EXPECT_TRUE(load.wait_for_acknowledged(100)) << "uploads are stored again after the restart";
   load.stop();
+  health = node.client()->Get("/healthz");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(health->body, "ok");
 
   const std::set<std::string> acknowledged = load.acknowledged();
   EXPECT_EQ(missing_from(acknowledged, stored_names(db_)), 0u) << "of " << acknowledged.size();

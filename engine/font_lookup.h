@@ -1,0 +1,18 @@
+// Font faces found by family and style through fontconfig.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct FontQuery {
+  std::string family;
+  std::string style;  // e.g. "Bold", "SemiBold"; empty: the family's regular face
+};
+
+// For each query, the file of the installed face of that family closest to the style; "" when no face of that
+// family is installed (fontconfig's nearest other family is not taken). One fontconfig set-up serves them all
+// and is released before returning.
+std::vector<std::string> find_font_files(const std::vector<FontQuery>& queries);
+
+}  // namespace eng

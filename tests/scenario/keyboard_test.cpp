@@ -1,0 +1,225 @@
+// The game without a mouse: the focus ring's order on every page and dialog, Enter as a touch, arrow-key play on
+// the field, P for pause, and a game pad's buttons through the same keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/menu_pages.h"
+#include <algorithm>
+#include <set>
+
+#include "game/game_controller.h"
+#include "game/rounds.h"
+#include "game/token.h"
+#include "presentation/focus_ring.h"
+#include "presentation/widgets.h"
+#include "support/game_harness.h"
+#include "ui/menu.h"
+#include "ui/menu_buttons.h"
+
+namespace {
+
+using eng::Key;
+using tx_test::GameHarness;
+
+tx::focus_ring* ring(GameHarness& h) { return h.w().first<tx::focus_ring>(); }
+
+std::string focused_kind(GameHarness& h) {
+  tx::Obj* o = ring(h)->current();
+  return o ? o->kind().name : "";
+}
+
+// The kinds Tab visits from the first until it comes round again.
+std::vector<std::string> tab_order(GameHarness& h, Key k = Key::Tab) {
+  std::vector<std::string> kinds;
+  std::vector<int> ids;
+  if (!ring(h)->current()) h.key(k);  // shows the ring on the first widget
+  for (int i = 0; i < 40; ++i) {
+    if (i > 0) h.key(k);
+    const int id = ring(h)->focused;
+    if (!ids.empty() && id == ids.front()) break;
+    ids.push_back(id);
+    kinds.push_back(focused_kind(h));
+  }
+  return kinds;
+}
+
+// Presses Tab until the ring rests on a widget of this kind; false if it never does.
+bool focus_on(GameHarness& h, const std::string& kind) {
+  for (int i = 0; i < 40; ++i) {
+    if (focused_kind(h) == kind) return true;
+    h.key(Key::Tab);
+  }
+  return false;
+}
+
+class Keyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.start();
+    ASSERT_TRUE(h.run_until_scene("rm_menu"));
+    h.run(60);
+  }
+  // Enter on a page button: its press animation, then the page fade, then the new page settles.
+  void press_and_settle(const std::string& kind) {
+    ASSERT_TRUE(focus_on(h, kind)) << kind;
+    h.key(Key::Enter);
+    h.run(90);
+  }
+  GameHarness h;
+};
+
+TEST_F(Keyboard, EveryPageAndDialogHasItsOrder) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(tab_order(h), (V{"mb_play", "mb_exit", "mb_vorn", "mb_help", "mb_rate", "mb_podium", "mb_settings"}));
+  // Shift+Tab runs the same ring the other way, and Up and Down are Shift+Tab and Tab.
+  h.key(Key::BackTab);
+  EXPECT_EQ(focused_kind(h), "mb_settings");
+  h.key(Key::Down);
+  EXPECT_EQ(focused_kind(h), "mb_play");
+  h.key(Key::Up);
+  EXPECT_EQ(focused_kind(h), "mb_settings");
+
+  press_and_settle("mb_settings");
+  EXPECT_EQ(h.g().current_menu, 1);
+  EXPECT_EQ(tab_order(h), (V{"msw_sfx", "msw_mus", "msw_token", "msw_token", "msw_token", "msw_pal", "msw_pal",
+                             "msw_pal", "msw_value", "msw_value", "msw_value", "mb_backmain"}));
+  press_and_settle("mb_backmain");
+  press_and_settle("mb_help");
+  EXPECT_EQ(h.g().current_menu, 6);
+  // On the first how-to page the previous-page button is dimmed, so the ring passes it by.
+  EXPECT_EQ(tab_order(h), (V{"howto_pagenext", "mb_backmain"}));
+  press_and_settle("howto_pagenext");
+  EXPECT_EQ(h.g().page, 1);
+  // The ring stays on the button pressed, so Enter keeps turning pages; the back button is now in the order.
+  EXPECT_EQ(tab_order(h), (V{"howto_pagenext", "mb_backmain", "howto_pageback"}));
+  press_and_settle("mb_backmain");
+  press_and_settle("mb_podium");
+  EXPECT_EQ(h.g().current_menu, 2);
+  EXPECT_EQ(tab_order(h), (V{"mb_select_leaderboard", "mb_select_leaderboard", "mb_select_leaderboard",
+                             "mb_hiscores_select", "mb_hiscores_select", "mb_reset_hiscores", "mb_backmain"}));
+  press_and_settle("mb_backmain");
+
+  // The leave dialog: only its two buttons, and Enter on "no" closes it.
+  press_and_settle("mb_exit");
+  ASSERT_EQ(h.w().count<tx::confirm>(), 1);
+  EXPECT_EQ(tab_order(h), (V{"confirm_yes", "confirm_no"}));
+  ASSERT_TRUE(focus_on(h, "confirm_no"));
+  h.key(Key::Enter);
+  h.run(90);
+  EXPECT_EQ(h.w().count<tx::confirm>(), 0);
+  EXPECT_EQ(h.g().current_menu, 0);
+}
+
+TEST_F(Keyboard, EnterPressesLikeATouchAndATouchHidesTheRing) {
+  h.key(Key::Tab);
+  EXPECT_EQ(ring(h)->shown, 1);
+  ASSERT_TRUE(focus_on(h, "mb_settings"));
+  h.key(Key::Enter);
+  // The normal press animation: the button swells and input waits.
+  auto* b = h.w().first<tx::mb_settings>();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->activated, 1);
+  EXPECT_EQ(h.g().active, 0);
+  h.run(10);
+  EXPECT_EQ(focused_kind(h), "mb_settings");  // the ring stays on it through the animation and the fade
+  h.run(80);
+  EXPECT_EQ(h.g().current_menu, 1);
+  EXPECT_EQ(ring(h)->shown, 1);
+  EXPECT_EQ(focused_kind(h), "msw_sfx");  // a new page starts at its first widget
+  h.tap(5, 5);
+  EXPECT_EQ(ring(h)->shown, 0);
+}
+
+// A free token under the ring, or the draw token.
+tx::token* focused_token(GameHarness& h) { return dynamic_cast<tx::token*>(ring(h)->current()); }
+
+TEST_F(Keyboard, AWholeGameByKeysAlone) {
+  // Play, the round's start button, then tokens picked with the arrows and Enter until the game ends.
+  ASSERT_EQ(focused_kind(h), "");
+  h.key(Key::Enter);  // the first Enter only shows the ring, on the play disc
+  EXPECT_EQ(focused_kind(h), "mb_play");
+  h.key(Key::Enter);
+  ASSERT_TRUE(h.run_until_scene("rm_playground", 600));
+  h.run(120);
+  ASSERT_TRUE(focus_on(h, "gb_start"));
+  h.key(Key::Enter);
+  h.run(60);
+  tx::game* c = h.w().first<tx::game>();
+  ASSERT_NE(c, nullptr);
+
+  // Arrows reach only free tokens and the draw token, and Enter toggles the one under the ring.
+  h.key(Key::Right);
+  tx::token* t = focused_token(h);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->focusable());
+  std::vector<int> seen;
+  for (Key k : {Key::Right, Key::Down, Key::Left, Key::Up, Key::Right, Key::Down}) {
+    h.key(k);
+    if (tx::token* f = focused_token(h)) {
+      EXPECT_TRUE(f->focusable()) << f->my_number;
+      seen.push_back(int(f->my_number));
+    }
+  }
+  EXPECT_GT(std::set<int>(seen.begin(), seen.end()).size(), 1u) << "the arrows moved nowhere";
+
+  // P pauses, and the pause dialog answers by keys too.
+  h.key(Key::P);
+  h.run(10);
+  ASSERT_EQ(h.w().count<tx::confirm>(), 1);
+  ASSERT_TRUE(focus_on(h, "confirm_no"));
+  h.key(Key::Enter);
+  h.run(40);
+  EXPECT_EQ(h.w().count<tx::confirm>(), 0);
+
+  // Every free token in turn, Enter on each, until the board or the game is done; a sum that reaches the target
+  // clears tokens, and the draw token deals when nothing else is left.
+  const double score_before = h.g().score;
+  for (int step = 0; step < 3000 && h.w().scene_name() == "rm_playground"; ++step) {
+    if (tx::Obj* ok = h.w().first<tx::gb_ok>(); ok && ok->focusable()) {
+      ASSERT_TRUE(focus_on(h, "gb_ok"));
+      h.key(Key::Enter);
+      h.run(60);
+      continue;
+    }
+    if (tx::Obj* st = h.w().first<tx::gb_start>(); st && st->focusable()) {
+      ASSERT_TRUE(focus_on(h, "gb_start"));
+      h.key(Key::Enter);
+      h.run(60);
+      continue;
+    }
+    h.key(step % 7 == 3 ? Key::Down : Key::Right);
+    if (!focused_token(h)) h.key(Key::Right);
+    h.key(Key::Enter);
+    h.run(3, false);
+  }
+  EXPECT_GT(h.g().score, score_before);
+  ASSERT_TRUE(h.run_until_scene("rm_menu", 600));
+  h.run(60);
+  ASSERT_EQ(h.g().current_menu, double(tx::kPageEndOfGame));
+
+  // The end page: the name typed into its box, then on to the main page.
+  ASSERT_TRUE(focus_on(h, "textbox_name"));
+  h.key(Key::Enter);
+  EXPECT_TRUE(h.rt->keyboard.visible());
+  h.rt->keyboard.type("Kay");
+  h.key(Key::Enter);  // the keyboard's return
+  h.run(5);
+  EXPECT_FALSE(h.rt->keyboard.visible());
+  EXPECT_EQ(h.g().name, "Kay");
+  ASSERT_TRUE(focus_on(h, "mb_nexttomain"));
+  h.key(Key::Enter);
+  h.run(120);
+  EXPECT_EQ(h.g().current_menu, double(tx::kPageMain));
+}
+
+TEST_F(Keyboard, PadButtonsAreTheirKeys) {
+  EXPECT_EQ(eng::key_from_pad_button("a"), Key::Enter);
+  EXPECT_EQ(eng::key_from_pad_button("b"), Key::Back);
+  EXPECT_EQ(eng::key_from_pad_button("start"), Key::P);
+  EXPECT_EQ(eng::key_from_pad_button("dpad_down"), Key::Down);
+  EXPECT_EQ(eng::key_from_pad_button("x"), Key::None);
+}
+
+}  // namespace
