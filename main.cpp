@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   eng::Options o;
-  const int code = eng::parse_options(argc, argv, o, {"tollix", TOLLIX_VERSION, "Tollix, a number puzzle"});
+  const int code = eng::parse_options(argc, argv, o, tx::program_info(TOLLIX_VERSION));
   if (code >= 0) return code;
   return eng::run(o, tx::game_hooks());
 }

@@ -93,9 +93,9 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  if (!gfx.init(o.headless, 640, 960, 640, 960, id.title)) {
+  if (!gfx.init(o.headless, 640, 960, 640, 960, id.title, id.env_prefix)) {
     log.line("Could not open the display; running headless.");
-    if (!gfx.init(true, 640, 960, 640, 960, id.title)) {
+    if (!gfx.init(true, 640, 960, 640, 960, id.title, id.env_prefix)) {
       log.line("Could not start the renderer.");
       return;
     }

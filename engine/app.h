@@ -1,7 +1,9 @@
 // The program's shell: command-line options, services, the window or headless driver, and the frame loop.
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,11 +28,23 @@ struct Options {
   std::string script;
   std::string dump_state;
   double http_timeout = 15;
-  bool has_leaderboard_url = false, has_maker_url = false;
-  std::string leaderboard_url, maker_url;
+  std::map<std::string, std::string> extra;  // the game's own options given, by name without the dashes
   int draw_every = 1;  // headless: draw only every N-th frame (soak runs)
   bool quiet = false;  // debug lines not copied to standard error
   int render_budget_mb = 0;  // what the renderer keeps between frames (0: its default)
+
+  // The value of the game's own option NAME, or null when it was not given.
+  const std::string* extra_value(const std::string& name) const {
+    const auto it = extra.find(name);
+    return it == extra.end() ? nullptr : &it->second;
+  }
+};
+
+// An option the game adds to the command line; it takes one value, kept in Options::extra under its name.
+struct ExtraOption {
+  std::string name;       // without the leading dashes
+  std::string type_name;  // shown in --help, e.g. URL
+  std::string help;
 };
 
 // What --help and --version say about the program.
@@ -38,6 +52,7 @@ struct ProgramInfo {
   std::string name;     // as the user types it
   std::string version;
   std::string summary;  // one line
+  std::vector<ExtraOption> extra_options;  // listed in --help among the playing options
 };
 
 // Parses argv. -1: run the program; otherwise the exit code, after --help or --version (0, printed to standard
@@ -50,6 +65,7 @@ struct GameIdentity {
   std::string folder = "game";       // the storage area's, under $XDG_DATA_HOME or ~/.local/share
   std::string picture_prefix = "picture";  // a shared picture's desktop copy is PREFIX-N.png
   std::string user_agent;            // of every HTTP request
+  std::string env_prefix = "ENGINE";  // of the environment switches the engine reads, PREFIX_GPU and the like
 };
 
 // What the game plugs into the shell.

@@ -77,7 +77,8 @@ Gfx::Gfx() : p_(std::make_unique<Impl>()) {
 
 Gfx::~Gfx() { shutdown(); }
 
-bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, const std::string& title) {
+bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, const std::string& title,
+               const std::string& env_prefix) {
   shutdown();
   Impl& p = *p_;
   p.headless = headless;
@@ -86,11 +87,11 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
   p.win_w = std::max(1, win_w);
   p.win_h = std::max(1, win_h);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  // TOLLIX_GFX_DIRECT draws through SDL's own software renderer, the way a GPU renderer is driven, so tests cover
-  // that path too. TOLLIX_GPU=1 asks for a GPU renderer in a window.
+  // PREFIX_GFX_DIRECT draws through SDL's own software renderer, the way a GPU renderer is driven, so tests cover
+  // that path too. PREFIX_GPU=1 asks for a GPU renderer in a window.
   open_render_libs_early();  // while SDL's video starts
-  const bool direct = SDL_getenv("TOLLIX_GFX_DIRECT") != nullptr;
-  const bool gpu = !headless && SDL_getenv("TOLLIX_GPU") != nullptr;
+  const bool direct = SDL_getenv((env_prefix + "_GFX_DIRECT").c_str()) != nullptr;
+  const bool gpu = !headless && SDL_getenv((env_prefix + "_GPU").c_str()) != nullptr;
   p.raster = !direct && !gpu;
 
   if (!headless) {

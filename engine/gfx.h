@@ -39,7 +39,9 @@ class Gfx {
   Gfx& operator=(const Gfx&) = delete;
 
   // Opens the window (or the headless surface). False when SDL's video cannot start.
-  bool init(bool headless, int view_w, int view_h, int win_w, int win_h, const std::string& title);
+  // PREFIX_GFX_DIRECT and PREFIX_GPU in the environment choose the renderer (see gfx.cpp); the game names PREFIX.
+  bool init(bool headless, int view_w, int view_h, int win_w, int win_h, const std::string& title,
+            const std::string& env_prefix = "ENGINE");
   void shutdown();
   bool headless() const;
 

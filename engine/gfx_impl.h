@@ -207,7 +207,7 @@ struct RenderResets {
 struct Gfx::Impl {
   bool headless = true;
   // The software path: our own pixel code draws into surfaces (no SDL renderer); tinted, scaled and turned draws
-  // go through the prepared cache. Else an SDL renderer (the GPU, or TOLLIX_GFX_DIRECT) draws everything.
+  // go through the prepared cache. Else an SDL renderer (the GPU, or PREFIX_GFX_DIRECT) draws everything.
   bool raster = false;
   bool ready = false;
   bool video_started = false;

@@ -41,14 +41,11 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
       ->type_name("DIR")
       ->group(play);
   app.add_flag("--offline", o.offline, "Start without network")->group(play);
-  app.add_option("--leaderboard-url", o.leaderboard_url, "Base address of the leaderboard service")
-      ->type_name("URL")
-      ->group(play)
-      ->each([&o](const std::string&) { o.has_leaderboard_url = true; });
-  app.add_option("--maker-url", o.maker_url, "Base address of the maker's message service, ending in /")
-      ->type_name("URL")
-      ->group(play)
-      ->each([&o](const std::string&) { o.has_maker_url = true; });
+  for (const ExtraOption& x : info.extra_options)
+    app.add_option("--" + x.name, x.help)
+        ->type_name(x.type_name)
+        ->group(play)
+        ->each([&o, name = x.name](const std::string& v) { o.extra[name] = v; });
   app.add_option("--http-timeout", o.http_timeout, "Seconds a request may take (default 15)")
       ->type_name("SECONDS")
       ->group(play)

@@ -13,6 +13,7 @@
 #include "engine/storage.h"
 #include "engine/world.h"
 #include "scores/hiscores.h"
+#include "base/service_options.h"
 #include "base/settings_store.h"
 
 #ifndef TOLLIX_LEADERBOARD_URL
@@ -35,7 +36,7 @@ int table_column(const Globals& g) { return int(g.hs_elements); }
 }  // namespace
 
 std::string leaderboard_base(eng::World& w) {
-  if (w.options && w.options->has_leaderboard_url) return w.options->leaderboard_url;
+  if (const std::string* url = w.options ? w.options->extra_value(kLeaderboardUrlOption) : nullptr) return *url;
   return TOLLIX_LEADERBOARD_URL;
 }
 

@@ -16,6 +16,7 @@
 #include "services/addresses.h"
 #include "base/display.h"
 #include "base/messages.h"
+#include "base/service_options.h"
 #include "base/settings_store.h"
 
 namespace tx {
@@ -42,7 +43,7 @@ constexpr double kMessageW = 520;
 }  // namespace
 
 std::string maker_base(eng::World& w) {
-  if (w.options && w.options->has_maker_url) return w.options->maker_url;
+  if (const std::string* url = w.options ? w.options->extra_value(kMakerUrlOption) : nullptr) return *url;
   return TOLLIX_MAKER_URL;
 }
 

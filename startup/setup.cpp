@@ -7,6 +7,7 @@
 #include "game/game_controller.h"
 #include "base/assets.h"
 #include "base/globals.h"
+#include "base/service_options.h"
 #include "startup/init.h"
 #include "ui/menu.h"
 #include "ui/menu_play.h"
@@ -33,6 +34,13 @@ void build_scenes(eng::World& w) {
 
 }  // namespace
 
+eng::ProgramInfo program_info(const std::string& version) {
+  eng::ProgramInfo info{"tollix", version, "Tollix, a number puzzle", {}};
+  info.extra_options = {{kLeaderboardUrlOption, "URL", "Base address of the leaderboard service"},
+                        {kMakerUrlOption, "URL", "Base address of the maker's message service, ending in /"}};
+  return info;
+}
+
 eng::GameHooks game_hooks() {
   auto globals = std::make_shared<Globals>();
   eng::GameHooks h;
@@ -40,6 +48,7 @@ eng::GameHooks game_hooks() {
   h.identity.folder = "tollix";
   h.identity.picture_prefix = "tollix-score";
   h.identity.user_agent = "tollix";
+  h.identity.env_prefix = "TOLLIX";
   h.setup = [globals](eng::World& w, const eng::Options&) {
     w.user = globals.get();
     register_assets(w);

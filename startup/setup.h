@@ -6,4 +6,7 @@ namespace tx {
 
 eng::GameHooks game_hooks();
 
+// The game's name, version and its own options for the command line.
+eng::ProgramInfo program_info(const std::string& version);
+
 }  // namespace tx

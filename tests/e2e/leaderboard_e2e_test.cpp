@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/service_options.h"
 #include "engine/log.h"
 #include "presentation/transitions.h"
 #include "scores/end_page.h"
@@ -172,8 +173,7 @@ int closed_port() {
 
 eng::Options game_options(const std::string& url, double timeout = 2) {
   eng::Options o;
-  o.has_leaderboard_url = true;
-  o.leaderboard_url = url;
+  o.extra[tx::kLeaderboardUrlOption] = url;
   o.http_wait = true;  // each frame waits for its answers: runs repeat exactly
   o.http_timeout = timeout;
   o.scene = "rm_menu";

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/service_options.h"
 #include "engine/gfx.h"
 #include "engine/platform.h"
 #include "engine/storage.h"
@@ -39,8 +40,7 @@ eng::Options against(const MakerService& s, const char* os, const char* lang) {
   eng::Options o;
   o.os = os;
   o.lang = lang;
-  o.has_maker_url = true;
-  o.maker_url = s.base();
+  o.extra[tx::kMakerUrlOption] = s.base();
   o.http_wait = true;  // each frame waits for the answers: the run is repeatable
   o.http_timeout = 5;
   return o;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/service_options.h"
 #include "engine/grid.h"
 #include "engine/storage.h"
 #include "scores/hiscores.h"
@@ -65,9 +66,8 @@ TEST_P(FailingService, PlaysOnRetriesAndKeepsTheQueuedResult) {
   o.http_timeout = 1;
   o.http_wait = true;  // each frame waits for its answers or their time-out: the run is the same every time
   const std::string base = c.refused ? "http://127.0.0.1:" + std::to_string(tx_faults::refused_port()) : stub.base();
-  o.has_leaderboard_url = o.has_maker_url = true;
-  o.leaderboard_url = base;
-  o.maker_url = base + "/vorn/";
+  o.extra[tx::kLeaderboardUrlOption] = base;
+  o.extra[tx::kMakerUrlOption] = base + "/vorn/";
   {
     tx_test::GameHarness h(o, dir);
     h.keep = true;

@@ -41,9 +41,9 @@ class GfxTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam())
-      setenv("TOLLIX_GFX_DIRECT", "1", 1);
+      setenv("ENGINE_GFX_DIRECT", "1", 1);
     else
-      unsetenv("TOLLIX_GFX_DIRECT");
+      unsetenv("ENGINE_GFX_DIRECT");
     dir_ = fs::temp_directory_path() / ("gfx_test_" + std::to_string(::getpid()) + "_" +
                                         std::to_string(GetParam()));
     fs::create_directories(dir_);
@@ -58,7 +58,7 @@ class GfxTest : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     g_.shutdown();
-    unsetenv("TOLLIX_GFX_DIRECT");
+    unsetenv("ENGINE_GFX_DIRECT");
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }

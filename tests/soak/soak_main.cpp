@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/app.h"
+#include "base/service_options.h"
 #include "engine/runtime.h"
 #include "engine/storage.h"
 #include "startup/setup.h"
@@ -138,8 +139,8 @@ int main(int argc, char** argv) {
     o.storage = dir;
     o.http_timeout = 2;
     o.render_budget_mb = a.render_budget_mb;
-    if (!a.leaderboard_url.empty()) o.has_leaderboard_url = true, o.leaderboard_url = a.leaderboard_url;
-    if (!a.maker_url.empty()) o.has_maker_url = true, o.maker_url = a.maker_url;
+    if (!a.leaderboard_url.empty()) o.extra[tx::kLeaderboardUrlOption] = a.leaderboard_url;
+    if (!a.maker_url.empty()) o.extra[tx::kMakerUrlOption] = a.maker_url;
     eng::Runtime rt(o, tx::game_hooks());
     if (!rt.ok()) {
       std::fprintf(stderr, "tollix_soak: the runtime did not start\n");

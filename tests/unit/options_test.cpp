@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/app.h"
+#include "startup/setup.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ int parse(std::vector<std::string> args, eng::Options& o) {
   args.insert(args.begin(), "tollix");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
-  return eng::parse_options(int(argv.size()), argv.data(), o, {"tollix", "9.8.7", "test"});
+  return eng::parse_options(int(argv.size()), argv.data(), o, tx::program_info("9.8.7"));
 }
 
 TEST(CommandLine, ReadsEveryOption) {
@@ -38,15 +39,15 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.script, "a.txt");
   EXPECT_EQ(o.dump_state, "d.json");
   EXPECT_DOUBLE_EQ(o.http_timeout, 2.5);
-  EXPECT_TRUE(o.has_leaderboard_url && o.has_maker_url);
-  EXPECT_EQ(o.leaderboard_url, "http://l/");
-  EXPECT_EQ(o.maker_url, "http://m/");
+  ASSERT_TRUE(o.extra_value("leaderboard-url") && o.extra_value("maker-url"));
+  EXPECT_EQ(*o.extra_value("leaderboard-url"), "http://l/");
+  EXPECT_EQ(*o.extra_value("maker-url"), "http://m/");
   EXPECT_EQ(o.draw_every, 10);
   EXPECT_EQ(o.render_budget_mb, 64);
 
   eng::Options d;
   ASSERT_EQ(parse({}, d), -1);
-  EXPECT_FALSE(d.has_seed || d.has_leaderboard_url || d.has_maker_url || d.headless);
+  EXPECT_FALSE(d.has_seed || !d.extra.empty() || d.headless);
   EXPECT_EQ(d.frames, -1);
 }
 
