@@ -79,9 +79,11 @@ set(CPACK_DEBIAN_GAME_DESCRIPTION "number puzzle against the clock
  Tollix lays numbered tokens on three overlapping diamonds; clear the free
  ones whose values add up to the target before the clock runs out. Four
  game modes, local and online high scores, keyboard, mouse and game pad.")
-# The faces the game draws its texts in; any of the Liberation or DejaVu ones stands in for a missing one.
+# The faces the game draws its texts in; any of the Liberation or DejaVu ones stands in for a missing one. The
+# image, text, sound and HTTP libraries are opened at run time, after the window shows, so the library scan
+# cannot see them: they are named here.
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
-    "fonts-lobster, fonts-bebas-neue, fonts-league-spartan, fonts-liberation2 | fonts-dejavu-core")
+    "fonts-lobster, fonts-bebas-neue, fonts-league-spartan, fonts-liberation2 | fonts-dejavu-core, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, libcurl4")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tollix-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "leaderboard and message service of the Tollix game

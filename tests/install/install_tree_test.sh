@@ -55,6 +55,9 @@ cpack --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >"$tmp/cpack.txt" 2>&1 |
 game_deb=$(ls "$tmp"/pkg/tollix_"$version"_*.deb)
 server_deb=$(ls "$tmp"/pkg/tollix-server_"$version"_*.deb)
 dpkg-deb -f "$game_deb" Depends | grep -q libsdl2 || fail "game package depends on no SDL"
+for lib in libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libcurl4; do
+  dpkg-deb -f "$game_deb" Depends | grep -q "$lib" || fail "game package does not depend on $lib, which it opens at run time"
+done
 dpkg-deb -f "$game_deb" Section | grep -qx games || fail "game package section"
 dpkg-deb -c "$game_deb" | grep >/dev/null "./usr/share/applications/$app.desktop" || fail "desktop entry not packaged"
 dpkg-deb -c "$server_deb" | grep >/dev/null "./usr/bin/tollix-server" || fail "server not packaged"
