@@ -47,7 +47,7 @@ TEST(Raster, BlitFollowsTheBlendRuleForEveryAlphaAndOpacity) {
     }
   for (int opacity : {255, 200, 128, 1}) {
     for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < w; ++x) at(dst.get(), x, y) = uint32_t(x * 19) << 24 | 0x00406080u + uint32_t(y);
+      for (int x = 0; x < w; ++x) at(dst.get(), x, y) = uint32_t(x * 19) << 24 | (0x00406080u + uint32_t(y));
     Surface before = make(w, 256);
     eng::raster::copy(before.get(), dst.get(), nullptr, 0, 0);
     eng::raster::blit(dst.get(), src.get(), nullptr, 0, 0, uint8_t(opacity));
