@@ -49,7 +49,8 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
                  {"h", w.gfx().window_height()},
                  {"fullscreen", w.gfx().fullscreen()},
                  {"icon", w.gfx().has_window_icon()},
-                 {"picture", {{"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}}}};
+                 {"picture", {{"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}}},
+                 {"pixel_scale", w.gfx().pixel_scale()}};
   j["display"] = {{"w", w.device().display_w}, {"h", w.device().display_h}};
   j["globals"] = hooks.globals ? hooks.globals(w) : nlohmann::json::object();
   nlohmann::json arr = nlohmann::json::array();
@@ -126,6 +127,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     gfx.set_display_size(device.display_w, device.display_h);
   }
   if (o.render_budget_mb > 0) gfx.set_render_budget(size_t(o.render_budget_mb) << 20);
+  if (o.pixel_scale > 0) gfx.set_pixel_scale(o.pixel_scale);
   device.orientation = device.display_w > device.display_h ? 0 : 1;
 
   audio.init(o.headless);

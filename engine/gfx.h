@@ -27,9 +27,10 @@ struct FontDesc {
 // the largest view, with room for a transition.
 constexpr size_t kDefaultRenderBudget = size_t(24) << 20;
 
-// A 2D renderer that draws a view-sized picture and shows it scaled in the window.
-// Without a GPU (headless always) the engine's own pixel code draws into memory at view resolution; headless
-// nothing is shown.
+// A 2D renderer that draws the view's picture and shows it letterboxed in the window.
+// Without a GPU (headless always) the engine's own pixel code draws into memory at the window's own pixel size (the
+// pixel scale: device pixels per view pixel, 1 headless unless set), so the picture is shown 1:1; through an SDL
+// renderer it is drawn in view pixels and scaled when shown. Headless nothing is shown.
 // Coordinates are view pixels, y down; angles are degrees counterclockwise.
 class Gfx {
  public:
@@ -53,6 +54,15 @@ class Gfx {
   void set_view_size(int w, int h);
   int view_width() const;
   int view_height() const;
+  // Device pixels per view pixel. In a window the software path takes its picture's size over the view's at each
+  // frame start; set_pixel_scale fixes it instead (clamped to a sane range; 1 through an SDL renderer), and a
+  // scale of 0 gives the choice back to the window. A change drops what was drawn at the old scale: canvases are
+  // lost as the platform may lose them.
+  void set_pixel_scale(double k);
+  double pixel_scale() const;
+  // The picture's own size in device pixels (read_picture's).
+  int picture_width() const;
+  int picture_height() const;
   // A request in layout pixels; the window gets the device pixels that the density and the size the player gave
   // it last time make of it (set_window_policy).
   void set_window_size(int w, int h);
@@ -149,7 +159,8 @@ class Gfx {
   bool screen_canvas_enabled() const;
   bool screen_canvas_exists() const;
 
-  // Captures a rectangle of the picture last drawn (view pixels) to a PNG file. False on failure.
+  // Captures a rectangle of the picture last drawn (view pixels; the PNG has the picture's own pixels) to a PNG
+  // file. False on failure.
   bool save_screen(const std::string& path, int x, int y, int w, int h);
   // Captures the whole picture last drawn, resampled bilinearly to w x h pixels, to a PNG file. False on failure.
   bool save_screen_scaled(const std::string& path, int w, int h);
@@ -158,9 +169,10 @@ class Gfx {
   void snapshot_draw(int id, double x, double y, double alpha);
   void snapshot_free(int id);
 
-  // Colour of one pixel of the picture last drawn (for render tests). False outside the view.
+  // Colour of one pixel of the picture last drawn (for render tests), at the middle of view pixel (x, y). False
+  // outside the view.
   bool read_pixel(int x, int y, Colour& out);
-  // The picture last drawn as 0xRRGGBB values, row by row. False when there is none to read.
+  // The picture last drawn as 0xRRGGBB values, row by row, picture_width() to a row. False when there is none.
   bool read_picture(std::vector<uint32_t>& out);
 
   // What the renderer keeps between frames (image rasters per scale, prepared copies, text, canvases and

@@ -279,7 +279,7 @@ void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, 
   PreparedEntry* e = prepared.find(k, hash);
   if (e) e->last_use = use();
   if (!e && !src) return;
-  if (!e && size_t(W) * size_t(H) > kMaxKeptPixels) {
+  if (!e && double(W) * H > double(kMaxKeptPixels) * std::max(1.0, pixel_scale * pixel_scale)) {
     const CanvasSlot* c = target_slot();
     const SDL_Surface* dst = c ? c->surf : screen_surf;
     if (!dst) return;

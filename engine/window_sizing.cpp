@@ -27,6 +27,14 @@ PixelRect letterbox(int win_w, int win_h, int pic_w, int pic_h) {
   return r;
 }
 
+double picture_scale(const PixelRect& box, int pic_w, int pic_h) {
+  if (box.w <= 0 || box.h <= 0 || pic_w <= 0 || pic_h <= 0) return 1;
+  // The side letterbox fitted exactly gives the scale (the other was rounded from it).
+  const double kx = double(box.w) / pic_w, ky = double(box.h) / pic_h;
+  const double k = std::lround(pic_h * kx) == box.h ? kx : ky;
+  return std::clamp(k, kMinPixelScale, kMaxPixelScale);
+}
+
 double density_scale(const char* gdk_scale, float display_dpi) {
   if (gdk_scale && *gdk_scale) {
     char* end = nullptr;

@@ -1,6 +1,7 @@
 // Window arithmetic: the letterbox, the display density and the size kept from the last run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,11 @@ TEST(Letterbox, KeepsThePicturesShapeCentred) {
     const eng::PixelRect r = eng::letterbox(c.ww, c.wh, c.pw, c.ph);
     EXPECT_EQ(r, c.want) << c.ww << "x" << c.wh << " for " << c.pw << "x" << c.ph << ": " << r.x << "," << r.y << " "
                          << r.w << "x" << r.h;
+    if (r.w == 0) continue;
+    // Drawn at its pixel scale, the picture fills the box exactly: it is shown 1:1.
+    const double k = eng::picture_scale(r, c.pw, c.ph);
+    EXPECT_EQ(std::lround(c.pw * k), r.w) << c.ww << "x" << c.wh << " at " << k;
+    EXPECT_EQ(std::lround(c.ph * k), r.h) << c.ww << "x" << c.wh << " at " << k;
   }
 }
 

@@ -38,6 +38,7 @@ start, resized, full = (json.load(open(f"{t}/{n}.json"))["window"] for n in ("st
 assert start["icon"] and (start["w"], start["h"]) == (640, 960), start
 assert (resized["w"], resized["h"]) == (1000, 1000), resized
 assert resized["picture"] == {"x": 166, "y": 0, "w": 667, "h": 1000}, resized
+assert start["pixel_scale"] == 1 and abs(resized["pixel_scale"] - 1000 / 960) < 1e-9, (start, resized)
 assert full["fullscreen"] and (full["w"], full["h"]) == (1600, 2100), full
 PY
 grep -q "width=900" "$tmp/st/window.ini" && grep -q "height=1350" "$tmp/st/window.ini" || fail "size not kept: $(cat "$tmp/st/window.ini")"
