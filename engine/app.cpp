@@ -105,7 +105,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   if (!gfx.headless()) {
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0) dpi = 0;
-    density = density_scale(std::getenv("GDK_SCALE"), dpi);
+    density = density_scale(std::getenv("GDK_SCALE"), gfx.xft_dpi(), dpi);
     window_file_ = storage + "/window.ini";
     const WindowMemory last = load_window_memory(window_file_);
     gfx.set_window_policy(density, last);

@@ -79,6 +79,8 @@ class Gfx {
   void resize_window(int w, int h);
   void set_fullscreen(bool on);
   bool fullscreen() const;
+  // The desktop's Xft.dpi setting (the X resource database of the window's display); 0 without one or off X11.
+  float xft_dpi() const;
   // The window's icon from an image file; false when it cannot be read (headless: only remembered).
   bool set_window_icon(const std::string& file);
   bool has_window_icon() const;

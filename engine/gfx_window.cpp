@@ -5,6 +5,7 @@
 
 #include "engine/gfx_impl.h"
 #include "engine/storage.h"
+#include "engine/x_resources.h"
 
 namespace eng {
 
@@ -115,6 +116,8 @@ void Gfx::set_fullscreen(bool on) {
 }
 
 bool Gfx::fullscreen() const { return p_->fullscreen; }
+
+float Gfx::xft_dpi() const { return p_->window ? window_xft_dpi(p_->window) : 0; }
 
 bool Gfx::set_window_icon(const std::string& file) {
   Impl& p = *p_;
