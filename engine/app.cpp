@@ -18,6 +18,7 @@
 
 #include "engine/audio.h"
 #include "engine/device.h"
+#include "engine/font_lookup.h"
 #include "engine/gfx.h"
 #include "engine/http.h"
 #include "engine/keyboard.h"
@@ -25,6 +26,7 @@
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/random.h"
+#include "engine/render_libs.h"
 #include "engine/script_player.h"
 #include "engine/storage.h"
 #include "engine/window_events.h"
@@ -84,6 +86,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   const GameIdentity& id = hooks.identity;
   std::string storage = storage_dir(o, id.folder);
   log.open(storage);
+  // Read while SDL's video starts, for the game's font look-ups (see font_lookup.h).
+  prepare_font_lookup();
 
   device.platform = o.os == "android" ? Platform::Android : o.os == "ios" ? Platform::Ios : Platform::Desktop;
   device.language = o.lang.empty() ? language_from_env() : o.lang;
@@ -155,6 +159,12 @@ Runtime::~Runtime() {
 
 void Runtime::start() { world_->start(0); }
 
+void Runtime::after_first_frame() {
+  if (!gfx.show_window_icon()) log.line("Could not read the window icon.");
+  open_render_libs_early();
+  http.open_library_early();
+}
+
 void Runtime::save_window() {
   if (window_file_.empty()) return;
   if (!save_window_memory(window_file_, gfx.window_memory())) log.line("Could not keep the window's size.");
@@ -196,6 +206,8 @@ int run(const Options& o, const GameHooks& hooks) {
   std::vector<ScriptLine> script;
   if (!o.script.empty() && !read_script(o.script, script)) return 2;
 
+  // The first frame's writes (settings, counters) wait for no disk; they are synced once it is shown.
+  DeferredSyncs first_frame_syncs;
   Runtime rt(o, hooks);
   if (!rt.ok()) return 1;
   World& world = rt.world();
@@ -229,6 +241,11 @@ int run(const Options& o, const GameHooks& hooks) {
       if (e.type == InputType::KeyDown && e.key == Key::F11) gfx.set_fullscreen(!gfx.fullscreen());
 
     world.frame(input, must_draw);
+    if (f == 1) {
+      rt.after_first_frame();
+      if (events) events->open_pads();
+      first_frame_syncs.release();
+    }
 
     if (!gfx.headless() && keyboard.visible() != text_input_on) {
       text_input_on = keyboard.visible();

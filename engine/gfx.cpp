@@ -99,7 +99,6 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // PREFIX_GFX_DIRECT draws through SDL's own software renderer, the way a GPU renderer is driven, so tests cover
   // that path too. PREFIX_GPU=1 asks for a GPU renderer in a window.
-  open_render_libs_early();  // while SDL's video starts
   const bool direct = SDL_getenv((env_prefix + "_GFX_DIRECT").c_str()) != nullptr;
   const bool gpu = !headless && SDL_getenv((env_prefix + "_GPU").c_str()) != nullptr;
   p.raster = !direct && !gpu;

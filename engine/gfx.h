@@ -81,8 +81,12 @@ class Gfx {
   bool fullscreen() const;
   // The desktop's Xft.dpi setting (the X resource database of the window's display); 0 without one or off X11.
   float xft_dpi() const;
-  // The window's icon from an image file; false when it cannot be read (headless: only remembered).
+  // The window's icon from an image file; false when there is no such file (headless: only remembered). The picture
+  // is read by show_window_icon, once the first frame is shown: rasterising it would hold that frame back.
   bool set_window_icon(const std::string& file);
+  // Gives the window the icon named by set_window_icon; false when that picture cannot be read (the window then has
+  // no icon).
+  bool show_window_icon();
   bool has_window_icon() const;
   // What the window shows, bars included, to a PNG file; false headless or when it cannot be read.
   bool save_window(const std::string& path);

@@ -255,6 +255,7 @@ struct Gfx::Impl {
   WindowMemory before_full;  // the windowed size to come back to from full screen
   bool leaving_full = false;  // until the window system reports that size again
   bool has_icon = false;
+  std::string icon_file;  // read into the window's icon by show_window_icon
   SDL_Surface* boxed = nullptr;  // the letterboxed part of the window surface, sharing its pixels
   PixelRect boxed_rect;
   Colour shown_bars = c_black;
