@@ -85,8 +85,6 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   const GameIdentity& id = hooks.identity;
   std::string storage = storage_dir(o, id.folder);
   log.open(storage);
-  // Read while SDL's video starts, for the game's font look-ups (see font_lookup.h).
-  prepare_font_lookup();
 
   device.platform = o.os == "android" ? Platform::Android : o.os == "ios" ? Platform::Ios : Platform::Desktop;
   device.language = o.lang.empty() ? language_from_env() : o.lang;
@@ -159,6 +157,7 @@ void Runtime::start() { world_->start(0); }
 
 void Runtime::after_first_frame() {
   if (!gfx.show_window_icon()) log.line("Could not read the window icon.");
+  prepare_font_lookup();
   open_render_libs_early();
   http.open_library_early();
 }
