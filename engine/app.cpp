@@ -3,6 +3,8 @@
 #include "engine/runtime.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,8 +88,6 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   const GameIdentity& id = hooks.identity;
   std::string storage = storage_dir(o, id.folder);
   log.open(storage);
-  // Read while SDL's video starts, for the game's font look-ups (see font_lookup.h).
-  prepare_font_lookup();
 
   device.platform = o.os == "android" ? Platform::Android : o.os == "ios" ? Platform::Ios : Platform::Desktop;
   device.language = o.lang.empty() ? language_from_env() : o.lang;
@@ -98,7 +98,18 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  if (!gfx.init(o.headless, 640, 960, 640, 960, id.title, id.env_prefix)) {
+  // libX11 reads the keyboard's compose table (thousands of lines) at every start unless told of a folder for the
+  // cache it keeps of it, which it reads in a fraction of the time. It keeps none for root. The programs the game
+  // starts later keep their own setting.
+  const bool compose_cache = !o.headless && ::geteuid() != 0 && !std::getenv("XCOMPOSECACHE");
+  if (compose_cache) {
+    const std::string dir = storage + "/compose-cache";
+    ::mkdir(dir.c_str(), 0700);
+    setenv("XCOMPOSECACHE", dir.c_str(), 1);
+  }
+  const bool window = gfx.init(o.headless, 640, 960, 640, 960, id.title, id.env_prefix);
+  if (compose_cache) unsetenv("XCOMPOSECACHE");
+  if (!window) {
     log.line("Could not open the display; running headless.");
     if (!gfx.init(true, 640, 960, 640, 960, id.title, id.env_prefix)) {
       log.line("Could not start the renderer.");
@@ -161,6 +172,7 @@ void Runtime::start() { world_->start(0); }
 
 void Runtime::after_first_frame() {
   if (!gfx.show_window_icon()) log.line("Could not read the window icon.");
+  prepare_font_lookup();
   open_render_libs_early();
   http.open_library_early();
 }

@@ -16,7 +16,7 @@ struct FontQuery {
 std::vector<std::string> find_font_files(const std::vector<FontQuery>& queries);
 
 // Starts reading fontconfig's configuration and font list on a thread of its own, for the next find_font_files to
-// take instead of reading it then: the reading takes about as long as the window takes to open.
+// take instead of reading it then: the reading takes longer than a frame.
 void prepare_font_lookup();
 
 }  // namespace eng

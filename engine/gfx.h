@@ -1,5 +1,6 @@
 // Drawing interface of the engine: images, shapes, text, off-screen canvases and screen capture over SDL2.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +109,9 @@ class Gfx {
   // Rasterises the image for drawing at this scale now, so that its first draw there costs no more than the rest.
   void warm_image(int id, double scale);
   void register_font(int id, const FontDesc& desc);
+  // Leaves the registering of fonts to `registrar`, run once when a font is first needed (or just before another
+  // register_font, which then wins): finding the font files takes longer than the first frames, which show no text.
+  void register_fonts_later(std::function<void()> registrar);
 
   // Frame: begin clears the view picture to the colour (when show is true, else black); end shows it.
   // Without a GPU, only the pixels where a frame's drawing differs from the frame before are drawn and shown.

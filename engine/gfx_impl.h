@@ -302,6 +302,8 @@ struct Gfx::Impl {
   uint32_t next_image_serial = 1;
 
   std::unordered_map<int, FontSlot> fonts;
+  std::function<void()> pending_fonts;  // register_fonts_later's registrar, until it runs
+  void register_pending_fonts();
   FontSlot default_font;  // for ids nobody registered
   TextCache draw_cache{512};
   TextCache measure_cache{1024};

@@ -206,7 +206,15 @@ bool Gfx::Impl::start_ttf() {
   return ttf_started;
 }
 
+void Gfx::Impl::register_pending_fonts() {
+  if (!pending_fonts) return;
+  const std::function<void()> registrar = std::move(pending_fonts);
+  pending_fonts = nullptr;
+  registrar();
+}
+
 FontSlot* Gfx::Impl::font_slot(int id) {
+  register_pending_fonts();
   auto it = fonts.find(id);
   FontSlot& f = it == fonts.end() ? default_font : it->second;
   if (!f.tried && ready && start_ttf()) {
@@ -228,8 +236,11 @@ FontSlot* Gfx::Impl::font_slot(int id) {
   return f.font ? &f : nullptr;
 }
 
+void Gfx::register_fonts_later(std::function<void()> registrar) { p_->pending_fonts = std::move(registrar); }
+
 void Gfx::register_font(int id, const FontDesc& desc) {
   Impl& p = *p_;
+  p.register_pending_fonts();
   auto it = p.fonts.find(id);
   if (it != p.fonts.end()) {
     if (it->second.drawn && it->second.drawn != it->second.font) font_lib()->CloseFont(it->second.drawn);
