@@ -162,6 +162,9 @@ row "Splash frame, heap allocations per frame" "$(bench BM_SplashFrame allocs_pe
 row "Main page frame, median (ms)" "$(ms "$(bench BM_MenuMainFrame median_us p50_us)")" "<" 2
 row "Main page frame drawn whole, median (ms)" "$(ms "$(bench BM_MenuMainFrame whole_median_us)")" "<" 2
 row "Main page frame, heap allocations per frame" "$(bench BM_MenuMainFrame allocs_per_frame)" "<=" 0
+row "Main page frame at pixel scale 2, median (ms)" "$(ms "$(bench BM_MenuMainFrameAtScale2 median_us)")" "<" 2
+row "Main page frame at pixel scale 2 drawn whole, median (ms)" "$(ms "$(bench BM_MenuMainFrameAtScale2 whole_median_us)")" "<" 4
+row "Main page frame at pixel scale 2, heap allocations per frame" "$(bench BM_MenuMainFrameAtScale2 allocs_per_frame)" "<=" 0
 row "Settings page frame, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame median_us p50_us)")" "<" 2
 row "Settings page frame drawn whole, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame whole_median_us)")" "<" 2
 row "Settings page frame, heap allocations per frame" "$(bench BM_MenuSettingsFrame allocs_per_frame)" "<=" 0
