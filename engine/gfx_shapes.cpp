@@ -70,18 +70,11 @@ void Gfx::Impl::draw_lines(const float* xy, int n) {
     SDL_RenderDrawLinesF(renderer, reinterpret_cast<const SDL_FPoint*>(xy), n);
     return;
   }
-  // A view pixel wide, as on the software path: one-pixel strands side by side across each segment's run.
+  // A view pixel wide, as on the software path.
   const auto k = float(pixel_scale);
-  const int strands = std::max(1, int(std::lround(pixel_scale)));
-  for (int i = 0; i + 1 < n; ++i) {
-    const float x1 = xy[2 * i] * k, y1 = xy[2 * i + 1] * k, x2 = xy[2 * i + 2] * k, y2 = xy[2 * i + 3] * k;
-    const bool steep = std::fabs(y2 - y1) > std::fabs(x2 - x1);
-    for (int s = 0; s < strands; ++s) {
-      const float d = float(s) - float(strands - 1) / 2;
-      const float dx = steep ? d : 0, dy = steep ? 0 : d;
-      SDL_RenderDrawLineF(renderer, x1 + dx, y1 + dy, x2 + dx, y2 + dy);
-    }
-  }
+  for (int i = 0; i + 1 < n; ++i)
+    line_strands(pixel_scale, xy[2 * i] * k, xy[2 * i + 1] * k, xy[2 * i + 2] * k, xy[2 * i + 3] * k,
+                 [&](float x1, float y1, float x2, float y2) { SDL_RenderDrawLineF(renderer, x1, y1, x2, y2); });
 }
 
 void Gfx::Impl::draw_points() { draw_lines(&points[0].x, int(points.size())); }

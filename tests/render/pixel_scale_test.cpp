@@ -91,6 +91,8 @@ TEST_P(PixelScaleTest, DrawsAtDevicePixelsWhereTheViewPixelsSay) {
     g.canvas_draw_part(canvas, 0, 0, 20, 10, 150, 20);
     const int snap = g.snapshot_image(20, 20, 40, 20);
     g.snapshot_draw(snap, 20, 150, 1);
+    g.set_colour(rgb(0x0000FF));
+    g.line(100.5, 50, 100.5, 90);
     g.end_frame();
     struct Probe {
       int x, y;
@@ -103,6 +105,14 @@ TEST_P(PixelScaleTest, DrawsAtDevicePixelsWhereTheViewPixelsSay) {
       ASSERT_TRUE(g.read_pixel(p.x, p.y, c));
       EXPECT_EQ(eng::colour_hex(c), eng::colour_hex(rgb(p.want))) << p.x << "," << p.y;
     }
+    // A line is a view pixel wide: two device pixels side by side, nothing either side.
+    std::vector<uint32_t> pic;
+    ASSERT_TRUE(g.read_picture(pic));
+    const int w = g.picture_width(), row = int(70 * k), left = int(100.5 * k - 0.5), right = int(100.5 * k + 0.5);
+    EXPECT_EQ(pic[size_t(row * w + left)], 0x0000FFu);
+    EXPECT_EQ(pic[size_t(row * w + right)], 0x0000FFu);
+    EXPECT_EQ(pic[size_t(row * w + left - 1)], kGround);
+    EXPECT_EQ(pic[size_t(row * w + right + 1)], kGround);
     // Captures have the picture's own pixels.
     const std::string file = (dir_ / "shot.png").string();
     ASSERT_TRUE(g.save_screen(file, 20, 20, 40, 20));
