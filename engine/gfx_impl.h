@@ -233,8 +233,8 @@ struct Gfx::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* backing = nullptr;  // headless: the surface the SDL software renderer was made for
-  SDL_Texture* screen = nullptr;   // the view-sized screen canvas (through a renderer)
-  SDL_Surface* screen_surf = nullptr;  // the view-sized picture of the software path
+  SDL_Texture* screen = nullptr;   // the screen canvas (through a renderer), the view times the pixel scale
+  SDL_Surface* screen_surf = nullptr;  // the software path's picture, as large
   FrameList frame;
   bool recording = false;  // between begin_frame and end_frame
   bool immediate = false;  // this frame is drawn as it is recorded (it was read mid-frame)
