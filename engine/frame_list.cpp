@@ -46,8 +46,20 @@ void FrameList::release(std::vector<DrawOp>& ops) {
   ops.clear();
 }
 
+void FrameList::let_go_unshared(std::vector<DrawOp>& ops) {
+  // A one-off copy (scaled past what is kept, turned as it moves) or a picture its owner has dropped since: held
+  // for the frame before it would double what such frames cost. Shared between two ops it is kept, and let go
+  // with them.
+  for (auto& op : ops)
+    if (op.surf && op.surf->refcount == 1) {
+      SDL_FreeSurface(op.surf);
+      op.surf = nullptr;
+    }
+}
+
 void FrameList::begin(int w, int h) {
   release(prev_);
+  let_go_unshared(ops_);
   std::swap(ops_, prev_);
   std::swap(pts_, prev_pts_);
   pts_.clear();
@@ -144,16 +156,26 @@ void FrameList::line(float x1, float y1, float x2, float y2, Colour c, uint8_t a
 }
 
 void FrameList::detach(const SDL_Surface* surf) {
-  SDL_Surface* copy = nullptr;
+  // Only the parts drawn are copied: a tall canvas of which a strip is shown costs the strip.
+  SDL_Rect drawn{};
+  bool any = false;
+  for (const auto& op : ops_) {
+    if (op.surf != surf) continue;
+    drawn = any ? unite(drawn, op.part) : op.part;
+    any = true;
+  }
+  if (!any) return;
+  SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, drawn.w, drawn.h, 32, surf->format->format);
+  if (!copy) return;  // no memory for a copy: the ops draw what the canvas will hold
+  raster::copy(copy, surf, &drawn, 0, 0);
   for (auto& op : ops_) {
     if (op.surf != surf) continue;
-    if (!copy) copy = SDL_DuplicateSurface(const_cast<SDL_Surface*>(surf));
-    if (!copy) return;  // no memory for a copy: the op draws what the canvas will hold
     SDL_FreeSurface(op.surf);
     op.surf = copy;
+    op.origin = SDL_Point{drawn.x, drawn.y};
     ++copy->refcount;
   }
-  if (copy) SDL_FreeSurface(copy);  // the ops hold it now
+  SDL_FreeSurface(copy);  // the ops hold it now
 }
 
 bool FrameList::same(const DrawOp& a, const std::vector<float>& pa, const DrawOp& b,
@@ -163,8 +185,9 @@ bool FrameList::same(const DrawOp& a, const std::vector<float>& pa, const DrawOp
     return false;
   switch (a.kind) {
     case DrawOp::Kind::Blit:
-      return a.source == b.source && a.version == b.version && a.x == b.x && a.y == b.y && a.part.x == b.part.x &&
-             a.part.y == b.part.y && a.part.w == b.part.w && a.part.h == b.part.h;
+      // A picture let go was held by nothing else: nothing drawn since can be it, whatever its address.
+      return a.surf && b.surf && a.source == b.source && a.version == b.version && a.x == b.x && a.y == b.y &&
+             a.part.x == b.part.x && a.part.y == b.part.y && a.part.w == b.part.w && a.part.h == b.part.h;
     case DrawOp::Kind::Rect:
     case DrawOp::Kind::Line:
       return a.colour == b.colour && a.skip_last == b.skip_last && std::equal(a.c, a.c + 4, b.c);
@@ -228,9 +251,12 @@ void FrameList::damage(std::vector<SDL_Rect>& out, size_t max) const {
 void FrameList::draw(SDL_Surface* dst, const DrawOp& op) const {
   if (!SDL_HasIntersection(&op.box, &dst->clip_rect)) return;
   switch (op.kind) {
-    case DrawOp::Kind::Blit:
-      raster::blit(dst, op.surf, &op.part, op.x, op.y, op.alpha);
+    case DrawOp::Kind::Blit: {
+      if (!op.surf) break;  // let go once its frame was drawn: only the frame before holds such ops
+      const SDL_Rect part{op.part.x - op.origin.x, op.part.y - op.origin.y, op.part.w, op.part.h};
+      raster::blit(dst, op.surf, &part, op.x, op.y, op.alpha);
       break;
+    }
     case DrawOp::Kind::Rect:
       raster::fill_rect(dst, op.c[0], op.c[1], op.c[2], op.c[3], op.colour, op.alpha);
       break;

@@ -498,6 +498,20 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
     g.canvas_reset_target();
     g.canvas_draw(t, 40, 185);
     g.canvas_free(t);
+    // The same with only a part of it shown first: what is kept of the first picture is that part.
+    const int u = g.canvas_create(30, 30);
+    g.canvas_target(u);
+    g.set_colour(rgb(0xFFFF00));
+    g.rect(0, 0, 30, 30);
+    g.set_colour(rgb(0x00FF00));
+    g.rect(15, 10, 30, 30);
+    g.canvas_reset_target();
+    g.canvas_draw_part(u, 12, 8, 14, 16, 70 + k, 160);
+    g.canvas_target(u);
+    g.canvas_clear(rgb(0x0000FF), 1);
+    g.canvas_reset_target();
+    g.canvas_draw_part(u, 0, 0, 10, 10, 100, 160);
+    g.canvas_free(u);
     g.set_colour(eng::c_white);
     g.text(10, 10, k >= 3 ? "later" : "early");
     const float strip[6] = {10, 100, 60 + float(k % 2) * 5, 110, 90, 95};
@@ -520,6 +534,18 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
     while (first < a.size() && a[first] == b[first]) ++first;
     EXPECT_EQ(first, a.size()) << "frame " << k << ": first difference at (" << first % 200 << ", " << first / 200
                                << ")";
+  }
+}
+
+TEST_P(GfxTest, AOneOffCopyWhereTheLastOneWasIsDrawnAgain) {
+  // Scaled past what is kept, an image is copied for its frame alone and let go after it; the next frame's copy
+  // may well get the same address, and still counts as changed.
+  for (int k = 0; k < 6; ++k) {
+    const Colour tint = k % 2 ? rgb(0x20C040) : rgb(0xC04020);
+    g_.begin_frame(c_black_, true);
+    g_.image(1, 100, 100, 6, 6, 0, tint, 1);
+    g_.end_frame();
+    EXPECT_TRUE(near(px(100, 100), tint)) << "frame " << k;
   }
 }
 
