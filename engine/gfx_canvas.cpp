@@ -227,6 +227,14 @@ void Gfx::Impl::draw_surface(SDL_Surface* src, double x, double y, double xscale
 
 void Gfx::lose_canvases() { p_->free_canvases(); }
 
+SDL_Surface* Gfx::Impl::held_picture() {
+  if (!raster || (!headless && !screen_enabled) || !screen_surf) return nullptr;
+  if (screen_surf->w != view_w || screen_surf->h != view_h) return nullptr;  // made again mid-frame at another size
+  if (recording && !immediate) draw_whole_frame();
+  ++screen_surf->refcount;
+  return screen_surf;
+}
+
 SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
   // Only a picture held in memory can be read back: headless always, in a window through the screen canvas.
   if (!headless && !screen_enabled) return nullptr;
@@ -269,13 +277,33 @@ int close_string_stream(SDL_RWops* rw) {
   return 0;
 }
 
-// Writes the surface (freed here) as a PNG file.
+// The ARGB pixels of s as RGB bytes in its own buffer, front to back (a pixel's bytes never land past its own):
+// a display-sized picture is not held twice over.
+SDL_Surface* pack_rgb(SDL_Surface* s) {
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
+  auto* bytes = static_cast<uint8_t*>(s->pixels);
+  uint8_t* o = bytes;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(bytes + size_t(y) * size_t(s->pitch));
+    for (int x = 0; x < s->w; ++x, o += 3) {
+      const uint32_t v = row[x];
+      o[0] = uint8_t(v >> 16);
+      o[1] = uint8_t(v >> 8);
+      o[2] = uint8_t(v);
+    }
+  }
+  return SDL_CreateRGBSurfaceWithFormatFrom(bytes, s->w, s->h, 24, s->w * 3, SDL_PIXELFORMAT_RGB24);
+}
+
+// Writes the surface (freed here; its pixels are packed over) as a PNG file.
 bool save_png(SDL_Surface* s, const std::string& path) {
   if (!s) return false;
   // The picture is opaque; a stray alpha left by blending into the canvas must not show through in viewers.
-  SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
-  SDL_FreeSurface(s);
-  if (!out) return false;
+  SDL_Surface* out = pack_rgb(s);
+  if (!out) {
+    SDL_FreeSurface(s);
+    return false;
+  }
   // Encoded in memory and written atomically: no half picture is left behind, and whatever sits at path (a pipe
   // that would block a plain open) is replaced instead of written into.
   std::string png;
@@ -290,19 +318,27 @@ bool save_png(SDL_Surface* s, const std::string& path) {
     ok = img->SavePNG_RW(out, rw, 1) == 0 && atomic_write(path, png);
   }
   SDL_FreeSurface(out);
+  SDL_FreeSurface(s);
   return ok;
 }
 
 }  // namespace
 
 bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
+  p_->make_room(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4);  // its copy of the picture counts too
   return save_png(p_->read_screen(x, y, w, h), path);
 }
 
 bool Gfx::save_screen_scaled(const std::string& path, int w, int h) {
+  Impl& p = *p_;
   if (w <= 0 || h <= 0) return false;
-  SDL_Surface* s = p_->read_screen(0, 0, p_->view_w, p_->view_h);
-  if (!s || (s->w == w && s->h == h)) return save_png(s, path);
+  if (w == p.view_w && h == p.view_h) return save_png(p.read_screen(0, 0, w, h), path);
+  // A phone's display is bigger than anything else the renderer makes at once: what it keeps makes room, and the
+  // picture is scaled from where it is held rather than from a copy.
+  p.make_room(size_t(w) * size_t(h) * 4);
+  SDL_Surface* s = p.held_picture();
+  if (!s) s = p.read_screen(0, 0, p.view_w, p.view_h);
+  if (!s) return false;
   SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (scaled) raster::stretch(scaled, s, SDL_Rect{0, 0, w, h});
   SDL_FreeSurface(s);

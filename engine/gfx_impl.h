@@ -339,6 +339,8 @@ struct Gfx::Impl {
   void present_surface();
   // Reads a rectangle of the screen canvas into a new surface (nullptr when there is no picture to read).
   SDL_Surface* read_screen(int x, int y, int w, int h);
+  // The software path's whole picture, complete, where it is held (a reference taken; only to be read), or null.
+  SDL_Surface* held_picture();
 
   void free_image_textures();
   void free_text_textures();

@@ -284,6 +284,10 @@ void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, 
     const SDL_Surface* dst = c ? c->surf : screen_surf;
     if (!dst) return;
     const SDL_Rect part{-left, -top, dst->w, dst->h};  // the target, in the copy's own coordinates
+    // Made for this frame alone, it is still held while the frame is: what is kept makes room for it.
+    const SDL_Rect at{left, top, W, H}, target{0, 0, dst->w, dst->h};
+    SDL_Rect seen;
+    if (SDL_IntersectRect(&at, &target, &seen)) make_room(size_t(seen.w) * size_t(seen.h) * 4);
     SDL_Surface* t =
         prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha, &part, smooth_for(k));
     if (!t) return;

@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
   tx_soak::Coverage total;
   long long done = 0, runs = 0, rasters = 0, text_renders = 0;
   // Where the peak was reached: a one-off spike and a slow climb call for different mends.
-  long peak_kb = 0, peak_frame = 0;
+  long peak_kb = 0;
+  long long peak_frame = 0;
   std::string peak_scene;
   std::string failure;
   std::uint64_t player_seed = a.seed * 0x9E3779B97F4A7C15ull + 1;
