@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx_impl.h"
 #include "engine/raster.h"
 
 namespace eng {
@@ -106,6 +107,35 @@ void FrameList::blit(SDL_Surface* surf, const void* source, uint64_t version, co
   if (push(op)) ++surf->refcount;
 }
 
+void FrameList::scaled(SDL_Surface* src, const Scaling& how, int left, int top) {
+  if (!src || how.alpha == 0) return;
+  DrawOp op;
+  op.kind = DrawOp::Kind::Scaled;
+  op.surf = src;
+  op.source = src;
+  op.how = how;
+  op.x = left;
+  op.y = top;
+  int W, H;
+  turned_size(how.w, how.h, how.angle, W, H);
+  op.box = SDL_Rect{left, top, W, H};
+  if (push(op)) ++src->refcount;
+}
+
+void draw_scaled(SDL_Surface* dst, SDL_Surface* src, const Scaling& how, int left, int top) {
+  int W, H;
+  turned_size(how.w, how.h, how.angle, W, H);
+  const SDL_Rect box{left, top, W, H};
+  SDL_Rect r;
+  if (!dst || !src || !SDL_IntersectRect(&box, &dst->clip_rect, &r)) return;
+  const SDL_Rect part{r.x - left, r.y - top, r.w, r.h};  // in the resampled picture's own pixels
+  SDL_Surface* t =
+      prepare_surface(src, how.w, how.h, how.angle, how.flip_x, how.flip_y, how.tint, how.alpha, &part, how.smooth);
+  if (!t) return;
+  raster::blit(dst, t, nullptr, r.x, r.y, 255);
+  SDL_FreeSurface(t);
+}
+
 void FrameList::rect(double x1, double y1, double x2, double y2, Colour c, uint8_t alpha) {
   if (alpha == 0) return;
   DrawOp op;
@@ -160,7 +190,7 @@ void FrameList::detach(const SDL_Surface* surf) {
   SDL_Rect drawn{};
   bool any = false;
   for (const auto& op : ops_) {
-    if (op.surf != surf) continue;
+    if (op.kind != DrawOp::Kind::Blit || op.surf != surf) continue;
     drawn = any ? unite(drawn, op.part) : op.part;
     any = true;
   }
@@ -169,7 +199,7 @@ void FrameList::detach(const SDL_Surface* surf) {
   if (!copy) return;  // no memory for a copy: the ops draw what the canvas will hold
   raster::copy(copy, surf, &drawn, 0, 0);
   for (auto& op : ops_) {
-    if (op.surf != surf) continue;
+    if (op.kind != DrawOp::Kind::Blit || op.surf != surf) continue;
     SDL_FreeSurface(op.surf);
     op.surf = copy;
     op.origin = SDL_Point{drawn.x, drawn.y};
@@ -188,6 +218,8 @@ bool FrameList::same(const DrawOp& a, const std::vector<float>& pa, const DrawOp
       // A picture let go was held by nothing else: nothing drawn since can be it, whatever its address.
       return a.surf && b.surf && a.source == b.source && a.version == b.version && a.x == b.x && a.y == b.y &&
              a.part.x == b.part.x && a.part.y == b.part.y && a.part.w == b.part.w && a.part.h == b.part.h;
+    case DrawOp::Kind::Scaled:
+      return a.surf && a.surf == b.surf && a.how == b.how && a.x == b.x && a.y == b.y;
     case DrawOp::Kind::Rect:
     case DrawOp::Kind::Line:
       return a.colour == b.colour && a.skip_last == b.skip_last && std::equal(a.c, a.c + 4, b.c);
@@ -257,6 +289,9 @@ void FrameList::draw(SDL_Surface* dst, const DrawOp& op) const {
       raster::blit(dst, op.surf, &part, op.x, op.y, op.alpha);
       break;
     }
+    case DrawOp::Kind::Scaled:
+      if (op.surf) draw_scaled(dst, op.surf, op.how, op.x, op.y);
+      break;
     case DrawOp::Kind::Rect:
       raster::fill_rect(dst, op.c[0], op.c[1], op.c[2], op.c[3], op.colour, op.alpha);
       break;

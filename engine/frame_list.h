@@ -9,9 +9,24 @@
 
 namespace eng {
 
+// How a picture is resampled on its way: drawn at w x h, mirrored, turned counterclockwise by angle degrees,
+// tinted and faded by alpha.
+struct Scaling {
+  int w = 0, h = 0;
+  double angle = 0;
+  bool flip_x = false, flip_y = false, smooth = true;
+  Colour tint;
+  uint8_t alpha = 255;
+  bool operator==(const Scaling&) const = default;
+};
+
+// src resampled by how into dst, its turned box's top-left corner at (left, top), only within dst's clip
+// rectangle: a picture far bigger than the screen costs no more than the pixels it lands on.
+void draw_scaled(SDL_Surface* dst, SDL_Surface* src, const Scaling& how, int left, int top);
+
 // One draw onto the screen, with everything its pixels depend on.
 struct DrawOp {
-  enum class Kind : uint8_t { Blit, Rect, Fan, Line };
+  enum class Kind : uint8_t { Blit, Scaled, Rect, Fan, Line };
   Kind kind = Kind::Blit;
   uint8_t alpha = 255;  // opacity of a blit, alpha of a fill
   bool skip_last = false;  // a line's last pixel left out
@@ -25,6 +40,7 @@ struct DrawOp {
   uint64_t version = 0;
   SDL_Point origin{};
   SDL_Rect part{};  // in the source's pixels
+  Scaling how;      // Scaled: surf resampled, its turned box's top-left corner at (x, y)
   int x = 0, y = 0;
   float c[4] = {};        // a rect's or a line's two corners
   int first = 0, count = 0;  // a fan's points in the list's pool
@@ -52,6 +68,8 @@ class FrameList {
   // surf: the picture to blend (a reference is taken); source and version say what it shows.
   void blit(SDL_Surface* surf, const void* source, uint64_t version, const SDL_Rect* part, int x, int y,
             uint8_t opacity);
+  // src (a reference is taken) resampled by how as draw_scaled does, when the frame is drawn.
+  void scaled(SDL_Surface* src, const Scaling& how, int left, int top);
   void rect(double x1, double y1, double x2, double y2, Colour c, uint8_t alpha);
   void fan(const float* xy, int n, Colour c, uint8_t alpha);
   void line(float x1, float y1, float x2, float y2, Colour c, uint8_t alpha, bool skip_last);

@@ -325,7 +325,6 @@ bool save_png(SDL_Surface* s, const std::string& path) {
 }  // namespace
 
 bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
-  p_->make_room(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4);  // its copy of the picture counts too
   return save_png(p_->read_screen(x, y, w, h), path);
 }
 
@@ -333,9 +332,8 @@ bool Gfx::save_screen_scaled(const std::string& path, int w, int h) {
   Impl& p = *p_;
   if (w <= 0 || h <= 0) return false;
   if (w == p.view_w && h == p.view_h) return save_png(p.read_screen(0, 0, w, h), path);
-  // A phone's display is bigger than anything else the renderer makes at once: what it keeps makes room, and the
-  // picture is scaled from where it is held rather than from a copy.
-  p.make_room(size_t(w) * size_t(h) * 4);
+  // A phone's display is bigger than anything else the renderer makes at once: the picture is scaled from where it
+  // is held rather than from a copy of it.
   SDL_Surface* s = p.held_picture();
   if (!s) s = p.read_screen(0, 0, p.view_w, p.view_h);
   if (!s) return false;

@@ -324,6 +324,7 @@ struct Gfx::Impl {
   SDL_Surface* target_surface();  // the surface drawn into now (a canvas, else the picture), marked as written
   // from: the canvas the pixels come from, if any.
   void emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity, CanvasSlot* from = nullptr);
+  void emit_scaled(SDL_Surface* src, const Scaling& how, int left, int top);
   void emit_rect(double x1, double y1, double x2, double y2);
   void emit_fan(const float* xy, int n);
   void emit_line(float x1, float y1, float x2, float y2, bool skip_last);

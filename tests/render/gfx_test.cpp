@@ -459,6 +459,8 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
     Colour ignored;
     if (&g == &whole) g.read_pixel(0, 0, ignored);
     g.image(1, 50 + std::min(k, 4) * 7, 60, 0.4, 0.4, 0, rgb(0x80C0FF), 1);  // moves, then rests
+    // Far too big to keep, mirrored, its lower edge over the top of the screen: moves, then rests, then turns.
+    g.image(2, 30 + std::min(k, 3) * 6, -230, -5.5, 5.5, k >= 7 ? 10 : 0, rgb(0xFFA0A0), 0.6);
     g.image(2, 150, 50, 0.5, 0.5, k >= 3 ? 90 : 0, eng::c_white, 0.7);
     g.set_colour(k >= 8 ? rgb(0x00FF00) : rgb(0xFF8000));
     g.set_alpha(0.5);
@@ -537,15 +539,35 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
   }
 }
 
-TEST_P(GfxTest, AOneOffCopyWhereTheLastOneWasIsDrawnAgain) {
-  // Scaled past what is kept, an image is copied for its frame alone and let go after it; the next frame's copy
-  // may well get the same address, and still counts as changed.
+TEST_P(GfxTest, AnImageFarBiggerThanTheScreenShowsWhereItLandsEveryFrame) {
+  // Too big to keep, such an image is resampled anew where it lands in each frame; a frame that draws it again at
+  // the same place, in another colour, still shows the change. Mirrored, its white half lies right of its centre.
   for (int k = 0; k < 6; ++k) {
     const Colour tint = k % 2 ? rgb(0x20C040) : rgb(0xC04020);
+    const int cx = 100 + (k / 2) * 10;
     g_.begin_frame(c_black_, true);
-    g_.image(1, 100, 100, 6, 6, 0, tint, 1);
+    g_.image(2, cx, 100, -6, 6, 0, tint, 1);
     g_.end_frame();
-    EXPECT_TRUE(near(px(100, 100), tint)) << "frame " << k;
+    EXPECT_TRUE(near(px(cx + 4, 100), tint)) << "frame " << k;
+    EXPECT_TRUE(near(px(cx - 4, 100), c_black_, 0)) << "frame " << k;
+  }
+}
+
+TEST_P(GfxTest, ACanvasFlippedAnotherWayEachFrameShowsEachFlip) {
+  // Flipped another way than the frame before, a canvas is resampled for that frame alone, and the copy let go
+  // after it; the next one may well get its address, at the same place and size, and still counts as changed.
+  const int c = g_.canvas_create(40, 30);
+  g_.canvas_target(c);
+  g_.set_colour(rgb(0xFF0000));
+  g_.rect(0, 0, 20, 30);
+  g_.set_colour(rgb(0x0000FF));
+  g_.rect(20, 0, 40, 30);
+  g_.canvas_reset_target();
+  for (int k = 0; k < 6; ++k) {
+    g_.begin_frame(c_black_, true);
+    g_.canvas_draw(c, 50, 50, k % 2 ? 1 : -1, k % 2 ? -1 : 1);
+    g_.end_frame();
+    EXPECT_TRUE(near(px(55, 65), k % 2 ? rgb(0xFF0000) : rgb(0x0000FF))) << "frame " << k;
   }
 }
 
