@@ -31,13 +31,14 @@ struct Args {
   std::string leaderboard_url, maker_url;
   long long report_every = 0;  // print progress (frames, resident memory) every N frames
   int render_budget_mb = 0;    // 0: the renderer's default
+  bool trace_peak = false;     // print every rise of the peak by half a megabyte, with its frame and scene
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: tollix_soak [--frames N] [--seed S] [--segment N] [--draw-every N] [--os android|ios|desktop]\n"
                "                   [--storage DIR] [--keep] [--leaderboard-url URL] [--maker-url URL]\n"
-               "                   [--report-every N] [--render-budget MB]\n");
+               "                   [--report-every N] [--render-budget MB] [--trace-peak]\n");
   return 2;
 }
 
@@ -52,6 +53,8 @@ bool parse_args(int argc, char** argv, Args& a) {
     std::string v;
     if (k == "--keep") {
       a.keep = true;
+    } else if (k == "--trace-peak") {
+      a.trace_peak = true;
     } else if (!value(v)) {
       return false;
     } else if (k == "--frames") {
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
       rt.frame(in, done % a.draw_every == 0);
       player.observe();
       if (const long now = peak_rss_kb(); now > peak_kb) {
-        if (std::getenv("SOAK_TRACE_PEAK") && now > peak_kb + 512)
+        if (a.trace_peak && now > peak_kb + 512)
           std::printf("peak %.1f MB at frame %lld: %s, renderer keeps %.1f MB\n", now / 1024.0, done,
                       rt.world().scene_name().c_str(), double(rt.gfx.kept_bytes()) / (1 << 20)), std::fflush(stdout);
         peak_kb = now;
