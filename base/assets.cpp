@@ -100,6 +100,20 @@ DataDirs data_dirs() {
   return d;
 }
 
+void register_fonts(eng::World& w) {
+  std::vector<eng::FontQuery> queries;
+  for (const auto& f : kFonts) queries.push_back({f.family, f.style});
+  const std::vector<std::string> faces = eng::find_font_files(queries);
+  for (size_t i = 0; i < std::size(kFonts); ++i) {
+    const FontEntry& f = kFonts[i];
+    std::string found = faces[i];
+    for (const char* c : f.files)
+      if (found.empty() && exists(c)) found = c;
+    if (found.empty()) w.debug("Font missing for role " + std::to_string(f.id) + "; using the fallback face.");
+    w.gfx().register_font(f.id, eng::FontDesc{found, f.size});
+  }
+}
+
 }  // namespace
 
 std::string asset_dir() { return data_dirs().assets; }
@@ -114,17 +128,7 @@ void register_assets(eng::World& w) {
     if (!exists(file)) w.debug(std::string("Image missing: ") + e.name + ".svg");
     w.gfx().register_image(e.id, eng::ImageDesc{file, e.w, e.h, e.disc});
   }
-  std::vector<eng::FontQuery> queries;
-  for (const auto& f : kFonts) queries.push_back({f.family, f.style});
-  const std::vector<std::string> faces = eng::find_font_files(queries);
-  for (size_t i = 0; i < std::size(kFonts); ++i) {
-    const FontEntry& f = kFonts[i];
-    std::string found = faces[i];
-    for (const char* c : f.files)
-      if (found.empty() && exists(c)) found = c;
-    if (found.empty()) w.debug("Font missing for role " + std::to_string(f.id) + "; using the fallback face.");
-    w.gfx().register_font(f.id, eng::FontDesc{found, f.size});
-  }
+  w.gfx().register_fonts_later([&w] { register_fonts(w); });
   const std::string& snd = dirs.sounds;
   for (int n : kSounds) {
     const std::string file = snd + "/snd_" + std::to_string(n) + ".wav";

@@ -3,6 +3,8 @@
 #include "engine/runtime.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 
 #include "engine/audio.h"
 #include "engine/device.h"
+#include "engine/font_lookup.h"
 #include "engine/gfx.h"
 #include "engine/http.h"
 #include "engine/keyboard.h"
@@ -25,6 +28,7 @@
 #include "engine/log.h"
 #include "engine/platform.h"
 #include "engine/random.h"
+#include "engine/render_libs.h"
 #include "engine/script_player.h"
 #include "engine/storage.h"
 #include "engine/window_events.h"
@@ -49,7 +53,8 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
                  {"h", w.gfx().window_height()},
                  {"fullscreen", w.gfx().fullscreen()},
                  {"icon", w.gfx().has_window_icon()},
-                 {"picture", {{"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}}}};
+                 {"picture", {{"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}}},
+                 {"pixel_scale", w.gfx().pixel_scale()}};
   j["display"] = {{"w", w.device().display_w}, {"h", w.device().display_h}};
   j["globals"] = hooks.globals ? hooks.globals(w) : nlohmann::json::object();
   nlohmann::json arr = nlohmann::json::array();
@@ -94,7 +99,18 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
-  if (!gfx.init(o.headless, 640, 960, 640, 960, id.title, id.env_prefix)) {
+  // libX11 reads the keyboard's compose table (thousands of lines) at every start unless told of a folder for the
+  // cache it keeps of it, which it reads in a fraction of the time. It keeps none for root. The programs the game
+  // starts later keep their own setting.
+  const bool compose_cache = !o.headless && ::geteuid() != 0 && !std::getenv("XCOMPOSECACHE");
+  if (compose_cache) {
+    const std::string dir = storage + "/compose-cache";
+    ::mkdir(dir.c_str(), 0700);
+    setenv("XCOMPOSECACHE", dir.c_str(), 1);
+  }
+  const bool window = gfx.init(o.headless, 640, 960, 640, 960, id.title, id.env_prefix);
+  if (compose_cache) unsetenv("XCOMPOSECACHE");
+  if (!window) {
     log.line("Could not open the display; running headless.");
     if (!gfx.init(true, 640, 960, 640, 960, id.title, id.env_prefix)) {
       log.line("Could not start the renderer.");
@@ -105,7 +121,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   if (!gfx.headless()) {
     float dpi = 0;
     if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0) dpi = 0;
-    density = density_scale(std::getenv("GDK_SCALE"), dpi);
+    density = density_scale(std::getenv("GDK_SCALE"), gfx.xft_dpi(), dpi);
     window_file_ = storage + "/window.ini";
     const WindowMemory last = load_window_memory(window_file_);
     gfx.set_window_policy(density, last);
@@ -127,6 +143,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     gfx.set_display_size(device.display_w, device.display_h);
   }
   if (o.render_budget_mb > 0) gfx.set_render_budget(size_t(o.render_budget_mb) << 20);
+  if (o.pixel_scale > 0) gfx.set_pixel_scale(o.pixel_scale);
   device.orientation = device.display_w > device.display_h ? 0 : 1;
 
   audio.init(o.headless);
@@ -153,6 +170,13 @@ Runtime::~Runtime() {
 }
 
 void Runtime::start() { world_->start(0); }
+
+void Runtime::after_first_frame() {
+  if (!gfx.show_window_icon()) log.line("Could not read the window icon.");
+  prepare_font_lookup();
+  open_render_libs_early();
+  http.open_library_early();
+}
 
 void Runtime::save_window() {
   if (window_file_.empty()) return;
@@ -195,6 +219,8 @@ int run(const Options& o, const GameHooks& hooks) {
   std::vector<ScriptLine> script;
   if (!o.script.empty() && !read_script(o.script, script)) return 2;
 
+  // The first frame's writes (settings, counters) wait for no disk; they are synced once it is shown.
+  DeferredSyncs first_frame_syncs;
   Runtime rt(o, hooks);
   if (!rt.ok()) return 1;
   World& world = rt.world();
@@ -228,6 +254,11 @@ int run(const Options& o, const GameHooks& hooks) {
       if (e.type == InputType::KeyDown && e.key == Key::F11) gfx.set_fullscreen(!gfx.fullscreen());
 
     world.frame(input, must_draw);
+    if (f == 1) {
+      rt.after_first_frame();
+      if (events) events->open_pads();
+      first_frame_syncs.release();
+    }
 
     if (!gfx.headless() && keyboard.visible() != text_input_on) {
       text_input_on = keyboard.visible();

@@ -32,6 +32,7 @@ struct Options {
   int draw_every = 1;  // headless: draw only every N-th frame (soak runs)
   bool quiet = false;  // debug lines not copied to standard error
   int render_budget_mb = 0;  // what the renderer keeps between frames (0: its default)
+  double pixel_scale = 0;    // device pixels per view pixel (0: the window's picture chooses; headless 1)
 
   // The value of the game's own option NAME, or null when it was not given.
   const std::string* extra_value(const std::string& name) const {

@@ -4,6 +4,9 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <mutex>
+#include <thread>
+
 namespace eng {
 
 namespace {
@@ -30,12 +33,45 @@ std::string match_one(FcConfig* config, const FontQuery& q) {
   return file;
 }
 
+// The configuration prepare_font_lookup reads ahead; one that is never taken is released when the program ends.
+class ReadAhead {
+ public:
+  ~ReadAhead() {
+    if (FcConfig* c = take()) FcConfigDestroy(c);
+  }
+  void start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!reader_.joinable() && !config_) reader_ = std::thread([this] { config_ = FcInitLoadConfigAndFonts(); });
+  }
+  // The configuration read ahead (waiting for it), or nullptr when none was started.
+  FcConfig* take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (reader_.joinable()) reader_.join();
+    FcConfig* c = config_;
+    config_ = nullptr;
+    return c;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::thread reader_;
+  FcConfig* config_ = nullptr;
+};
+
+ReadAhead& read_ahead() {
+  static ReadAhead r;
+  return r;
+}
+
 }  // namespace
+
+void prepare_font_lookup() { read_ahead().start(); }
 
 std::vector<std::string> find_font_files(const std::vector<FontQuery>& queries) {
   std::vector<std::string> out(queries.size());
   // A configuration of our own, destroyed here: fontconfig's shared one would live until the program ends.
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = read_ahead().take();
+  if (!config) config = FcInitLoadConfigAndFonts();
   if (!config) return out;
   for (size_t i = 0; i < queries.size(); ++i) out[i] = match_one(config, queries[i]);
   FcConfigDestroy(config);

@@ -15,4 +15,8 @@ struct FontQuery {
 // and is released before returning.
 std::vector<std::string> find_font_files(const std::vector<FontQuery>& queries);
 
+// Starts reading fontconfig's configuration and font list on a thread of its own, for the next find_font_files to
+// take instead of reading it then: the reading takes longer than a frame.
+void prepare_font_lookup();
+
 }  // namespace eng

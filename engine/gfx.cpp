@@ -49,8 +49,7 @@ void Gfx::Impl::apply_target() {
 bool Gfx::Impl::make_screen_canvas() {
   if (raster) {
     if (screen_surf) SDL_FreeSurface(screen_surf);
-    screen_surf = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, view_w), std::max(1, view_h), 32,
-                                                 SDL_PIXELFORMAT_ARGB8888);
+    screen_surf = SDL_CreateRGBSurfaceWithFormat(0, pic_w(), pic_h(), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!screen_surf) return false;
     SDL_SetSurfaceBlendMode(screen_surf, SDL_BLENDMODE_NONE);
     raster::clear(screen_surf, c_black, 255);
@@ -64,6 +63,17 @@ bool Gfx::Impl::make_screen_canvas() {
   SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
   return true;
+}
+
+void Gfx::Impl::apply_pixel_scale() {
+  if (scale_wanted == pixel_scale) return;
+  pixel_scale = scale_wanted;
+  // Rasters, texts, prepared copies and canvases made at the old scale would be drawn blurred or at the wrong size.
+  free_text_textures();
+  close_drawn_faces();
+  free_image_textures();
+  free_canvases();
+  make_screen_canvas();
 }
 
 Gfx::Gfx() : p_(std::make_unique<Impl>()) {
@@ -89,7 +99,6 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // PREFIX_GFX_DIRECT draws through SDL's own software renderer, the way a GPU renderer is driven, so tests cover
   // that path too. PREFIX_GPU=1 asks for a GPU renderer in a window.
-  open_render_libs_early();  // while SDL's video starts
   const bool direct = SDL_getenv((env_prefix + "_GFX_DIRECT").c_str()) != nullptr;
   const bool gpu = !headless && SDL_getenv((env_prefix + "_GPU").c_str()) != nullptr;
   p.raster = !direct && !gpu;
@@ -205,6 +214,21 @@ void Gfx::set_view_size(int w, int h) {
   p.apply_target();
 }
 int Gfx::view_width() const { return p_->view_w; }
+
+void Gfx::set_pixel_scale(double k) {
+  Impl& p = *p_;
+  if (!(k > 0)) {
+    p.scale_fixed = false;  // the window's picture chooses again
+    return;
+  }
+  p.scale_fixed = true;
+  // Through an SDL renderer the picture is drawn in view pixels and scaled when shown.
+  p.scale_wanted = p.raster ? std::clamp(k, kMinPixelScale, kMaxPixelScale) : 1;
+  if (p.ready && !p.recording) p.apply_pixel_scale();
+}
+double Gfx::pixel_scale() const { return p_->pixel_scale; }
+int Gfx::picture_width() const { return p_->screen_surf ? p_->screen_surf->w : p_->view_w; }
+int Gfx::picture_height() const { return p_->screen_surf ? p_->screen_surf->h : p_->view_h; }
 int Gfx::view_height() const { return p_->view_h; }
 
 
@@ -234,6 +258,11 @@ void Gfx::begin_frame(Colour background, bool show_background) {
     p.make_screen_canvas();
   }
   p.target_canvas = -1;
+  if (p.raster && p.window && !p.scale_fixed) {
+    const PixelRect box = letterbox(p.win_w, p.win_h, p.view_w, p.view_h);
+    p.scale_wanted = picture_scale(box, p.view_w, p.view_h);
+  }
+  p.apply_pixel_scale();
   // What the frame before passed the budget by is given back now that nothing is drawing from it.
   p.frame_first_use = p.use_count + 1;
   p.make_room(0);

@@ -1,5 +1,6 @@
 // Drawing interface of the engine: images, shapes, text, off-screen canvases and screen capture over SDL2.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,9 +28,10 @@ struct FontDesc {
 // the largest view, with room for a transition.
 constexpr size_t kDefaultRenderBudget = size_t(24) << 20;
 
-// A 2D renderer that draws a view-sized picture and shows it scaled in the window.
-// Without a GPU (headless always) the engine's own pixel code draws into memory at view resolution; headless
-// nothing is shown.
+// A 2D renderer that draws the view's picture and shows it letterboxed in the window.
+// Without a GPU (headless always) the engine's own pixel code draws into memory at the window's own pixel size (the
+// pixel scale: device pixels per view pixel, 1 headless unless set), so the picture is shown 1:1; through an SDL
+// renderer it is drawn in view pixels and scaled when shown. Headless nothing is shown.
 // Coordinates are view pixels, y down; angles are degrees counterclockwise.
 class Gfx {
  public:
@@ -53,6 +55,15 @@ class Gfx {
   void set_view_size(int w, int h);
   int view_width() const;
   int view_height() const;
+  // Device pixels per view pixel. In a window the software path takes its picture's size over the view's at each
+  // frame start; set_pixel_scale fixes it instead (clamped to a sane range; 1 through an SDL renderer), and a
+  // scale of 0 gives the choice back to the window. A change drops what was drawn at the old scale: canvases are
+  // lost as the platform may lose them.
+  void set_pixel_scale(double k);
+  double pixel_scale() const;
+  // The picture's own size in device pixels (read_picture's).
+  int picture_width() const;
+  int picture_height() const;
   // A request in layout pixels; the window gets the device pixels that the density and the size the player gave
   // it last time make of it (set_window_policy).
   void set_window_size(int w, int h);
@@ -69,8 +80,14 @@ class Gfx {
   void resize_window(int w, int h);
   void set_fullscreen(bool on);
   bool fullscreen() const;
-  // The window's icon from an image file; false when it cannot be read (headless: only remembered).
+  // The desktop's Xft.dpi setting (the X resource database of the window's display); 0 without one or off X11.
+  float xft_dpi() const;
+  // The window's icon from an image file; false when there is no such file (headless: only remembered). The picture
+  // is read by show_window_icon, once the first frame is shown: rasterising it would hold that frame back.
   bool set_window_icon(const std::string& file);
+  // Gives the window the icon named by set_window_icon; false when that picture cannot be read (the window then has
+  // no icon).
+  bool show_window_icon();
   bool has_window_icon() const;
   // What the window shows, bars included, to a PNG file; false headless or when it cannot be read.
   bool save_window(const std::string& path);
@@ -92,6 +109,9 @@ class Gfx {
   // Rasterises the image for drawing at this scale now, so that its first draw there costs no more than the rest.
   void warm_image(int id, double scale);
   void register_font(int id, const FontDesc& desc);
+  // Leaves the registering of fonts to `registrar`, run once when a font is first needed (or just before another
+  // register_font, which then wins): finding the font files takes longer than the first frames, which show no text.
+  void register_fonts_later(std::function<void()> registrar);
 
   // Frame: begin clears the view picture to the colour (when show is true, else black); end shows it.
   // Without a GPU, only the pixels where a frame's drawing differs from the frame before are drawn and shown.
@@ -149,7 +169,8 @@ class Gfx {
   bool screen_canvas_enabled() const;
   bool screen_canvas_exists() const;
 
-  // Captures a rectangle of the picture last drawn (view pixels) to a PNG file. False on failure.
+  // Captures a rectangle of the picture last drawn (view pixels; the PNG has the picture's own pixels) to a PNG
+  // file. False on failure.
   bool save_screen(const std::string& path, int x, int y, int w, int h);
   // Captures the whole picture last drawn, resampled bilinearly to w x h pixels, to a PNG file. False on failure.
   bool save_screen_scaled(const std::string& path, int w, int h);
@@ -158,9 +179,10 @@ class Gfx {
   void snapshot_draw(int id, double x, double y, double alpha);
   void snapshot_free(int id);
 
-  // Colour of one pixel of the picture last drawn (for render tests). False outside the view.
+  // Colour of one pixel of the picture last drawn (for render tests), at the middle of view pixel (x, y). False
+  // outside the view.
   bool read_pixel(int x, int y, Colour& out);
-  // The picture last drawn as 0xRRGGBB values, row by row. False when there is none to read.
+  // The picture last drawn as 0xRRGGBB values, row by row, picture_width() to a row. False when there is none.
   bool read_picture(std::vector<uint32_t>& out);
 
   // What the renderer keeps between frames (image rasters per scale, prepared copies, text, canvases and

@@ -17,7 +17,7 @@ size_t Gfx::Impl::kept_bytes() const {
 
 void Gfx::Impl::make_room(size_t bytes) {
   size_t kept = kept_bytes();
-  while (kept + bytes > budget && evict_oldest()) {
+  while (kept + bytes > budget_now() && evict_oldest()) {
     const size_t now = kept_bytes();
     given_back += kept - now;
     kept = now;

@@ -53,6 +53,9 @@ void Gfx::Impl::free_snapshots() {
 int Gfx::canvas_create(int w, int h) {
   Impl& p = *p_;
   if (!p.ready || w <= 0 || h <= 0) return -1;
+  // Held at the picture's pixel scale and drawn 1:1 onto it.
+  w = std::max(1, p.dev(w));
+  h = std::max(1, p.dev(h));
   CanvasSlot slot;
   // Widgets make and free a canvas every frame: a freed one of the same size is taken back instead.
   for (size_t i = 0; i < p.canvas_pool.size(); ++i) {
@@ -140,8 +143,8 @@ void Gfx::canvas_clear(Colour c, double alpha) {
 
 void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, double angle, double alpha) {
   Impl& p = *p_;
-  x -= p.ox();
-  y -= p.oy();
+  x = (x - p.ox()) * p.pixel_scale;
+  y = (y - p.oy()) * p.pixel_scale;
   if (!p.ready || xscale == 0 || yscale == 0) return;
   for (auto& c : p.canvases) {
     if (c.id != id) continue;
@@ -168,13 +171,15 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
 
 void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, double y) {
   Impl& p = *p_;
-  x -= p.ox();
-  y -= p.oy();
+  x = (x - p.ox()) * p.pixel_scale;
+  y = (y - p.oy()) * p.pixel_scale;
   if (!p.ready) return;
+  const SDL_Rect src = p.device_rect(left, top, w, h);
+  left = src.x;
+  top = src.y;
   for (auto& c : p.canvases) {
     if (c.id != id) continue;
     c.last_use = p.use();
-    SDL_Rect src{left, top, w, h};
     SDL_Rect bounds{0, 0, c.w, c.h};
     SDL_Rect part;
     if (!SDL_IntersectRect(&src, &bounds, &part)) return;
@@ -227,9 +232,13 @@ void Gfx::Impl::draw_surface(SDL_Surface* src, double x, double y, double xscale
 
 void Gfx::lose_canvases() { p_->free_canvases(); }
 
+SDL_Rect Gfx::Impl::device_rect(int x, int y, int w, int h) const {
+  const int x0 = dev(x), y0 = dev(y);
+  return SDL_Rect{x0, y0, dev(x + w) - x0, dev(y + h) - y0};
+}
+
 SDL_Surface* Gfx::Impl::held_picture() {
   if (!raster || (!headless && !screen_enabled) || !screen_surf) return nullptr;
-  if (screen_surf->w != view_w || screen_surf->h != view_h) return nullptr;  // made again mid-frame at another size
   if (recording && !immediate) draw_whole_frame();
   ++screen_surf->refcount;
   return screen_surf;
@@ -239,7 +248,7 @@ SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
   // Only a picture held in memory can be read back: headless always, in a window through the screen canvas.
   if (!headless && !screen_enabled) return nullptr;
   if (raster ? !screen_surf : (!renderer || !screen)) return nullptr;
-  SDL_Rect want{x, y, w, h}, view{0, 0, view_w, view_h}, r;
+  SDL_Rect want{x, y, w, h}, view{0, 0, raster ? screen_surf->w : view_w, raster ? screen_surf->h : view_h}, r;
   if (!SDL_IntersectRect(&want, &view, &r)) return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
@@ -325,17 +334,18 @@ bool save_png(SDL_Surface* s, const std::string& path) {
 }  // namespace
 
 bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
-  return save_png(p_->read_screen(x, y, w, h), path);
+  const SDL_Rect r = p_->device_rect(x, y, w, h);
+  return save_png(p_->read_screen(r.x, r.y, r.w, r.h), path);
 }
 
 bool Gfx::save_screen_scaled(const std::string& path, int w, int h) {
   Impl& p = *p_;
   if (w <= 0 || h <= 0) return false;
-  if (w == p.view_w && h == p.view_h) return save_png(p.read_screen(0, 0, w, h), path);
+  if (w == picture_width() && h == picture_height()) return save_png(p.read_screen(0, 0, w, h), path);
   // A phone's display is bigger than anything else the renderer makes at once: the picture is scaled from where it
   // is held rather than from a copy of it.
   SDL_Surface* s = p.held_picture();
-  if (!s) s = p.read_screen(0, 0, p.view_w, p.view_h);
+  if (!s) s = p.read_screen(0, 0, picture_width(), picture_height());
   if (!s) return false;
   SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (scaled) raster::stretch(scaled, s, SDL_Rect{0, 0, w, h});
@@ -365,8 +375,9 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
         return slot.id;
       }
   }
-  p.make_room(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4);
-  SDL_Surface* s = p.read_screen(x, y, w, h);
+  const SDL_Rect r = p.device_rect(x, y, w, h);
+  p.make_room(size_t(std::max(0, r.w)) * size_t(std::max(0, r.h)) * 4);
+  SDL_Surface* s = p.read_screen(r.x, r.y, r.w, r.h);
   if (!s) return -1;
   slot.w = s->w;
   slot.h = s->h;
@@ -387,8 +398,8 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
 
 void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
   Impl& p = *p_;
-  x -= p.ox();
-  y -= p.oy();
+  x = (x - p.ox()) * p.pixel_scale;
+  y = (y - p.oy()) * p.pixel_scale;
   if (!p.ready) return;
   for (const auto& s : p.snapshots) {
     if (s.id != id) continue;
@@ -423,7 +434,7 @@ void Gfx::snapshot_free(int id) {
 
 bool Gfx::read_picture(std::vector<uint32_t>& out) {
   Impl& p = *p_;
-  SDL_Surface* s = p.read_screen(0, 0, p.view_w, p.view_h);
+  SDL_Surface* s = p.read_screen(0, 0, picture_width(), picture_height());
   if (!s) return false;
   const size_t w = size_t(s->w);
   out.resize(w * size_t(s->h));
@@ -439,7 +450,7 @@ bool Gfx::read_picture(std::vector<uint32_t>& out) {
 bool Gfx::read_pixel(int x, int y, Colour& out) {
   Impl& p = *p_;
   if (x < 0 || y < 0 || x >= p.view_w || y >= p.view_h) return false;
-  SDL_Surface* s = p.read_screen(x, y, 1, 1);
+  SDL_Surface* s = p.read_screen(int((x + 0.5) * p.pixel_scale), int((y + 0.5) * p.pixel_scale), 1, 1);
   if (!s) return false;
   Uint32 v = *static_cast<Uint32*>(s->pixels);
   SDL_FreeSurface(s);

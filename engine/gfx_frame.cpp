@@ -80,6 +80,10 @@ void Gfx::Impl::emit_scaled(SDL_Surface* src, const Scaling& how, int left, int 
 
 void Gfx::Impl::emit_rect(double x1, double y1, double x2, double y2) {
   const uint8_t a = alpha8();
+  x1 *= pixel_scale;
+  y1 *= pixel_scale;
+  x2 *= pixel_scale;
+  y2 *= pixel_scale;
   route([&](SDL_Surface* dst) { raster::fill_rect(dst, x1, y1, x2, y2, colour, a); },
         [&] { frame.rect(x1, y1, x2, y2, colour, a); });
 }
@@ -91,8 +95,20 @@ void Gfx::Impl::emit_fan(const float* xy, int n) {
 
 void Gfx::Impl::emit_line(float x1, float y1, float x2, float y2, bool skip_last) {
   const uint8_t a = alpha8();
-  route([&](SDL_Surface* dst) { raster::line(dst, x1, y1, x2, y2, colour, a, skip_last); },
-        [&] { frame.line(x1, y1, x2, y2, colour, a, skip_last); });
+  const auto k = float(pixel_scale);
+  x1 *= k;
+  y1 *= k;
+  x2 *= k;
+  y2 *= k;
+  // A line is a view pixel wide: as many one-pixel strands side by side across its run.
+  const int strands = std::max(1, int(std::lround(pixel_scale)));
+  const bool steep = std::fabs(y2 - y1) > std::fabs(x2 - x1);
+  for (int i = 0; i < strands; ++i) {
+    const float d = float(i) - float(strands - 1) / 2;
+    const float dx = steep ? d : 0, dy = steep ? 0 : d;
+    route([&](SDL_Surface* dst) { raster::line(dst, x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour, a, skip_last); },
+          [&] { frame.line(x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour, a, skip_last); });
+  }
 }
 
 void Gfx::Impl::begin_recording(Colour background) {
@@ -100,7 +116,7 @@ void Gfx::Impl::begin_recording(Colour background) {
   // Another ground colour changes every pixel not drawn over.
   if (!(background == frame_bg)) frame.forget();
   frame_bg = background;
-  frame.begin(view_w, view_h);
+  frame.begin(pic_w(), pic_h());
   ++screen_changes;
   for (auto& c : canvases) c.pending = false;
   for (auto& c : canvas_pool) c.pending = false;
@@ -127,7 +143,7 @@ void Gfx::Impl::finish_recording() {
   }
   frame.damage(damage, kMaxDamageRects);
   // The screen may have been made again mid-frame at another size: then all of it is damage.
-  if (frame.whole() || screen_surf->w != view_w || screen_surf->h != view_h)
+  if (frame.whole() || screen_surf->w != pic_w() || screen_surf->h != pic_h())
     damage.assign(1, SDL_Rect{0, 0, screen_surf->w, screen_surf->h});
   for (const SDL_Rect& r : damage) {
     SDL_SetClipRect(screen_surf, &r);

@@ -32,10 +32,10 @@ SDL_Texture* to_texture(SDL_Renderer* r, SDL_Surface* s) {
   return t;
 }
 
-// The largest bucket whose raster still fits kMaxRasterSide on the longer side.
-int top_bucket(int longer) {
+// The largest bucket whose raster still fits max_side on the longer side.
+int top_bucket(int longer, double max_side) {
   int e = kMinBucket;
-  while (e < kMaxBucket && std::ldexp(double(longer), e + 1) <= kMaxRasterSide) ++e;
+  while (e < kMaxBucket && std::ldexp(double(longer), e + 1) <= max_side) ++e;
   return e;
 }
 
@@ -166,7 +166,9 @@ int Gfx::Impl::bucket_for(const ImageRec& rec, double xscale, double yscale) con
   if (!raster && !headless && !screen_enabled && target_canvas < 0)
     need *= std::max(double(win_w) / view_w, double(win_h) / view_h);
   const int bucket = int(std::ceil(std::log2(need) - 1e-9));
-  return std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height)));
+  // The cap grows with the pixel scale: the view's size in device pixels grows with it.
+  const double max_side = kMaxRasterSide * std::max(1.0, pixel_scale);
+  return std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height), max_side));
 }
 
 SDL_Texture* Gfx::Impl::image_texture(ImageRec& rec, int bucket) {
@@ -190,7 +192,7 @@ void Gfx::warm_image(int id, double scale) {
   if (!p.ready || scale == 0) return;
   ImageRec* rec = p.usable_image(id);
   if (!rec) return;
-  const int bucket = p.bucket_for(*rec, scale, scale);
+  const int bucket = p.bucket_for(*rec, scale * p.pixel_scale, scale * p.pixel_scale);
   if (p.raster) {
     if (!p.image_raster(*rec, bucket)) rec->failed = true;
   } else {
@@ -200,12 +202,14 @@ void Gfx::warm_image(int id, double scale) {
 
 void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
   Impl& p = *p_;
-  x -= p.ox();
-  y -= p.oy();
+  x = (x - p.ox()) * p.pixel_scale;
+  y = (y - p.oy()) * p.pixel_scale;
   if (!p.ready || xscale == 0 || yscale == 0 || alpha <= 0) return;
   ImageRec* found = p.usable_image(id);
   if (!found) return;
   ImageRec& rec = *found;
+  xscale *= p.pixel_scale;
+  yscale *= p.pixel_scale;
   const int bucket = p.bucket_for(rec, xscale, yscale);
   const Uint8 a8 = opacity8(alpha);
   const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);

@@ -49,6 +49,10 @@ struct FontSlot {
   bool tried = false;  // opened lazily, once
   int height = 0;      // px of one rendered line
   int lineskip = 0;    // the face's own line spacing
+  std::string face;    // the file opened
+  // The same face at the renderer's pixel scale, for drawing (the one above measures); the one above at scale 1.
+  TTF_Font* drawn = nullptr;
+  int drawn_height = 0;
 };
 
 // One line of a laid-out text: its bytes start at `offset` in the entry's `plain` and end at a NUL.
@@ -228,6 +232,21 @@ struct Gfx::Impl {
   SDL_Surface* shown_surface = nullptr;  // the window surface last presented to
   bool screen_enabled = true;
   int view_w = 640, view_h = 960;
+  // Device pixels per view pixel on the software path: everything is drawn at the size it is shown, so the
+  // picture and every canvas are this much larger than the view pixels asked for. The game measures and lays out
+  // in view pixels only. A window sets it from its picture's size at each frame start unless a caller fixed it.
+  double pixel_scale = 1;
+  double scale_wanted = 1;
+  bool scale_fixed = false;
+  int pic_w() const { return std::max(1, int(std::lround(view_w * pixel_scale))); }
+  int pic_h() const { return std::max(1, int(std::lround(view_h * pixel_scale))); }
+  // A length in view pixels as whole device pixels.
+  int dev(double v) const { return int(std::lround(v * pixel_scale)); }
+  // Takes scale_wanted: what was made at the old scale goes (owners repaint lost canvases), the picture is made anew.
+  void apply_pixel_scale();
+  size_t budget_now() const {
+    return pixel_scale > 1 ? size_t(double(budget) * pixel_scale * pixel_scale) : budget;
+  }
   int win_w = 640, win_h = 960;
   double density = 1;
   WindowMemory window_last;     // the previous run's window, for the requests of this one
@@ -236,6 +255,7 @@ struct Gfx::Impl {
   WindowMemory before_full;  // the windowed size to come back to from full screen
   bool leaving_full = false;  // until the window system reports that size again
   bool has_icon = false;
+  std::string icon_file;  // read into the window's icon by show_window_icon
   SDL_Surface* boxed = nullptr;  // the letterboxed part of the window surface, sharing its pixels
   PixelRect boxed_rect;
   Colour shown_bars = c_black;
@@ -282,6 +302,8 @@ struct Gfx::Impl {
   uint32_t next_image_serial = 1;
 
   std::unordered_map<int, FontSlot> fonts;
+  std::function<void()> pending_fonts;  // register_fonts_later's registrar, until it runs
+  void register_pending_fonts();
   FontSlot default_font;  // for ids nobody registered
   TextCache draw_cache{512};
   TextCache measure_cache{1024};
@@ -338,10 +360,13 @@ struct Gfx::Impl {
                     CanvasSlot& from);
   // Shows the damage in the window, scaled to it.
   void present_surface();
-  // Reads a rectangle of the screen canvas into a new surface (nullptr when there is no picture to read).
+  // Reads a rectangle of the screen canvas (device pixels) into a new surface (nullptr when there is no picture to
+  // read).
   SDL_Surface* read_screen(int x, int y, int w, int h);
   // The software path's whole picture, complete, where it is held (a reference taken; only to be read), or null.
   SDL_Surface* held_picture();
+  // A rectangle of view pixels as device pixels.
+  SDL_Rect device_rect(int x, int y, int w, int h) const;
 
   void free_image_textures();
   void free_text_textures();
@@ -350,8 +375,13 @@ struct Gfx::Impl {
   void close_fonts();
 
   FontSlot* font_slot(int id);
-  TextEntry* layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width);
-  void render_entry(FontSlot& f, TextEntry& e);
+  // The face that draws: the measuring one at scale 1, else one opened at the scaled size (nullptr: none).
+  TTF_Font* drawn_face(FontSlot& f);
+  void close_drawn_faces();
+  // Lines break where the measuring face breaks them; widths come from `widths` (the drawing face when drawn).
+  TextEntry* layout_entry(TextCache& cache, FontSlot& f, TTF_Font* widths, int line_h, std::string_view s,
+                          double max_width);
+  void render_entry(TTF_Font* face, TextEntry& e);
   SDL_Surface* image_raster(ImageRec& rec, int bucket);
   int raster_slot(const ImageRec& rec, int bucket) const { return rec.svg ? bucket - kMinBucket : kBitmapSlot; }
   ImageRec* usable_image(int id);  // nullptr when unknown or its file is missing or broken

@@ -279,7 +279,7 @@ void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, 
   PreparedEntry* e = prepared.find(k, hash);
   if (e) e->last_use = use();
   if (!e && !src) return;
-  if (!e && size_t(W) * size_t(H) > kMaxKeptPixels) {
+  if (!e && double(W) * H > double(kMaxKeptPixels) * std::max(1.0, pixel_scale * pixel_scale)) {
     // Too big to keep (a button zooming past the screen): resampled straight from the raster where the target
     // needs it, a piece at a time, so no copy of it lives through the frame.
     emit_scaled(src, Scaling{k.w, k.h, angle, bool(k.flip & 1), bool(k.flip & 2), smooth_for(k), k.tint, k.alpha},

@@ -36,7 +36,8 @@ void Gfx::Impl::fill_fan() {
   if (raster) {
     static_assert(sizeof(SDL_FPoint) == 2 * sizeof(float));
     points.clear();
-    for (const auto& v : verts) points.push_back(v.position);
+    const auto k = float(pixel_scale);
+    for (const auto& v : verts) points.push_back({v.position.x * k, v.position.y * k});
     emit_fan(&points[0].x, n);
     return;
   }
@@ -113,7 +114,7 @@ void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, 
   y1 -= p.oy();
   y2 -= p.oy();
   SDL_Color c = p.vertex_colour();
-  const int seg = std::clamp(int(std::ceil(circle_segments(rad) / 4.0)), 2, 32);
+  const int seg = std::clamp(int(std::ceil(circle_segments(rad * p.pixel_scale) / 4.0)), 2, 32);
   // Corner centres in the order the outline visits them: bottom-right, bottom-left, top-left, top-right.
   const double cx[4] = {x2 - rad, x1 + rad, x1 + rad, x2 - rad};
   const double cy[4] = {y2 - rad, y2 - rad, y1 + rad, y1 + rad};
@@ -145,7 +146,7 @@ void Gfx::circle(double cx, double cy, double r, bool outline) {
   cx -= p.ox();
   cy -= p.oy();
   SDL_Color c = p.vertex_colour();
-  const int n = circle_segments(r);
+  const int n = circle_segments(r * p.pixel_scale);
   p.verts.clear();
   p.points.clear();
   if (!outline) p.verts.push_back({{float(cx), float(cy)}, c, {0, 0}});

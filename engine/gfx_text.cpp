@@ -28,8 +28,9 @@ int measure(TTF_Font* f, const char* s) {
   return w;
 }
 
-// Resolves escapes into `plain` (each line NUL-terminated), wraps at spaces when max_width >= 0, measures lines.
-void layout(TTF_Font* f, std::string_view text, double max_width, TextEntry& e) {
+// Resolves escapes into `plain` (each line NUL-terminated), wraps at spaces where f finds a line wider than
+// max_width (when >= 0), measures the lines with `widths`.
+void layout(TTF_Font* f, TTF_Font* widths, std::string_view text, double max_width, TextEntry& e) {
   std::string& plain = e.plain;
   plain.clear();
   e.lines.clear();
@@ -71,7 +72,7 @@ void layout(TTF_Font* f, std::string_view text, double max_width, TextEntry& e) 
     p = q + 1;
   }
   for (auto& l : e.lines) {
-    l.width = measure(f, plain.data() + l.offset);
+    l.width = measure(widths, plain.data() + l.offset);
     e.widest = std::max(e.widest, l.width);
   }
 }
@@ -157,7 +158,30 @@ void TextCache::drop_font(int font) {
 
 // ---- fonts ----
 
+void Gfx::Impl::close_drawn_faces() {
+  auto close = [](FontSlot& f) {
+    if (f.drawn && f.drawn != f.font) font_lib()->CloseFont(f.drawn);
+    f.drawn = nullptr;
+  };
+  for (auto& [id, f] : fonts) close(f);
+  close(default_font);
+}
+
+TTF_Font* Gfx::Impl::drawn_face(FontSlot& f) {
+  if (f.drawn) return f.drawn;
+  if (pixel_scale == 1 || f.face.empty()) {
+    f.drawn = f.font;
+    f.drawn_height = f.height;
+    return f.drawn;
+  }
+  f.drawn = font_lib()->OpenFont(f.face.c_str(), std::max(1, int(std::lround(std::max(1, f.desc.point_size) * pixel_scale))));
+  if (!f.drawn) f.drawn = f.font;  // drawn scaled rather than not at all
+  f.drawn_height = f.drawn == f.font ? f.height : font_lib()->FontHeight(f.drawn);
+  return f.drawn;
+}
+
 void Gfx::Impl::close_fonts() {
+  close_drawn_faces();
   for (auto& [id, f] : fonts) {
     if (f.font) font_lib()->CloseFont(f.font);
     f.font = nullptr;
@@ -182,7 +206,15 @@ bool Gfx::Impl::start_ttf() {
   return ttf_started;
 }
 
+void Gfx::Impl::register_pending_fonts() {
+  if (!pending_fonts) return;
+  const std::function<void()> registrar = std::move(pending_fonts);
+  pending_fonts = nullptr;
+  registrar();
+}
+
 FontSlot* Gfx::Impl::font_slot(int id) {
+  register_pending_fonts();
   auto it = fonts.find(id);
   FontSlot& f = it == fonts.end() ? default_font : it->second;
   if (!f.tried && ready && start_ttf()) {
@@ -190,9 +222,11 @@ FontSlot* Gfx::Impl::font_slot(int id) {
     int size = std::max(1, f.desc.point_size);
     const FontLib& ttf = *font_lib();
     if (file_exists(f.desc.file)) f.font = ttf.OpenFont(f.desc.file.c_str(), size);
+    if (f.font) f.face = f.desc.file;
     for (const char* face : kFallbackFaces) {
       if (f.font) break;
       if (file_exists(face)) f.font = ttf.OpenFont(face, size);
+      if (f.font) f.face = face;
     }
     if (f.font) {
       f.height = ttf.FontHeight(f.font);
@@ -202,10 +236,14 @@ FontSlot* Gfx::Impl::font_slot(int id) {
   return f.font ? &f : nullptr;
 }
 
+void Gfx::register_fonts_later(std::function<void()> registrar) { p_->pending_fonts = std::move(registrar); }
+
 void Gfx::register_font(int id, const FontDesc& desc) {
   Impl& p = *p_;
+  p.register_pending_fonts();
   auto it = p.fonts.find(id);
   if (it != p.fonts.end()) {
+    if (it->second.drawn && it->second.drawn != it->second.font) font_lib()->CloseFont(it->second.drawn);
     if (it->second.font) font_lib()->CloseFont(it->second.font);
     p.draw_cache.drop_font(id);
     p.measure_cache.drop_font(id);
@@ -215,22 +253,23 @@ void Gfx::register_font(int id, const FontDesc& desc) {
   f.desc = desc;
 }
 
-TextEntry* Gfx::Impl::layout_entry(TextCache& cache, FontSlot& f, std::string_view s, double max_width) {
+TextEntry* Gfx::Impl::layout_entry(TextCache& cache, FontSlot& f, TTF_Font* widths, int line_h, std::string_view s,
+                                   double max_width) {
   if (max_width < 0) max_width = -1;
   uint64_t h = text_key_hash(font, max_width, s);
   TextEntry* e = cache.find(h, font, max_width, s);
   if (!e) {
     e = cache.insert(h, font, max_width, s);
     if (!e) return nullptr;
-    layout(f.font, s, max_width, *e);
-    e->line_h = f.height;
+    layout(f.font, widths, s, max_width, *e);
+    e->line_h = line_h;
     e->serial = next_text_serial++ & ~kTextSource;
   }
   e->last_use = use();
   return e;
 }
 
-void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
+void Gfx::Impl::render_entry(TTF_Font* face, TextEntry& e) {
   e.rendered = true;
   ++text_renders;
   if (e.widest <= 0 || e.lines.empty()) return;
@@ -239,7 +278,7 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
   int tex_w = 1;
   for (size_t i = 0; i < e.lines.size(); ++i) {
     const char* s = e.plain.data() + e.lines[i].offset;
-    if (*s) strips[i] = font_lib()->RenderUTF8_Blended(f.font, s, white);
+    if (*s) strips[i] = font_lib()->RenderUTF8_Blended(face, s, white);
     if (strips[i]) tex_w = std::max(tex_w, strips[i]->w);
   }
   // Lines are stacked at the face's height; the spacing is applied when drawing, so one texture serves every sep.
@@ -276,19 +315,21 @@ void Gfx::Impl::render_entry(FontSlot& f, TextEntry& e) {
 
 void Gfx::text(double x, double y, std::string_view s, double xscale, double yscale, double sep, double max_width) {
   Impl& p = *p_;
-  x -= p.ox();
-  y -= p.oy();
+  x = (x - p.ox()) * p.pixel_scale;
+  y = (y - p.oy()) * p.pixel_scale;
   ++p.text_draws;
   if (!p.ready || s.empty() || xscale == 0 || yscale == 0 || p.alpha <= 0) return;
   FontSlot* f = p.font_slot(p.font);
   if (!f) return;
-  TextEntry* e = p.layout_entry(p.draw_cache, *f, s, max_width);
+  TTF_Font* face = p.drawn_face(*f);
+  TextEntry* e = p.layout_entry(p.draw_cache, *f, face, f->drawn_height, s, max_width);
   if (!e) return;
-  if (!e->rendered) p.render_entry(*f, *e);
+  if (!e->rendered) p.render_entry(face, *e);
   if (!e->tex && !e->block) return;
 
   const double ax = std::fabs(xscale), ay = std::fabs(yscale);
-  const double step = (sep < 0 ? f->lineskip : sep) * ay;
+  // Lines lie where the game measured them (text_height), in device pixels.
+  const double step = (sep < 0 ? f->lineskip : sep) * ay * p.pixel_scale;
   const double block_h = step * double(e->lines.size());
   double top = y;
   if (p.valign == VAlign::Middle) top = y - block_h / 2;
@@ -353,7 +394,7 @@ double Gfx::text_width(std::string_view s, double /*sep*/, double max_width) {
   Impl& p = *p_;
   FontSlot* f = p.font_slot(p.font);
   if (!f) return 0;
-  TextEntry* e = p.layout_entry(p.measure_cache, *f, s, max_width);
+  TextEntry* e = p.layout_entry(p.measure_cache, *f, f->font, f->height, s, max_width);
   return e ? e->widest : 0;
 }
 
@@ -361,7 +402,7 @@ double Gfx::text_height(std::string_view s, double sep, double max_width) {
   Impl& p = *p_;
   FontSlot* f = p.font_slot(p.font);
   if (!f) return 0;
-  TextEntry* e = p.layout_entry(p.measure_cache, *f, s, max_width);
+  TextEntry* e = p.layout_entry(p.measure_cache, *f, f->font, f->height, s, max_width);
   if (!e) return 0;
   return (sep < 0 ? f->lineskip : sep) * double(e->lines.size());
 }

@@ -1,10 +1,9 @@
 // The window around the picture: its size in device pixels, full screen, the icon and the letterbox.
-#include <SDL_image.h>
-
 #include <algorithm>
 
 #include "engine/gfx_impl.h"
 #include "engine/storage.h"
+#include "engine/x_resources.h"
 
 namespace eng {
 
@@ -116,17 +115,25 @@ void Gfx::set_fullscreen(bool on) {
 
 bool Gfx::fullscreen() const { return p_->fullscreen; }
 
+float Gfx::xft_dpi() const { return p_->window ? window_xft_dpi(p_->window) : 0; }
+
 bool Gfx::set_window_icon(const std::string& file) {
   Impl& p = *p_;
-  if (!p.window) {
-    p.has_icon = file_exists(file);
-    return p.has_icon;
-  }
-  SDL_Surface* icon = IMG_Load(file.c_str());
+  p.has_icon = file_exists(file);
+  p.icon_file = p.window && p.has_icon ? file : std::string();
+  return p.has_icon;
+}
+
+bool Gfx::show_window_icon() {
+  Impl& p = *p_;
+  if (p.icon_file.empty()) return true;
+  const ImageLib* img = image_lib();
+  SDL_Surface* icon = img ? img->Load(p.icon_file.c_str()) : nullptr;
+  p.icon_file.clear();
+  p.has_icon = icon != nullptr;
   if (!icon) return false;
   SDL_SetWindowIcon(p.window, icon);
   SDL_FreeSurface(icon);
-  p.has_icon = true;
   return true;
 }
 
@@ -147,7 +154,8 @@ bool Gfx::save_window(const std::string& path) {
     }
   }
   if (!out) return false;
-  const bool ok = IMG_SavePNG(out, path.c_str()) == 0;
+  const ImageLib* img = image_lib();
+  const bool ok = img && img->SavePNG_RW(out, SDL_RWFromFile(path.c_str(), "wb"), 1) == 0;
   SDL_FreeSurface(out);
   return ok;
 }

@@ -48,7 +48,7 @@ HttpAnswer failure(int id, int status, std::string text) {
 }  // namespace
 
 struct Http::Impl {
-  std::thread loader;  // opens the library while the program starts
+  std::thread loader;  // opens the library while the game runs its first frames
   bool loaded = false;
   const CurlLib* lib = nullptr;
   CURLM* multi = nullptr;
@@ -176,9 +176,7 @@ struct Http::Impl {
   }
 };
 
-Http::Http() : p_(std::make_unique<Impl>()) {
-  p_->loader = std::thread([] { curl_lib(); });
-}
+Http::Http() : p_(std::make_unique<Impl>()) {}
 
 Http::~Http() {
   if (p_->loader.joinable()) p_->loader.join();
@@ -194,6 +192,10 @@ void Http::set_timeout(double seconds) {
 
 void Http::set_max_body(size_t bytes) { p_->max_body = bytes; }
 void Http::set_offline(bool offline) { p_->offline = offline; }
+
+void Http::open_library_early() {
+  if (!p_->loaded && !p_->loader.joinable()) p_->loader = std::thread([] { curl_lib(); });
+}
 void Http::set_user_agent(const std::string& agent) { p_->user_agent = agent; }
 
 int Http::get(const std::string& url) { return p_->start(url, nullptr); }

@@ -29,6 +29,8 @@ class Http {
   void set_timeout(double seconds);  // whole request, default 15
   void set_max_body(size_t bytes);   // larger answers fail, default 1 MiB
   void set_offline(bool offline);    // offline: every request fails at once (on the next poll)
+  // Starts opening libcurl on a thread of its own; the first request waits for it, or opens it itself without this.
+  void open_library_early();
   void set_user_agent(const std::string& agent);
 
   // Start a request; returns its id (1, 2, 3 ... never reused, also across cancel_all). An empty url fails at once.

@@ -64,6 +64,10 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
       ->type_name("MB")
       ->group(dev)
       ->check(CLI::Range(1, 4096));
+  app.add_option("--pixel-scale", o.pixel_scale, "Device pixels per view pixel the picture is drawn at (0: the window's)")
+      ->type_name("K")
+      ->group(dev)
+      ->check(CLI::Range(0.0, 8.0));
 
   const char* drv = "Headless driver";
   app.add_flag("--headless", o.headless, "Run without a window, drawing into memory")->group(drv);

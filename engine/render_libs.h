@@ -1,4 +1,4 @@
-// SDL2_image and SDL2_ttf, opened on a thread of their own while SDL's video starts (see shared_lib.h).
+// SDL2_image and SDL2_ttf, opened on a thread of their own once the first frame is shown (see shared_lib.h).
 #pragma once
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -23,7 +23,9 @@ struct FontLib {
   decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended = nullptr;
 };
 
-// Starts opening both (once per run); the first image or text drawn waits for them if they are not open yet.
+// Starts opening both (once per run); the first image or text drawn waits for them, or opens them itself before
+// this. Not sooner than the window: every library opened meanwhile holds the loader lock that SDL's video set-up
+// and any new thread wait for.
 void open_render_libs_early();
 // The libraries' functions, or nullptr when one cannot be opened. Safe from any thread.
 const ImageLib* image_lib();

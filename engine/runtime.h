@@ -26,6 +26,9 @@ class Runtime {
   const GameHooks& hooks() const { return hooks_; }
 
   void start();  // enters the first scene
+  // What the first frame does not need, once it is shown: the window's icon read, and fontconfig's font list and
+  // the image, text and network libraries read on threads of their own (each where first needed otherwise).
+  void after_first_frame();
   void frame(const std::vector<InputEvent>& input = {}, bool draw = true);
   void run(int frames, bool draw = true);
   // Conveniences for tests: a tap is a press in this frame and a release in the next.

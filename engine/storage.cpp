@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdint>
 #include <charconv>
@@ -36,7 +38,58 @@ void sync_folder(const std::string& dir) {
   ::close(fd);
 }
 
+// Files atomic_write renamed into place while syncs are deferred, synced at the last release.
+struct Deferred {
+  std::mutex mutex;
+  int holds = 0;
+  std::set<std::string> files;
+};
+
+Deferred& deferred() {
+  static Deferred d;
+  return d;
+}
+
+// True when the sync of this file is left to the release of the holds.
+bool defer_sync(const std::string& path) {
+  Deferred& d = deferred();
+  std::lock_guard<std::mutex> lock(d.mutex);
+  if (d.holds == 0) return false;
+  d.files.insert(path);
+  return true;
+}
+
+void sync_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
+
+DeferredSyncs::DeferredSyncs() {
+  std::lock_guard<std::mutex> lock(deferred().mutex);
+  ++deferred().holds;
+}
+
+void DeferredSyncs::release() {
+  if (!held_) return;
+  held_ = false;
+  std::set<std::string> files;
+  {
+    Deferred& d = deferred();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (--d.holds > 0) return;
+    files.swap(d.files);
+  }
+  std::set<std::string> folders;
+  for (const std::string& f : files) {
+    sync_file(f);
+    folders.insert(folder_of(f));
+  }
+  for (const std::string& dir : folders) sync_folder(dir);
+}
 
 bool atomic_write(const std::string& path, const std::string& data, Log* log) {
   size_t slash = path.rfind('/');
@@ -67,12 +120,13 @@ bool atomic_write(const std::string& path, const std::string& data, Log* log) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("syncing");
+  const bool later = defer_sync(path);
+  if (!later && ::fsync(fd) != 0) return fail("syncing");
   int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return fail("closing");
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("replacing the old file");
-  sync_folder(folder_of(path));
+  if (!later) sync_folder(folder_of(path));
   return true;
 }
 

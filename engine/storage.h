@@ -12,6 +12,21 @@ class Log;
 // Writes data to path through a temporary file in the same folder, flushed, fsynced and renamed over the old one.
 // False (and nothing changed at path) when any step fails.
 bool atomic_write(const std::string& path, const std::string& data, Log* log = nullptr);
+
+// While one of these is held, atomic_write still renames a complete file into place but leaves the waits for the
+// disk to release(), which syncs every file so written and its folder: the first frame of a run need not wait for
+// a disk. A failure the disk would only report on syncing then goes unreported.
+class DeferredSyncs {
+ public:
+  DeferredSyncs();
+  ~DeferredSyncs() { release(); }
+  DeferredSyncs(const DeferredSyncs&) = delete;
+  DeferredSyncs& operator=(const DeferredSyncs&) = delete;
+  void release();
+
+ private:
+  bool held_ = true;
+};
 bool file_exists(const std::string& path);
 // Opens path with `flags` (O_CLOEXEC added) without blocking, since a pipe or device left in the place of a
 // file would hang open() for ever, and keeps it only when it is a regular file. Otherwise -1, with a line on

@@ -60,8 +60,11 @@ void push_key(std::vector<InputEvent>& input, Key k, bool down) {
 
 }  // namespace
 
-WindowEvents::WindowEvents(Gfx& gfx, Device& device, World& world) : gfx_(gfx), device_(device), world_(world) {
-  if (gfx_.headless()) return;
+WindowEvents::WindowEvents(Gfx& gfx, Device& device, World& world) : gfx_(gfx), device_(device), world_(world) {}
+
+void WindowEvents::open_pads() {
+  if (gfx_.headless() || pads_tried_) return;
+  pads_tried_ = true;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads_started_ = true;
   else world_.debug(std::string("Game pads unavailable: ") + SDL_GetError());
 }

@@ -11,7 +11,6 @@ class Gfx;
 
 class WindowEvents {
  public:
-  // Opens the game-controller subsystem; pads plugged in now or later are opened as they come.
   WindowEvents(Gfx& gfx, Device& device, World& world);
   ~WindowEvents();
   WindowEvents(const WindowEvents&) = delete;
@@ -20,6 +19,9 @@ class WindowEvents {
   // Appends this frame's input; false once the window was closed.
   bool poll(std::vector<InputEvent>& input);
   int pads() const { return int(pads_.size()); }
+  // Opens the game-controller subsystem (once); pads plugged in before or after are opened as they come. Kept out
+  // of the constructor: looking for devices takes longer than showing the first frame.
+  void open_pads();
 
  private:
   void stick(int axis, int value, std::vector<InputEvent>& input);
@@ -28,7 +30,7 @@ class WindowEvents {
   Gfx& gfx_;
   Device& device_;
   World& world_;
-  bool pads_started_ = false;
+  bool pads_tried_ = false, pads_started_ = false;
   std::vector<void*> pads_;  // SDL_GameController handles
   bool minimized_ = false, unfocused_ = false;
   int stick_x_ = 0, stick_y_ = 0;  // -1, 0, 1: the direction the left stick holds as an arrow key

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "engine/storage.h"
 
@@ -27,14 +29,41 @@ PixelRect letterbox(int win_w, int win_h, int pic_w, int pic_h) {
   return r;
 }
 
-double density_scale(const char* gdk_scale, float display_dpi) {
+double picture_scale(const PixelRect& box, int pic_w, int pic_h) {
+  if (box.w <= 0 || box.h <= 0 || pic_w <= 0 || pic_h <= 0) return 1;
+  // The side letterbox fitted exactly gives the scale (the other was rounded from it).
+  const double kx = double(box.w) / pic_w, ky = double(box.h) / pic_h;
+  const double k = std::lround(pic_h * kx) == box.h ? kx : ky;
+  return std::clamp(k, kMinPixelScale, kMaxPixelScale);
+}
+
+double density_scale(const char* gdk_scale, float font_dpi, float display_dpi) {
   if (gdk_scale && *gdk_scale) {
     char* end = nullptr;
     const long s = std::strtol(gdk_scale, &end, 10);
     if (*end == 0 && s >= 1 && s <= 4) return double(s);
   }
-  if (!(display_dpi > 0)) return 1;
-  return std::clamp(std::round(display_dpi / 96.0 * 4) / 4, 1.0, 4.0);
+  const float dpi = font_dpi > 0 ? font_dpi : display_dpi;
+  if (!(dpi > 0)) return 1;
+  return std::clamp(std::round(dpi / 96.0 * 4) / 4, 1.0, 4.0);
+}
+
+float xft_dpi(const char* resources) {
+  if (!resources) return 0;
+  constexpr std::string_view key = "Xft.dpi:";
+  for (std::string_view rest = resources; !rest.empty();) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(rest.size(), end + 1));
+    if (line.substr(0, key.size()) != key) continue;
+    const std::string value(line.substr(key.size()));
+    char* stop = nullptr;
+    const double v = std::strtod(value.c_str(), &stop);
+    const bool number = stop != value.c_str();
+    while (*stop == ' ' || *stop == '\t') ++stop;
+    return number && *stop == 0 && v > 0 && v < 10000 ? float(v) : 0;
+  }
+  return 0;
 }
 
 WindowSize window_for_request(int asked_w, int asked_h, double density, const WindowMemory& last, int disp_w,

@@ -13,9 +13,19 @@ struct PixelRect {
 // The largest rectangle of the picture's shape centred in the window; bars of background fill the rest.
 PixelRect letterbox(int win_w, int win_h, int pic_w, int pic_h);
 
-// Device pixels per layout pixel: GDK_SCALE when it is a whole number from 1 to 4, else the display's dots per
-// inch against the 96 of an ordinary screen, in steps of a quarter; never below 1 (nor above 4).
-double density_scale(const char* gdk_scale, float display_dpi);
+// Device pixels per view pixel of a picture letterboxed into box: the picture drawn at that scale (its size
+// rounded) fills the box exactly.
+constexpr double kMinPixelScale = 0.25, kMaxPixelScale = 8;
+double picture_scale(const PixelRect& box, int pic_w, int pic_h);
+
+// Device pixels per layout pixel: GDK_SCALE when it is a whole number from 1 to 4 (the player's own word), else the
+// desktop's font scale (Xft.dpi, 0: none), else the display's dots per inch (from the monitor's reported size,
+// the least reliable), each against the 96 of an ordinary screen in steps of a quarter; never below 1 (nor above 4).
+double density_scale(const char* gdk_scale, float font_dpi, float display_dpi);
+
+// The Xft.dpi entry of an X resource database's text (lines "name:\tvalue"); 0 when there is none or it is no
+// positive number.
+float xft_dpi(const char* resources);
 
 // What the window was when the program last ended: the size the game asked for, the size the player gave it.
 struct WindowMemory {

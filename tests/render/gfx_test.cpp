@@ -656,6 +656,13 @@ TEST(GfxWindow, ScreenCanvasIsScaledOverTheWindowAndCanBeSwitchedOff) {
     EXPECT_TRUE(near(at(90, 90), rgb(0xFF0000), 8));   // view (45, 45)
     EXPECT_TRUE(near(at(110, 110), rgb(0x204060), 8));  // view (55, 55)
     EXPECT_TRUE(near(at(195, 295), rgb(0x204060), 8));
+    // Drawn at the window's own pixels, not resampled: the square's edge is sharp, no pixel blends across it.
+    for (int i : {30, 99}) {
+      EXPECT_TRUE(near(at(99, i), rgb(0xFF0000), 0)) << i;
+      EXPECT_TRUE(near(at(100, i), rgb(0x204060), 0)) << i;
+      EXPECT_TRUE(near(at(i, 99), rgb(0xFF0000), 0)) << i;
+      EXPECT_TRUE(near(at(i, 100), rgb(0x204060), 0)) << i;
+    }
     SDL_UnlockSurface(ws);
   }
   ASSERT_TRUE(g.read_pixel(60, 60, c));  // the picture last drawn stays readable after it is shown

@@ -18,6 +18,7 @@ TEST(WindowEvents, FocusKeysPadsAndTheLetterbox) {
   // A window twice as wide as the picture's shape wants: bars left and right.
   if (!win.init(false, 100, 150, 400, 150, "window events test")) GTEST_SKIP() << "no video driver: " << SDL_GetError();
   eng::WindowEvents events(win, h.rt->device, h.w());
+  events.open_pads();
   SDL_Window* sdl = SDL_GetWindowFromID(1);
   const Uint32 id = sdl ? SDL_GetWindowID(sdl) : 0;
   auto push_window = [&](Uint8 what) {

@@ -225,6 +225,31 @@ TEST_F(Headless, OutlineSpacingAddsTheTextHeightToTheExtra) {
 
 // ---- sizes ----
 
+TEST(FontsRegisteredLater, RegisterAtTheFirstTextAndYieldToALaterRegistration) {
+  eng::Gfx g;
+  ASSERT_TRUE(g.init(true, 200, 200, 200, 200, "test"));
+  int runs = 0;
+  g.register_fonts_later([&] {
+    ++runs;
+    g.register_font(1, {kSans, 40});
+  });
+  g.set_font(1);
+  g.begin_frame(eng::c_black, true);
+  g.end_frame();
+  EXPECT_EQ(runs, 0) << "a frame without text needs no fonts";
+  const double w40 = g.text_width("Tollix");
+  EXPECT_EQ(runs, 1);
+  EXPECT_DOUBLE_EQ(g.text_width("Tollix"), w40);
+  EXPECT_EQ(runs, 1);
+  g.register_fonts_later([&] {
+    ++runs;
+    g.register_font(1, {kSans, 10});
+  });
+  g.register_font(1, {kSans, 80});
+  EXPECT_EQ(runs, 2);
+  EXPECT_GT(g.text_width("Tollix"), 1.5 * w40) << "the registration after the registrar wins";
+}
+
 TEST(NextPowerOf2, Table) {
   const std::pair<double, double> cases[] = {{0, 1},   {1, 1},   {2, 2},      {3, 4},       {4, 4},
                                              {5, 8},   {1025, 2048}, {1024, 1024}, {-5, 8}, {0.5, 1}, {100.5, 128}};

@@ -72,6 +72,24 @@ TEST_F(StorageTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(log_.recent().empty());
 }
 
+TEST_F(StorageTest, WritesWhileSyncsAreDeferredLandWholeAtOnce) {
+  eng::DeferredSyncs outer;
+  {
+    eng::DeferredSyncs inner;
+    ASSERT_TRUE(eng::atomic_write(path("settings.ini"), "first", &log_));
+  }
+  EXPECT_EQ(get("settings.ini"), "first");
+  const std::string big = std::string(300000, 'x') + "end";
+  ASSERT_TRUE(eng::atomic_write(path("settings.ini"), big, &log_));
+  EXPECT_EQ(get("settings.ini"), big);
+  outer.release();
+  outer.release();  // a second release is no second hold let go
+  ASSERT_TRUE(eng::atomic_write(path("window.ini"), "after", &log_));
+  EXPECT_EQ(get("window.ini"), "after");
+  EXPECT_EQ(names(), (std::vector<std::string>{"settings.ini", "window.ini"}));
+  EXPECT_TRUE(log_.recent().empty());
+}
+
 TEST_F(StorageTest, AtomicWriteThatCannotCompleteChangesNothingAndSaysWhy) {
   // Root ignores folder permissions, so failure comes from a missing folder and from a folder in the file's place.
   ASSERT_EQ(::mkdir(path("settings.ini").c_str(), 0755), 0);

@@ -1,6 +1,7 @@
 // Window arithmetic: the letterbox, the display density and the size kept from the last run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -26,19 +27,45 @@ TEST(Letterbox, KeepsThePicturesShapeCentred) {
     const eng::PixelRect r = eng::letterbox(c.ww, c.wh, c.pw, c.ph);
     EXPECT_EQ(r, c.want) << c.ww << "x" << c.wh << " for " << c.pw << "x" << c.ph << ": " << r.x << "," << r.y << " "
                          << r.w << "x" << r.h;
+    if (r.w == 0) continue;
+    // Drawn at its pixel scale, the picture fills the box exactly: it is shown 1:1.
+    const double k = eng::picture_scale(r, c.pw, c.ph);
+    EXPECT_EQ(std::lround(c.pw * k), r.w) << c.ww << "x" << c.wh << " at " << k;
+    EXPECT_EQ(std::lround(c.ph * k), r.h) << c.ww << "x" << c.wh << " at " << k;
   }
 }
 
-TEST(Density, GdkScaleThenDpiInQuarters) {
+TEST(Density, GdkScaleThenXftDpiThenDisplayDpiInQuarters) {
   struct Case {
     const char* gdk;
-    float dpi;
+    float xft, dpi;
     double want;
-  } cases[] = {{nullptr, 0, 1},    {nullptr, 96, 1},   {nullptr, 192, 2},  {nullptr, 144, 1.5},
-               {nullptr, 72, 1},   {nullptr, 1000, 4}, {"2", 96, 2},       {"1", 192, 1},
-               {"0", 192, 2},      {"x", 96, 1},       {"2.5", 96, 1},     {"", 120, 1.25}};
+  } cases[] = {{nullptr, 0, 0, 1},    {nullptr, 0, 96, 1},   {nullptr, 0, 192, 2},  {nullptr, 0, 144, 1.5},
+               {nullptr, 0, 72, 1},   {nullptr, 0, 1000, 4}, {"2", 0, 96, 2},       {"1", 0, 192, 1},
+               {"0", 0, 192, 2},      {"x", 0, 96, 1},       {"2.5", 0, 96, 1},     {"", 0, 120, 1.25},
+               {nullptr, 192, 96, 2}, {nullptr, 96, 192, 1}, {nullptr, 144, 0, 1.5}, {"1", 192, 192, 1},
+               {"x", 120, 96, 1.25},  {"3", 96, 96, 3}};
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(eng::density_scale(c.gdk, c.dpi), c.want) << (c.gdk ? c.gdk : "unset") << " " << c.dpi;
+    EXPECT_DOUBLE_EQ(eng::density_scale(c.gdk, c.xft, c.dpi), c.want)
+        << (c.gdk ? c.gdk : "unset") << " xft " << c.xft << " dpi " << c.dpi;
+}
+
+TEST(Density, XftDpiIsReadFromTheResourceDatabase) {
+  struct Case {
+    const char* resources;
+    float want;
+  } cases[] = {{nullptr, 0},
+               {"", 0},
+               {"Xft.dpi:\t192\n", 192},
+               {"Xcursor.size:\t24\nXft.antialias:\t1\nXft.dpi:\t144.5\nXft.hinting:\t1\n", 144.5f},
+               {"Xft.dpi:\t120", 120},
+               {"Xft.dpi: 96 \n", 96},
+               {"Xft.dpi:\t\n", 0},
+               {"Xft.dpi:\tlarge\n", 0},
+               {"Xft.dpi:\t-96\n", 0},
+               {"Xft.dpix:\t192\n", 0},
+               {"*Xft.dpi:\t192\n", 0}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(eng::xft_dpi(c.resources), c.want) << (c.resources ? c.resources : "none");
 }
 
 TEST(WindowForRequest, DensityThenThePlayersSizeNeverPastTheDisplay) {

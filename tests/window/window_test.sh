@@ -38,6 +38,7 @@ start, resized, full = (json.load(open(f"{t}/{n}.json"))["window"] for n in ("st
 assert start["icon"] and (start["w"], start["h"]) == (640, 960), start
 assert (resized["w"], resized["h"]) == (1000, 1000), resized
 assert resized["picture"] == {"x": 166, "y": 0, "w": 667, "h": 1000}, resized
+assert start["pixel_scale"] == 1 and abs(resized["pixel_scale"] - 1000 / 960) < 1e-9, (start, resized)
 assert full["fullscreen"] and (full["w"], full["h"]) == (1600, 2100), full
 PY
 grep -q "width=900" "$tmp/st/window.ini" && grep -q "height=1350" "$tmp/st/window.ini" || fail "size not kept: $(cat "$tmp/st/window.ini")"
@@ -47,4 +48,18 @@ printf '120 dump %s/again.json\n130 quit\n' "$tmp" >"$tmp/window.txt"
 run
 python3 -c 'import json,sys; w=json.load(open(sys.argv[1]))["window"]; assert (w["w"], w["h"]) == (900, 1350), w' \
   "$tmp/again.json" || fail "kept size not used"
+# The desktop's font scale (Xft.dpi in the display's resource database) opens a window twice the size, drawn at its
+# own pixels: a screenshot of the window is the picture at twice the view's size.
+printf '150 dump %s/dense.json\n160 window_screenshot %s/dense.png\n170 quit\n' "$tmp" "$tmp" >"$tmp/window.txt"
+GDK_SCALE='' xvfb-run -a -s "-noreset -screen 0 1600x2400x24" bash -c '
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf "Xft.dpi:\t192\n")"
+  "$1" --offline --quiet --storage "$2/dense" --script "$2/window.txt" 2>/dev/null' _ "$game" "$tmp"
+python3 - "$tmp" <<'PY' || fail "Xft.dpi window"
+import json, struct, sys
+t = sys.argv[1]
+w = json.load(open(f"{t}/dense.json"))["window"]
+assert (w["w"], w["h"], w["pixel_scale"]) == (1280, 1920, 2), w
+png = open(f"{t}/dense.png", "rb").read(24)
+assert struct.unpack(">II", png[16:24]) == (1280, 1920), png
+PY
 echo "window: ok"
