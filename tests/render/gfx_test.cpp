@@ -36,6 +36,18 @@ constexpr const char* kHalfSvg =
   return ::testing::AssertionFailure() << "got " << eng::colour_hex(got) << ", want " << eng::colour_hex(want);
 }
 
+// A w x h canvas in colour a, its part right of x and below y in colour b.
+int two_tone_canvas(eng::Gfx& g, int w, int h, Colour a, Colour b, int x, int y) {
+  const int c = g.canvas_create(w, h);
+  g.canvas_target(c);
+  g.set_colour(a);
+  g.rect(0, 0, w, h);
+  g.set_colour(b);
+  g.rect(x, y, w, h);
+  g.canvas_reset_target();
+  return c;
+}
+
 // Every case runs twice: with the engine's own pixel code and prepared copies, and through SDL's renderer (as a GPU).
 class GfxTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -501,13 +513,7 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
     g.canvas_draw(t, 40, 185);
     g.canvas_free(t);
     // The same with only a part of it shown first: what is kept of the first picture is that part.
-    const int u = g.canvas_create(30, 30);
-    g.canvas_target(u);
-    g.set_colour(rgb(0xFFFF00));
-    g.rect(0, 0, 30, 30);
-    g.set_colour(rgb(0x00FF00));
-    g.rect(15, 10, 30, 30);
-    g.canvas_reset_target();
+    const int u = two_tone_canvas(g, 30, 30, rgb(0xFFFF00), rgb(0x00FF00), 15, 10);
     g.canvas_draw_part(u, 12, 8, 14, 16, 70 + k, 160);
     g.canvas_target(u);
     g.canvas_clear(rgb(0x0000FF), 1);
@@ -556,13 +562,7 @@ TEST_P(GfxTest, AnImageFarBiggerThanTheScreenShowsWhereItLandsEveryFrame) {
 TEST_P(GfxTest, ACanvasFlippedAnotherWayEachFrameShowsEachFlip) {
   // Flipped another way than the frame before, a canvas is resampled for that frame alone, and the copy let go
   // after it; the next one may well get its address, at the same place and size, and still counts as changed.
-  const int c = g_.canvas_create(40, 30);
-  g_.canvas_target(c);
-  g_.set_colour(rgb(0xFF0000));
-  g_.rect(0, 0, 20, 30);
-  g_.set_colour(rgb(0x0000FF));
-  g_.rect(20, 0, 40, 30);
-  g_.canvas_reset_target();
+  const int c = two_tone_canvas(g_, 40, 30, rgb(0xFF0000), rgb(0x0000FF), 20, 0);
   for (int k = 0; k < 6; ++k) {
     g_.begin_frame(c_black_, true);
     g_.canvas_draw(c, 50, 50, k % 2 ? 1 : -1, k % 2 ? -1 : 1);
