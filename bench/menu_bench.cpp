@@ -8,8 +8,11 @@
 namespace {
 
 // The main page with its transition over, the wheel settled and every image and text rasterised once.
-std::unique_ptr<eng::Runtime> main_page() {
-  auto rt = bench_support::make_runtime();
+// pixel_scale: device pixels per view pixel, as in a window that much larger than the view.
+std::unique_ptr<eng::Runtime> main_page(double pixel_scale = 1) {
+  eng::Options o;
+  o.pixel_scale = pixel_scale;
+  auto rt = bench_support::make_runtime("", o);
   for (int i = 0; i < 1000 && rt->world().scene_name() != "rm_menu"; ++i) rt->frame({}, true);
   rt->run(300);
   return rt;
@@ -22,6 +25,14 @@ void BM_MenuMainFrame(benchmark::State& state) {
   state.SetLabel(rt->world().scene_name() + " page " + std::to_string(int(tx::G(rt->world()).current_menu)));
 }
 BENCHMARK(BM_MenuMainFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+// The same at twice the pixels, as drawn for a 1280 x 1920 window.
+void BM_MenuMainFrameAtScale2(benchmark::State& state) {
+  auto rt = main_page(2);
+  bench_support::time_frames(state, [&] { rt->frame({}, true); });
+  bench_support::time_whole_frames(state, rt->gfx, 600, [&] { rt->frame({}, true); });
+}
+BENCHMARK(BM_MenuMainFrameAtScale2)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuSettingsFrame(benchmark::State& state) {
   auto rt = main_page();

@@ -74,11 +74,11 @@ ms() { [ -n "$1" ] && awk -v v="$1" 'BEGIN { printf "%.3f", v / 1000 }' || true;
 # way: the game's own software drawing, and the window's picture shown without OpenGL (under Xvfb that would be
 # Mesa's llvmpipe, whose threads would be counted as well). The screen is smaller than the window would like, so the
 # picture is also scaled on its way to the window.
-idle_cpu=""
-if [ -z "${SKIP_IDLE:-}" ] && command -v xvfb-run > /dev/null; then
-  echo "idle main page in a window under Xvfb (30 s) ..." >&2
+# idle SCREEN [GDK_SCALE]: the percentage of a core on an Xvfb screen of that size.
+idle() {
+  local store cpu
   store=$(mktemp -d)
-  idle_cpu=$(SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  cpu=$(GDK_SCALE=${2:-} SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0 xvfb-run -a -s "-screen 0 $1x24" bash -c '
     "$0" --storage "$1" > /dev/null 2>&1 & pid=$!
     sleep 8
     t0=$(awk "{print \$14 + \$15}" /proc/$pid/stat)
@@ -88,6 +88,14 @@ if [ -z "${SKIP_IDLE:-}" ] && command -v xvfb-run > /dev/null; then
     awk -v a="$t0" -v b="$t1" -v hz="$(getconf CLK_TCK)" "BEGIN { printf \"%.1f\", 100 * (b - a) / hz / 20 }"
   ' "$build/tollix" "$store" || true)
   rm -rf "$store"
+  echo "$cpu"
+}
+idle_cpu="" idle_dense_cpu=""
+if [ -z "${SKIP_IDLE:-}" ] && command -v xvfb-run > /dev/null; then
+  echo "idle main page in a window under Xvfb (2 x 30 s) ..." >&2
+  idle_cpu=$(idle 1280x1024)
+  # At twice the density the window is 1280 x 1920 and the picture is drawn at that size.
+  idle_dense_cpu=$(idle 1600x2400 2)
 fi
 
 # The first picture in a window: from the program's start to its first drawing into its window, as the X server
@@ -154,10 +162,14 @@ row "Splash frame, heap allocations per frame" "$(bench BM_SplashFrame allocs_pe
 row "Main page frame, median (ms)" "$(ms "$(bench BM_MenuMainFrame median_us p50_us)")" "<" 2
 row "Main page frame drawn whole, median (ms)" "$(ms "$(bench BM_MenuMainFrame whole_median_us)")" "<" 2
 row "Main page frame, heap allocations per frame" "$(bench BM_MenuMainFrame allocs_per_frame)" "<=" 0
+row "Main page frame at pixel scale 2, median (ms)" "$(ms "$(bench BM_MenuMainFrameAtScale2 median_us)")" "<" 2
+row "Main page frame at pixel scale 2 drawn whole, median (ms)" "$(ms "$(bench BM_MenuMainFrameAtScale2 whole_median_us)")" "<" 4
+row "Main page frame at pixel scale 2, heap allocations per frame" "$(bench BM_MenuMainFrameAtScale2 allocs_per_frame)" "<=" 0
 row "Settings page frame, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame median_us p50_us)")" "<" 2
 row "Settings page frame drawn whole, median (ms)" "$(ms "$(bench BM_MenuSettingsFrame whole_median_us)")" "<" 2
 row "Settings page frame, heap allocations per frame" "$(bench BM_MenuSettingsFrame allocs_per_frame)" "<=" 0
 row "Main page idle in a window at 60 fps, Xvfb (% of a core)" "$idle_cpu" "<" 10
+row "Main page idle in a 1280 x 1920 window at 60 fps, Xvfb (% of a core)" "$idle_dense_cpu" "<" 10
 row "Release soak of ${soak_frames:-0} frames, peak RSS (MB)" "$soak_peak" "<=" 60
 row "Release soak, highest resident after frame 100,000 above its report there (%)" "$soak_growth" "<=" 10
 row "Play disc zoom into the playing field, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoom median_us)")" "<" 16.7

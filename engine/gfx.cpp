@@ -41,8 +41,8 @@ void Gfx::Impl::apply_target() {
   if (!t) t = screen_target();
   SDL_SetRenderTarget(renderer, t);
   if (!t) {
-    // Straight to the window: view pixels are scaled to it as the screen canvas would be.
-    SDL_RenderSetScale(renderer, float(win_w) / std::max(1, view_w), float(win_h) / std::max(1, view_h));
+    // Straight to the window: the picture's pixels are scaled to it as the screen canvas would be.
+    SDL_RenderSetScale(renderer, float(win_w) / pic_w(), float(win_h) / pic_h());
   }
 }
 
@@ -57,8 +57,7 @@ bool Gfx::Impl::make_screen_canvas() {
     return true;
   }
   if (screen) SDL_DestroyTexture(screen);
-  screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, view_w),
-                             std::max(1, view_h));
+  screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pic_w(), pic_h());
   if (!screen) return false;
   SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
@@ -74,6 +73,7 @@ void Gfx::Impl::apply_pixel_scale() {
   free_image_textures();
   free_canvases();
   make_screen_canvas();
+  apply_target();  // the renderer's target was the old screen texture
 }
 
 Gfx::Gfx() : p_(std::make_unique<Impl>()) {
@@ -222,13 +222,12 @@ void Gfx::set_pixel_scale(double k) {
     return;
   }
   p.scale_fixed = true;
-  // Through an SDL renderer the picture is drawn in view pixels and scaled when shown.
-  p.scale_wanted = p.raster ? std::clamp(k, kMinPixelScale, kMaxPixelScale) : 1;
+  p.scale_wanted = std::clamp(k, kMinPixelScale, kMaxPixelScale);
   if (p.ready && !p.recording) p.apply_pixel_scale();
 }
 double Gfx::pixel_scale() const { return p_->pixel_scale; }
-int Gfx::picture_width() const { return p_->screen_surf ? p_->screen_surf->w : p_->view_w; }
-int Gfx::picture_height() const { return p_->screen_surf ? p_->screen_surf->h : p_->view_h; }
+int Gfx::picture_width() const { return p_->screen_surf ? p_->screen_surf->w : p_->pic_w(); }
+int Gfx::picture_height() const { return p_->screen_surf ? p_->screen_surf->h : p_->pic_h(); }
 int Gfx::view_height() const { return p_->view_h; }
 
 
@@ -258,7 +257,7 @@ void Gfx::begin_frame(Colour background, bool show_background) {
     p.make_screen_canvas();
   }
   p.target_canvas = -1;
-  if (p.raster && p.window && !p.scale_fixed) {
+  if (p.window && !p.scale_fixed) {
     const PixelRect box = letterbox(p.win_w, p.win_h, p.view_w, p.view_h);
     p.scale_wanted = picture_scale(box, p.view_w, p.view_h);
   }

@@ -248,7 +248,7 @@ SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
   // Only a picture held in memory can be read back: headless always, in a window through the screen canvas.
   if (!headless && !screen_enabled) return nullptr;
   if (raster ? !screen_surf : (!renderer || !screen)) return nullptr;
-  SDL_Rect want{x, y, w, h}, view{0, 0, raster ? screen_surf->w : view_w, raster ? screen_surf->h : view_h}, r;
+  SDL_Rect want{x, y, w, h}, view{0, 0, raster ? screen_surf->w : pic_w(), raster ? screen_surf->h : pic_h()}, r;
   if (!SDL_IntersectRect(&want, &view, &r)) return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;

@@ -100,15 +100,10 @@ void Gfx::Impl::emit_line(float x1, float y1, float x2, float y2, bool skip_last
   y1 *= k;
   x2 *= k;
   y2 *= k;
-  // A line is a view pixel wide: as many one-pixel strands side by side across its run.
-  const int strands = std::max(1, int(std::lround(pixel_scale)));
-  const bool steep = std::fabs(y2 - y1) > std::fabs(x2 - x1);
-  for (int i = 0; i < strands; ++i) {
-    const float d = float(i) - float(strands - 1) / 2;
-    const float dx = steep ? d : 0, dy = steep ? 0 : d;
-    route([&](SDL_Surface* dst) { raster::line(dst, x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour, a, skip_last); },
-          [&] { frame.line(x1 + dx, y1 + dy, x2 + dx, y2 + dy, colour, a, skip_last); });
-  }
+  line_strands(pixel_scale, x1, y1, x2, y2, [&](float sx1, float sy1, float sx2, float sy2) {
+    route([&](SDL_Surface* dst) { raster::line(dst, sx1, sy1, sx2, sy2, colour, a, skip_last); },
+          [&] { frame.line(sx1, sy1, sx2, sy2, colour, a, skip_last); });
+  });
 }
 
 void Gfx::Impl::begin_recording(Colour background) {

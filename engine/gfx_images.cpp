@@ -164,7 +164,7 @@ int Gfx::Impl::bucket_for(const ImageRec& rec, double xscale, double yscale) con
   if (!rec.svg) return 0;
   double need = std::max(std::fabs(xscale), std::fabs(yscale));
   if (!raster && !headless && !screen_enabled && target_canvas < 0)
-    need *= std::max(double(win_w) / view_w, double(win_h) / view_h);
+    need *= std::max(double(win_w) / pic_w(), double(win_h) / pic_h());
   const int bucket = int(std::ceil(std::log2(need) - 1e-9));
   // The cap grows with the pixel scale: the view's size in device pixels grows with it.
   const double max_side = kMaxRasterSide * std::max(1.0, pixel_scale);

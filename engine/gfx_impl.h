@@ -185,6 +185,18 @@ void turned_size(int w, int h, double angle, int& W, int& H);
 // A surface converted to ARGB8888 (src is freed), or nullptr.
 SDL_Surface* to_argb(SDL_Surface* src);
 
+// A line a view pixel wide at pixel scale k out of one-pixel lines: draw(x1, y1, x2, y2) for each strand, side by
+// side across the run of the line between the two points (device pixels).
+template <class Draw>
+void line_strands(double k, float x1, float y1, float x2, float y2, Draw&& draw) {
+  const int strands = std::max(1, int(std::lround(k)));
+  const bool steep = std::fabs(y2 - y1) > std::fabs(x2 - x1);
+  for (int i = 0; i < strands; ++i) {
+    const float d = float(i) - float(strands - 1) / 2;
+    draw(x1 + (steep ? d : 0), y1 + (steep ? 0 : d), x2 + (steep ? d : 0), y2 + (steep ? 0 : d));
+  }
+}
+
 // A canvas or snapshot holds a texture through an SDL renderer, a surface on the software path.
 struct CanvasSlot {
   int id = -1;
@@ -221,8 +233,8 @@ struct Gfx::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* backing = nullptr;  // headless: the surface the SDL software renderer was made for
-  SDL_Texture* screen = nullptr;   // the view-sized screen canvas (through a renderer)
-  SDL_Surface* screen_surf = nullptr;  // the view-sized picture of the software path
+  SDL_Texture* screen = nullptr;   // the screen canvas (through a renderer), the view times the pixel scale
+  SDL_Surface* screen_surf = nullptr;  // the software path's picture, as large
   FrameList frame;
   bool recording = false;  // between begin_frame and end_frame
   bool immediate = false;  // this frame is drawn as it is recorded (it was read mid-frame)

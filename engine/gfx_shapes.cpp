@@ -42,6 +42,11 @@ void Gfx::Impl::fill_fan() {
     return;
   }
   if (!renderer) return;
+  if (pixel_scale != 1)
+    for (auto& v : verts) {
+      v.position.x *= float(pixel_scale);
+      v.position.y *= float(pixel_scale);
+    }
   indices.clear();
   for (int i = 1; i + 1 < n; ++i) {
     indices.push_back(0);
@@ -61,7 +66,15 @@ void Gfx::Impl::draw_lines(const float* xy, int n) {
   }
   SDL_Color c = vertex_colour();
   SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderDrawLinesF(renderer, reinterpret_cast<const SDL_FPoint*>(xy), n);
+  if (pixel_scale == 1) {
+    SDL_RenderDrawLinesF(renderer, reinterpret_cast<const SDL_FPoint*>(xy), n);
+    return;
+  }
+  // A view pixel wide, as on the software path.
+  const auto k = float(pixel_scale);
+  for (int i = 0; i + 1 < n; ++i)
+    line_strands(pixel_scale, xy[2 * i] * k, xy[2 * i + 1] * k, xy[2 * i + 2] * k, xy[2 * i + 3] * k,
+                 [&](float x1, float y1, float x2, float y2) { SDL_RenderDrawLineF(renderer, x1, y1, x2, y2); });
 }
 
 void Gfx::Impl::draw_points() { draw_lines(&points[0].x, int(points.size())); }
@@ -75,16 +88,22 @@ void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
   x2 -= p.ox();
   y1 -= p.oy();
   y2 -= p.oy();
-  if (p.raster) {
-    if (outline) {
-      const float pts[10] = {float(x1), float(y1), float(x2), float(y1), float(x2), float(y2),
-                             float(x1), float(y2), float(x1), float(y1)};
-      p.draw_lines(pts, 5);
-    } else {
-      p.emit_rect(x1, y1, x2, y2);
-    }
+  // An SDL renderer's own outline is one device pixel wide: scaled, it is drawn as lines a view pixel wide.
+  if (outline && (p.raster || p.pixel_scale != 1)) {
+    const float pts[10] = {float(x1), float(y1), float(x2), float(y1), float(x2), float(y2),
+                           float(x1), float(y2), float(x1), float(y1)};
+    p.draw_lines(pts, 5);
     return;
   }
+  if (p.raster) {
+    p.emit_rect(x1, y1, x2, y2);
+    return;
+  }
+  const auto k = p.pixel_scale;
+  x1 *= k;
+  y1 *= k;
+  x2 *= k;
+  y2 *= k;
   SDL_Color c = p.vertex_colour();
   if (outline) {
     SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
@@ -213,9 +232,14 @@ void Gfx::line(double x1, double y1, double x2, double y2) {
     p.emit_line(float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy()), false);
     return;
   }
+  const float xy[4] = {float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy())};
+  if (p.pixel_scale != 1) {
+    p.draw_lines(xy, 2);
+    return;
+  }
   SDL_Color c = p.vertex_colour();
   SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderDrawLineF(p.renderer, float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy()));
+  SDL_RenderDrawLineF(p.renderer, xy[0], xy[1], xy[2], xy[3]);
 }
 
 }  // namespace eng

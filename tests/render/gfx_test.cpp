@@ -636,7 +636,7 @@ TEST(GfxWindow, ScreenCanvasIsScaledOverTheWindowAndCanBeSwitchedOff) {
   ASSERT_TRUE(g.read_pixel(10, 10, c));
   EXPECT_TRUE(near(c, rgb(0xFF0000), 0));
   g.end_frame();
-  // On the dummy driver the window is a surface in memory: the view picture lands on it scaled 2x.
+  // On the dummy driver the window is a surface in memory: the picture, drawn at twice the view, lands on it 1:1.
   SDL_Window* win = nullptr;
   for (Uint32 id = 1; id < 64 && !win; ++id) {
     SDL_Window* w = SDL_GetWindowFromID(id);

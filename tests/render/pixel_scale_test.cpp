@@ -1,5 +1,6 @@
-// The software renderer at a pixel scale above 1: everything drawn at the device pixels it is shown at, with the
-// game's view-pixel layout and measurements unchanged, and as crisp as at scale 1.
+// The renderer at a pixel scale above 1: everything drawn at the device pixels it is shown at, with the game's
+// view-pixel layout and measurements unchanged, and as crisp as at scale 1. Both ways of drawing: the engine's own
+// pixel code, and through SDL's renderer (as a GPU).
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,15 +26,19 @@ constexpr const char* kDiscSvg =
     "<circle cx='30' cy='30' r='28' fill='#ffffff'/></svg>";
 constexpr uint32_t kGround = 0x204060, kInk = 0xFFFFFF;
 
-class PixelScaleTest : public ::testing::Test {
+class PixelScaleTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    unsetenv("ENGINE_GFX_DIRECT");
+    if (GetParam())
+      setenv("ENGINE_GFX_DIRECT", "1", 1);
+    else
+      unsetenv("ENGINE_GFX_DIRECT");
     dir_ = fs::temp_directory_path() / ("pixel_scale_test_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     std::ofstream(dir_ / "disc.svg") << kDiscSvg;
   }
   void TearDown() override {
+    unsetenv("ENGINE_GFX_DIRECT");
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -63,7 +68,7 @@ class PixelScaleTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(PixelScaleTest, DrawsAtDevicePixelsWhereTheViewPixelsSay) {
+TEST_P(PixelScaleTest, DrawsAtDevicePixelsWhereTheViewPixelsSay) {
   for (double k : {2.0, 1.5625}) {
     SCOPED_TRACE(k);
     eng::Gfx one, g;
@@ -86,6 +91,8 @@ TEST_F(PixelScaleTest, DrawsAtDevicePixelsWhereTheViewPixelsSay) {
     g.canvas_draw_part(canvas, 0, 0, 20, 10, 150, 20);
     const int snap = g.snapshot_image(20, 20, 40, 20);
     g.snapshot_draw(snap, 20, 150, 1);
+    g.set_colour(rgb(0x0000FF));
+    g.line(100.5, 50, 100.5, 90);
     g.end_frame();
     struct Probe {
       int x, y;
@@ -98,6 +105,14 @@ TEST_F(PixelScaleTest, DrawsAtDevicePixelsWhereTheViewPixelsSay) {
       ASSERT_TRUE(g.read_pixel(p.x, p.y, c));
       EXPECT_EQ(eng::colour_hex(c), eng::colour_hex(rgb(p.want))) << p.x << "," << p.y;
     }
+    // A line is a view pixel wide: two device pixels side by side, nothing either side.
+    std::vector<uint32_t> pic;
+    ASSERT_TRUE(g.read_picture(pic));
+    const int w = g.picture_width(), row = int(70 * k), left = int(100.5 * k - 0.5), right = int(100.5 * k + 0.5);
+    EXPECT_EQ(pic[size_t(row * w + left)], 0x0000FFu);
+    EXPECT_EQ(pic[size_t(row * w + right)], 0x0000FFu);
+    EXPECT_EQ(pic[size_t(row * w + left - 1)], kGround);
+    EXPECT_EQ(pic[size_t(row * w + right + 1)], kGround);
     // Captures have the picture's own pixels.
     const std::string file = (dir_ / "shot.png").string();
     ASSERT_TRUE(g.save_screen(file, 20, 20, 40, 20));
@@ -112,7 +127,7 @@ TEST_F(PixelScaleTest, DrawsAtDevicePixelsWhereTheViewPixelsSay) {
   }
 }
 
-TEST_F(PixelScaleTest, EdgesStayAsCrispAsAtScaleOne) {
+TEST_P(PixelScaleTest, EdgesStayAsCrispAsAtScaleOne) {
   eng::Gfx one, two;
   start(one, 1);
   start(two, 2);
@@ -144,13 +159,7 @@ TEST_F(PixelScaleTest, EdgesStayAsCrispAsAtScaleOne) {
   EXPECT_GT(stretched, crisp * 1.7) << "the measure no longer tells a resampled picture: " << stretched;
 }
 
-TEST_F(PixelScaleTest, ThroughAnSdlRendererThePictureStaysInViewPixels) {
-  setenv("ENGINE_GFX_DIRECT", "1", 1);
-  eng::Gfx g;
-  start(g, 2);
-  unsetenv("ENGINE_GFX_DIRECT");
-  EXPECT_DOUBLE_EQ(g.pixel_scale(), 1);
-  EXPECT_EQ(g.picture_width(), 200);
-}
+INSTANTIATE_TEST_SUITE_P(Paths, PixelScaleTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SdlRenderer" : "Software"; });
 
 }  // namespace
