@@ -81,8 +81,9 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
 #ifdef __GLIBC__
   // Pixel buffers come and go as the renderer's caches turn over. With glibc's sliding threshold a freed big
   // buffer moves the threshold up, so later ones come from the heap, which then cannot shrink: memory would grow
-  // with play. A fixed threshold keeps every big buffer in its own mapping, given back when freed.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // with play. A fixed threshold keeps every big buffer in its own mapping, given back when freed. Set as low as
+  // a line of text, so that rasters and text freed among long-lived small things leave no holes in the heap.
+  mallopt(M_MMAP_THRESHOLD, 16 * 1024);
 #endif
   log.set_quiet(o.quiet);
   const GameIdentity& id = hooks.identity;

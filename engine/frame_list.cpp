@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx_impl.h"
 #include "engine/raster.h"
 
 namespace eng {
@@ -46,8 +47,20 @@ void FrameList::release(std::vector<DrawOp>& ops) {
   ops.clear();
 }
 
+void FrameList::let_go_unshared(std::vector<DrawOp>& ops) {
+  // A one-off copy (scaled past what is kept, turned as it moves) or a picture its owner has dropped since: held
+  // for the frame before it would double what such frames cost. Shared between two ops it is kept, and let go
+  // with them.
+  for (auto& op : ops)
+    if (op.surf && op.surf->refcount == 1) {
+      SDL_FreeSurface(op.surf);
+      op.surf = nullptr;
+    }
+}
+
 void FrameList::begin(int w, int h) {
   release(prev_);
+  let_go_unshared(ops_);
   std::swap(ops_, prev_);
   std::swap(pts_, prev_pts_);
   pts_.clear();
@@ -92,6 +105,35 @@ void FrameList::blit(SDL_Surface* surf, const void* source, uint64_t version, co
   op.alpha = opacity;
   op.box = SDL_Rect{x, y, op.part.w, op.part.h};
   if (push(op)) ++surf->refcount;
+}
+
+void FrameList::scaled(SDL_Surface* src, const Scaling& how, int left, int top) {
+  if (!src || how.alpha == 0) return;
+  DrawOp op;
+  op.kind = DrawOp::Kind::Scaled;
+  op.surf = src;
+  op.source = src;
+  op.how = how;
+  op.x = left;
+  op.y = top;
+  int W, H;
+  turned_size(how.w, how.h, how.angle, W, H);
+  op.box = SDL_Rect{left, top, W, H};
+  if (push(op)) ++src->refcount;
+}
+
+void draw_scaled(SDL_Surface* dst, SDL_Surface* src, const Scaling& how, int left, int top) {
+  int W, H;
+  turned_size(how.w, how.h, how.angle, W, H);
+  const SDL_Rect box{left, top, W, H};
+  SDL_Rect r;
+  if (!dst || !src || !SDL_IntersectRect(&box, &dst->clip_rect, &r)) return;
+  const SDL_Rect part{r.x - left, r.y - top, r.w, r.h};  // in the resampled picture's own pixels
+  SDL_Surface* t =
+      prepare_surface(src, how.w, how.h, how.angle, how.flip_x, how.flip_y, how.tint, how.alpha, &part, how.smooth);
+  if (!t) return;
+  raster::blit(dst, t, nullptr, r.x, r.y, 255);
+  SDL_FreeSurface(t);
 }
 
 void FrameList::rect(double x1, double y1, double x2, double y2, Colour c, uint8_t alpha) {
@@ -144,16 +186,26 @@ void FrameList::line(float x1, float y1, float x2, float y2, Colour c, uint8_t a
 }
 
 void FrameList::detach(const SDL_Surface* surf) {
-  SDL_Surface* copy = nullptr;
+  // Only the parts drawn are copied: a tall canvas of which a strip is shown costs the strip.
+  SDL_Rect drawn{};
+  bool any = false;
+  for (const auto& op : ops_) {
+    if (op.kind != DrawOp::Kind::Blit || op.surf != surf) continue;
+    drawn = any ? unite(drawn, op.part) : op.part;
+    any = true;
+  }
+  if (!any) return;
+  SDL_Surface* copy = SDL_CreateRGBSurfaceWithFormat(0, drawn.w, drawn.h, 32, surf->format->format);
+  if (!copy) return;  // no memory for a copy: the ops draw what the canvas will hold
+  raster::copy(copy, surf, &drawn, 0, 0);
   for (auto& op : ops_) {
-    if (op.surf != surf) continue;
-    if (!copy) copy = SDL_DuplicateSurface(const_cast<SDL_Surface*>(surf));
-    if (!copy) return;  // no memory for a copy: the op draws what the canvas will hold
+    if (op.kind != DrawOp::Kind::Blit || op.surf != surf) continue;
     SDL_FreeSurface(op.surf);
     op.surf = copy;
+    op.origin = SDL_Point{drawn.x, drawn.y};
     ++copy->refcount;
   }
-  if (copy) SDL_FreeSurface(copy);  // the ops hold it now
+  SDL_FreeSurface(copy);  // the ops hold it now
 }
 
 bool FrameList::same(const DrawOp& a, const std::vector<float>& pa, const DrawOp& b,
@@ -163,8 +215,11 @@ bool FrameList::same(const DrawOp& a, const std::vector<float>& pa, const DrawOp
     return false;
   switch (a.kind) {
     case DrawOp::Kind::Blit:
-      return a.source == b.source && a.version == b.version && a.x == b.x && a.y == b.y && a.part.x == b.part.x &&
-             a.part.y == b.part.y && a.part.w == b.part.w && a.part.h == b.part.h;
+      // A picture let go was held by nothing else: nothing drawn since can be it, whatever its address.
+      return a.surf && b.surf && a.source == b.source && a.version == b.version && a.x == b.x && a.y == b.y &&
+             a.part.x == b.part.x && a.part.y == b.part.y && a.part.w == b.part.w && a.part.h == b.part.h;
+    case DrawOp::Kind::Scaled:
+      return a.surf && a.surf == b.surf && a.how == b.how && a.x == b.x && a.y == b.y;
     case DrawOp::Kind::Rect:
     case DrawOp::Kind::Line:
       return a.colour == b.colour && a.skip_last == b.skip_last && std::equal(a.c, a.c + 4, b.c);
@@ -228,8 +283,14 @@ void FrameList::damage(std::vector<SDL_Rect>& out, size_t max) const {
 void FrameList::draw(SDL_Surface* dst, const DrawOp& op) const {
   if (!SDL_HasIntersection(&op.box, &dst->clip_rect)) return;
   switch (op.kind) {
-    case DrawOp::Kind::Blit:
-      raster::blit(dst, op.surf, &op.part, op.x, op.y, op.alpha);
+    case DrawOp::Kind::Blit: {
+      if (!op.surf) break;  // let go once its frame was drawn: only the frame before holds such ops
+      const SDL_Rect part{op.part.x - op.origin.x, op.part.y - op.origin.y, op.part.w, op.part.h};
+      raster::blit(dst, op.surf, &part, op.x, op.y, op.alpha);
+      break;
+    }
+    case DrawOp::Kind::Scaled:
+      if (op.surf) draw_scaled(dst, op.surf, op.how, op.x, op.y);
       break;
     case DrawOp::Kind::Rect:
       raster::fill_rect(dst, op.c[0], op.c[1], op.c[2], op.c[3], op.colour, op.alpha);

@@ -237,6 +237,13 @@ SDL_Rect Gfx::Impl::device_rect(int x, int y, int w, int h) const {
   return SDL_Rect{x0, y0, dev(x + w) - x0, dev(y + h) - y0};
 }
 
+SDL_Surface* Gfx::Impl::held_picture() {
+  if (!raster || (!headless && !screen_enabled) || !screen_surf) return nullptr;
+  if (recording && !immediate) draw_whole_frame();
+  ++screen_surf->refcount;
+  return screen_surf;
+}
+
 SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
   // Only a picture held in memory can be read back: headless always, in a window through the screen canvas.
   if (!headless && !screen_enabled) return nullptr;
@@ -279,13 +286,33 @@ int close_string_stream(SDL_RWops* rw) {
   return 0;
 }
 
-// Writes the surface (freed here) as a PNG file.
+// The ARGB pixels of s as RGB bytes in its own buffer, front to back (a pixel's bytes never land past its own):
+// a display-sized picture is not held twice over.
+SDL_Surface* pack_rgb(SDL_Surface* s) {
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
+  auto* bytes = static_cast<uint8_t*>(s->pixels);
+  uint8_t* o = bytes;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(bytes + size_t(y) * size_t(s->pitch));
+    for (int x = 0; x < s->w; ++x, o += 3) {
+      const uint32_t v = row[x];
+      o[0] = uint8_t(v >> 16);
+      o[1] = uint8_t(v >> 8);
+      o[2] = uint8_t(v);
+    }
+  }
+  return SDL_CreateRGBSurfaceWithFormatFrom(bytes, s->w, s->h, 24, s->w * 3, SDL_PIXELFORMAT_RGB24);
+}
+
+// Writes the surface (freed here; its pixels are packed over) as a PNG file.
 bool save_png(SDL_Surface* s, const std::string& path) {
   if (!s) return false;
   // The picture is opaque; a stray alpha left by blending into the canvas must not show through in viewers.
-  SDL_Surface* out = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGB24, 0);
-  SDL_FreeSurface(s);
-  if (!out) return false;
+  SDL_Surface* out = pack_rgb(s);
+  if (!out) {
+    SDL_FreeSurface(s);
+    return false;
+  }
   // Encoded in memory and written atomically: no half picture is left behind, and whatever sits at path (a pipe
   // that would block a plain open) is replaced instead of written into.
   std::string png;
@@ -300,6 +327,7 @@ bool save_png(SDL_Surface* s, const std::string& path) {
     ok = img->SavePNG_RW(out, rw, 1) == 0 && atomic_write(path, png);
   }
   SDL_FreeSurface(out);
+  SDL_FreeSurface(s);
   return ok;
 }
 
@@ -311,9 +339,14 @@ bool Gfx::save_screen(const std::string& path, int x, int y, int w, int h) {
 }
 
 bool Gfx::save_screen_scaled(const std::string& path, int w, int h) {
+  Impl& p = *p_;
   if (w <= 0 || h <= 0) return false;
-  SDL_Surface* s = p_->read_screen(0, 0, picture_width(), picture_height());
-  if (!s || (s->w == w && s->h == h)) return save_png(s, path);
+  if (w == picture_width() && h == picture_height()) return save_png(p.read_screen(0, 0, w, h), path);
+  // A phone's display is bigger than anything else the renderer makes at once: the picture is scaled from where it
+  // is held rather than from a copy of it.
+  SDL_Surface* s = p.held_picture();
+  if (!s) s = p.read_screen(0, 0, picture_width(), picture_height());
+  if (!s) return false;
   SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (scaled) raster::stretch(scaled, s, SDL_Rect{0, 0, w, h});
   SDL_FreeSurface(s);

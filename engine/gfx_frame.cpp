@@ -72,6 +72,12 @@ void Gfx::Impl::emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, 
         });
 }
 
+void Gfx::Impl::emit_scaled(SDL_Surface* src, const Scaling& how, int left, int top) {
+  if (!src) return;
+  route([&](SDL_Surface* dst) { draw_scaled(dst, src, how, left, top); },
+        [&] { frame.scaled(src, how, left, top); });
+}
+
 void Gfx::Impl::emit_rect(double x1, double y1, double x2, double y2) {
   const uint8_t a = alpha8();
   x1 *= pixel_scale;

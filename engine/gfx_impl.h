@@ -358,6 +358,7 @@ struct Gfx::Impl {
   SDL_Surface* target_surface();  // the surface drawn into now (a canvas, else the picture), marked as written
   // from: the canvas the pixels come from, if any.
   void emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity, CanvasSlot* from = nullptr);
+  void emit_scaled(SDL_Surface* src, const Scaling& how, int left, int top);
   void emit_rect(double x1, double y1, double x2, double y2);
   void emit_fan(const float* xy, int n);
   void emit_line(float x1, float y1, float x2, float y2, bool skip_last);
@@ -374,6 +375,8 @@ struct Gfx::Impl {
   // Reads a rectangle of the screen canvas (device pixels) into a new surface (nullptr when there is no picture to
   // read).
   SDL_Surface* read_screen(int x, int y, int w, int h);
+  // The software path's whole picture, complete, where it is held (a reference taken; only to be read), or null.
+  SDL_Surface* held_picture();
   // A rectangle of view pixels as device pixels.
   SDL_Rect device_rect(int x, int y, int w, int h) const;
 

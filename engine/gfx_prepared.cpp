@@ -280,15 +280,10 @@ void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, 
   if (e) e->last_use = use();
   if (!e && !src) return;
   if (!e && double(W) * H > double(kMaxKeptPixels) * std::max(1.0, pixel_scale * pixel_scale)) {
-    const CanvasSlot* c = target_slot();
-    const SDL_Surface* dst = c ? c->surf : screen_surf;
-    if (!dst) return;
-    const SDL_Rect part{-left, -top, dst->w, dst->h};  // the target, in the copy's own coordinates
-    SDL_Surface* t =
-        prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha, &part, smooth_for(k));
-    if (!t) return;
-    emit_blit(t, nullptr, std::max(left, 0), std::max(top, 0), 255);
-    SDL_FreeSurface(t);  // the frame's record holds it as long as it needs it
+    // Too big to keep (a button zooming past the screen): resampled straight from the raster where the target
+    // needs it, a piece at a time, so no copy of it lives through the frame.
+    emit_scaled(src, Scaling{k.w, k.h, angle, bool(k.flip & 1), bool(k.flip & 2), smooth_for(k), k.tint, k.alpha},
+                left, top);
     return;
   }
   if (!e) e = prepared_copy(k, src, angle);

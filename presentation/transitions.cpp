@@ -131,7 +131,13 @@ void rt_fade_colour::dump_fields(nlohmann::json& out) const {
 
 // --- scripts ---
 
-void rt_fadeto(eng::World& w, int scene) { w.create<class rt_fade_to>(0, 0)->destination = scene; }
+void rt_fadeto(eng::World& w, int scene) {
+  // A cross-fade still waiting to leave for that scene answers this request too: another would capture the same
+  // picture and lay it over the first, holding the old scene up longer and a screenful of memory more.
+  bool waiting = false;
+  w.each<class rt_fade_to>([&](const class rt_fade_to* t) { waiting |= t->step == 0 && t->destination == scene; });
+  if (!waiting) w.create<class rt_fade_to>(0, 0)->destination = scene;
+}
 
 void rt_fade_in(eng::World& w, int scene, eng::Colour colour) {
   auto* t = w.create<class rt_fade_in>(0, 0);

@@ -139,7 +139,8 @@ void scorelist::free_canvas(eng::Gfx& gr, int& id) {
 void scorelist::redraw() {
   eng::Gfx& gr = gfx();
   Globals& gl = g();
-  const int cw = int(next_power_of_2(list_w)), ch = int(next_power_of_2(2 * list_h));
+  // The list's own width, twice its height: rounding up to powers of two would more than double what it keeps.
+  const int cw = int(std::ceil(list_w)), ch = int(std::ceil(2 * list_h));
   const bool lost = !gr.canvas_exists(canvas);
   if (lost || cw != canvas_w_ || ch != canvas_h_) {
     free_canvas(gr, canvas);
@@ -248,7 +249,7 @@ void scorelist::draw_head_canvas() {
   const HeadLook look{list_w, game_mode, gl.c_row[2], gl.c_leaderboard_text, gl.c_background};
   if (look == head_look_ && gr.canvas_exists(head_canvas_)) return;
   free_canvas(gr, head_canvas_);
-  head_canvas_ = gr.canvas_create(int(next_power_of_2(list_w)), int(next_power_of_2(kHeadHeight)));
+  head_canvas_ = gr.canvas_create(int(std::ceil(list_w)), int(kHeadHeight));
   head_look_ = look;
   if (head_canvas_ < 0) return;
   gr.canvas_target(head_canvas_);

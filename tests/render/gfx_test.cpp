@@ -36,6 +36,18 @@ constexpr const char* kHalfSvg =
   return ::testing::AssertionFailure() << "got " << eng::colour_hex(got) << ", want " << eng::colour_hex(want);
 }
 
+// A w x h canvas in colour a, its part right of x and below y in colour b.
+int two_tone_canvas(eng::Gfx& g, int w, int h, Colour a, Colour b, int x, int y) {
+  const int c = g.canvas_create(w, h);
+  g.canvas_target(c);
+  g.set_colour(a);
+  g.rect(0, 0, w, h);
+  g.set_colour(b);
+  g.rect(x, y, w, h);
+  g.canvas_reset_target();
+  return c;
+}
+
 // Every case runs twice: with the engine's own pixel code and prepared copies, and through SDL's renderer (as a GPU).
 class GfxTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -459,6 +471,8 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
     Colour ignored;
     if (&g == &whole) g.read_pixel(0, 0, ignored);
     g.image(1, 50 + std::min(k, 4) * 7, 60, 0.4, 0.4, 0, rgb(0x80C0FF), 1);  // moves, then rests
+    // Far too big to keep, mirrored, its lower edge over the top of the screen: moves, then rests, then turns.
+    g.image(2, 30 + std::min(k, 3) * 6, -230, -5.5, 5.5, k >= 7 ? 10 : 0, rgb(0xFFA0A0), 0.6);
     g.image(2, 150, 50, 0.5, 0.5, k >= 3 ? 90 : 0, eng::c_white, 0.7);
     g.set_colour(k >= 8 ? rgb(0x00FF00) : rgb(0xFF8000));
     g.set_alpha(0.5);
@@ -498,6 +512,14 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
     g.canvas_reset_target();
     g.canvas_draw(t, 40, 185);
     g.canvas_free(t);
+    // The same with only a part of it shown first: what is kept of the first picture is that part.
+    const int u = two_tone_canvas(g, 30, 30, rgb(0xFFFF00), rgb(0x00FF00), 15, 10);
+    g.canvas_draw_part(u, 12, 8, 14, 16, 70 + k, 160);
+    g.canvas_target(u);
+    g.canvas_clear(rgb(0x0000FF), 1);
+    g.canvas_reset_target();
+    g.canvas_draw_part(u, 0, 0, 10, 10, 100, 160);
+    g.canvas_free(u);
     g.set_colour(eng::c_white);
     g.text(10, 10, k >= 3 ? "later" : "early");
     const float strip[6] = {10, 100, 60 + float(k % 2) * 5, 110, 90, 95};
@@ -520,6 +542,32 @@ TEST_P(GfxTest, DrawingOnlyTheDamageGivesTheWholePicture) {
     while (first < a.size() && a[first] == b[first]) ++first;
     EXPECT_EQ(first, a.size()) << "frame " << k << ": first difference at (" << first % 200 << ", " << first / 200
                                << ")";
+  }
+}
+
+TEST_P(GfxTest, AnImageFarBiggerThanTheScreenShowsWhereItLandsEveryFrame) {
+  // Too big to keep, such an image is resampled anew where it lands in each frame; a frame that draws it again at
+  // the same place, in another colour, still shows the change. Mirrored, its white half lies right of its centre.
+  for (int k = 0; k < 6; ++k) {
+    const Colour tint = k % 2 ? rgb(0x20C040) : rgb(0xC04020);
+    const int cx = 100 + (k / 2) * 10;
+    g_.begin_frame(c_black_, true);
+    g_.image(2, cx, 100, -6, 6, 0, tint, 1);
+    g_.end_frame();
+    EXPECT_TRUE(near(px(cx + 4, 100), tint)) << "frame " << k;
+    EXPECT_TRUE(near(px(cx - 4, 100), c_black_, 0)) << "frame " << k;
+  }
+}
+
+TEST_P(GfxTest, ACanvasFlippedAnotherWayEachFrameShowsEachFlip) {
+  // Flipped another way than the frame before, a canvas is resampled for that frame alone, and the copy let go
+  // after it; the next one may well get its address, at the same place and size, and still counts as changed.
+  const int c = two_tone_canvas(g_, 40, 30, rgb(0xFF0000), rgb(0x0000FF), 20, 0);
+  for (int k = 0; k < 6; ++k) {
+    g_.begin_frame(c_black_, true);
+    g_.canvas_draw(c, 50, 50, k % 2 ? 1 : -1, k % 2 ? -1 : 1);
+    g_.end_frame();
+    EXPECT_TRUE(near(px(55, 65), k % 2 ? rgb(0xFF0000) : rgb(0x0000FF))) << "frame " << k;
   }
 }
 

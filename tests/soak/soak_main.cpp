@@ -31,13 +31,14 @@ struct Args {
   std::string leaderboard_url, maker_url;
   long long report_every = 0;  // print progress (frames, resident memory) every N frames
   int render_budget_mb = 0;    // 0: the renderer's default
+  bool trace_peak = false;     // print every rise of the peak by half a megabyte, with its frame and scene
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: tollix_soak [--frames N] [--seed S] [--segment N] [--draw-every N] [--os android|ios|desktop]\n"
                "                   [--storage DIR] [--keep] [--leaderboard-url URL] [--maker-url URL]\n"
-               "                   [--report-every N] [--render-budget MB]\n");
+               "                   [--report-every N] [--render-budget MB] [--trace-peak]\n");
   return 2;
 }
 
@@ -52,6 +53,8 @@ bool parse_args(int argc, char** argv, Args& a) {
     std::string v;
     if (k == "--keep") {
       a.keep = true;
+    } else if (k == "--trace-peak") {
+      a.trace_peak = true;
     } else if (!value(v)) {
       return false;
     } else if (k == "--frames") {
@@ -126,6 +129,10 @@ int main(int argc, char** argv) {
   tx_soak::Invariants inv;
   tx_soak::Coverage total;
   long long done = 0, runs = 0, rasters = 0, text_renders = 0;
+  // Where the peak was reached: a one-off spike and a slow climb call for different mends.
+  long peak_kb = 0;
+  long long peak_frame = 0;
+  std::string peak_scene;
   std::string failure;
   std::uint64_t player_seed = a.seed * 0x9E3779B97F4A7C15ull + 1;
 
@@ -155,6 +162,14 @@ int main(int argc, char** argv) {
       ++done;
       rt.frame(in, done % a.draw_every == 0);
       player.observe();
+      if (const long now = peak_rss_kb(); now > peak_kb) {
+        if (a.trace_peak && now > peak_kb + 512)
+          std::printf("peak %.1f MB at frame %lld: %s, renderer keeps %.1f MB\n", now / 1024.0, done,
+                      rt.world().scene_name().c_str(), double(rt.gfx.kept_bytes()) / (1 << 20)), std::fflush(stdout);
+        peak_kb = now;
+        peak_frame = done;
+        peak_scene = rt.world().scene_name();
+      }
       if (a.report_every > 0 && done % a.report_every == 0)
         std::printf("frame %lld: %s, resident %.1f MB, renderer keeps %.1f MB\n", done, rt.world().scene_name().c_str(),
                     double(rss_kb()) / 1024, double(rt.gfx.kept_bytes()) / (1 << 20)),
@@ -187,6 +202,7 @@ int main(int argc, char** argv) {
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::printf("tollix_soak: %lld frames in %lld runs, %.1f s (%.0f frames/s), peak RSS %.1f MB, seed %llu\n", done,
               runs, secs, secs > 0 ? double(done) / secs : 0.0, double(peak_rss_kb()) / 1024, a.seed);
+  std::printf("peak reached at frame %lld (%s)\n", peak_frame, peak_scene.c_str());
   std::printf("reached: %s\n", total.summary().c_str());
   std::printf("renderer: %lld image rasters, %lld texts rendered\n", rasters, text_renders);
   if (!a.keep) {

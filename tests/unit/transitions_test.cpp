@@ -157,6 +157,22 @@ TEST_F(SceneTransitions, CrossFadeNeedsDrawsNotUpdates) {
   EXPECT_EQ(run_until_done(), 21);  // the capture frame and twenty fading frames
 }
 
+TEST_F(SceneTransitions, CrossFadeAskedForAgainBeforeItStartsIsStillOne) {
+  // As a dialog's yes is read on every update until the fade leaves: updates without draws ask many times.
+  go(kRmMenu);
+  for (int i = 0; i < 5; ++i) {
+    tx::rt_fadeto(w(), kRmPlayground);
+    frame(false);
+  }
+  EXPECT_EQ(w().count<class tx::rt_fade_to>(), 1);
+  for (int k = 0; k <= 11; ++k) frame();
+  // The capture, then eleven fading frames: the old red shows at one half, as under one fade, not several.
+  eng::Colour c{};
+  ASSERT_TRUE(w().gfx().read_pixel(320, 480, c));
+  EXPECT_NEAR(c.r, 255 * 0.5, 2);
+  EXPECT_EQ(run_until_done(), 9);
+}
+
 struct ColourFadeCase {
   const char* kind;
   int from, to;
