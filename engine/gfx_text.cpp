@@ -174,8 +174,9 @@ TTF_Font* Gfx::Impl::drawn_face(FontSlot& f) {
     f.drawn_height = f.height;
     return f.drawn;
   }
-  f.drawn = font_lib()->OpenFont(f.face.c_str(), std::max(1, int(std::lround(std::max(1, f.desc.point_size) * pixel_scale))));
-  if (!f.drawn) f.drawn = f.font;  // drawn scaled rather than not at all
+  const int size = std::max(1, int(std::lround(std::max(1, f.desc.point_size) * pixel_scale)));
+  f.drawn = font_lib()->OpenFont(f.face.c_str(), size);
+  if (!f.drawn) f.drawn = f.font;  // enlarged when drawn rather than not drawn at all
   f.drawn_height = f.drawn == f.font ? f.height : font_lib()->FontHeight(f.drawn);
   return f.drawn;
 }
@@ -327,9 +328,11 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   if (!e->rendered) p.render_entry(face, *e);
   if (!e->tex && !e->block) return;
 
-  const double ax = std::fabs(xscale), ay = std::fabs(yscale);
   // Lines lie where the game measured them (text_height), in device pixels.
-  const double step = (sep < 0 ? f->lineskip : sep) * ay * p.pixel_scale;
+  const double step = (sep < 0 ? f->lineskip : sep) * std::fabs(yscale) * p.pixel_scale;
+  // Without a face at the pixel scale the measuring face's lines are enlarged to it.
+  const double fit = face == f->font ? p.pixel_scale : 1;
+  const double ax = std::fabs(xscale) * fit, ay = std::fabs(yscale) * fit;
   const double block_h = step * double(e->lines.size());
   double top = y;
   if (p.valign == VAlign::Middle) top = y - block_h / 2;
