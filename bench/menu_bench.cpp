@@ -47,10 +47,11 @@ BENCHMARK(BM_MenuSettingsFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 // The play disc pressed: it grows past the screen while fading into the playing field. Every frame of it is new,
 // so this is the renderer's heaviest stretch: each frame from the press until the playing field shows.
+// The argument is the pixel scale: 1, and 2 as drawn for a 1280 x 1920 window.
 void BM_PlayDiscZoom(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto rt = main_page();
+    auto rt = main_page(double(state.range(0)));
     auto* disc = rt->world().first<tx::mb_play>();
     if (!disc) {
       state.SkipWithError("no play disc");
@@ -76,6 +77,6 @@ void BM_PlayDiscZoom(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_PlayDiscZoom)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayDiscZoom)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

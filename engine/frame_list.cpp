@@ -129,11 +129,8 @@ void draw_scaled(SDL_Surface* dst, SDL_Surface* src, const Scaling& how, int lef
   SDL_Rect r;
   if (!dst || !src || !SDL_IntersectRect(&box, &dst->clip_rect, &r)) return;
   const SDL_Rect part{r.x - left, r.y - top, r.w, r.h};  // in the resampled picture's own pixels
-  SDL_Surface* t =
-      prepare_surface(src, how.w, how.h, how.angle, how.flip_x, how.flip_y, how.tint, how.alpha, &part, how.smooth);
-  if (!t) return;
-  raster::blit(dst, t, nullptr, r.x, r.y, 255);
-  SDL_FreeSurface(t);
+  resample_onto(dst, src, how.w, how.h, how.angle, how.flip_x, how.flip_y, how.tint, how.alpha, part, r.x, r.y,
+                how.smooth);
 }
 
 void FrameList::rect(double x1, double y1, double x2, double y2, Colour c, uint8_t alpha) {

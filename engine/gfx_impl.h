@@ -180,6 +180,11 @@ uint64_t prepared_hash(const PreparedKey& k);
 // Without smooth, each pixel takes the one texel nearest to it.
 SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
                              uint8_t alpha, const SDL_Rect* part = nullptr, bool smooth = true);
+// The same resampling blended straight onto dst: the part of the turned box given (its own coordinates) with its
+// top-left corner at (x, y), within dst's clip rectangle. Pixel for pixel what blitting prepare_surface's copy of that
+// part would give, without the copy.
+void resample_onto(SDL_Surface* dst, SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y,
+                   Colour tint, uint8_t alpha, const SDL_Rect& part, int x, int y, bool smooth = true);
 // The size of that bounding box.
 void turned_size(int w, int h, double angle, int& W, int& H);
 // A surface converted to ARGB8888 (src is freed), or nullptr.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/gfx_impl.h"
+#include "engine/raster.h"
 
 namespace eng {
 
@@ -115,13 +116,111 @@ void turned_size(int w, int h, double angle, int& W, int& H) {
   H = std::max(1, int(std::ceil(std::fabs(s) * w + std::fabs(c) * h - 1e-6)));
 }
 
+namespace {
+
+// The rows of a resampled picture, one at a time: what prepare_surface writes into a surface of its own and
+// resample_onto blends straight onto its target.
+class Resampler {
+ public:
+  Resampler(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint, uint8_t alpha,
+            bool smooth)
+      : smp_{static_cast<const Uint8*>(src->pixels), src->pitch, src->w, src->h, tint.r / 255.0f, tint.g / 255.0f,
+             tint.b / 255.0f, alpha / 255.0f},
+        w_(w), h_(h), angle_(angle), flip_x_(flip_x), flip_y_(flip_y), smooth_(smooth),
+        kx_(double(src->w) / w), ky_(double(src->h) / h) {
+    turn_terms(angle, c_, s_);
+    turned_size(w, h, angle, W_, H_);
+  }
+  int width() const { return W_; }
+  int height() const { return H_; }
+
+  // Columns first..first+n of the turned box, worked out once for every row of an upright draw.
+  void columns(int first, int n) {
+    x_ = first;
+    n_ = n;
+    if (angle_ != 0) return;
+    // Upright (the common case: growing buttons, fades, text): each column's source position is the same on
+    // every row. Each column's two source columns (-1: outside) and weight are worked out once, as are each row's.
+    cols_.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const double sx = snap(((flip_x_ ? W_ - 1 - (first + i) : first + i) + 0.5) * kx_ - 0.5);
+      Col& c = cols_[size_t(i)];
+      c.out = sx <= -1 || sx >= smp_.sw;
+      const int x0 = c.out ? 0 : int(std::floor(sx));
+      c.x0 = x0 >= 0 ? x0 : -1;
+      c.x1 = x0 + 1 < smp_.sw ? x0 + 1 : -1;
+      c.fx = float(sx - x0);
+    }
+  }
+
+  // Row y of the turned box, over the columns set, into row.
+  void row(int y, Uint32* row) const {
+    if (angle_ == 0) {
+      upright_row(y, row);
+      return;
+    }
+    const double yp = y + 0.5 - H_ / 2.0;
+    for (int i = 0; i < n_; ++i) {
+      const double xp = x_ + i + 0.5 - W_ / 2.0;
+      // Screen offset back to the unturned image: the inverse of a counterclockwise turn with y pointing down.
+      double u = xp * c_ - yp * s_, v = xp * s_ + yp * c_;
+      if (flip_x_) u = -u;
+      if (flip_y_) v = -v;
+      row[i] = smp_.at(float(snap((u + w_ / 2.0) * kx_ - 0.5)), float(snap((v + h_ / 2.0) * ky_ - 0.5)));
+    }
+  }
+
+ private:
+  struct Col {
+    int x0, x1;
+    float fx;
+    bool out;
+  };
+
+  // Rounding a sample's position to a texel centre leaves the blend weights at 0: the nearest texel alone.
+  double snap(double v) const { return smooth_ ? v : std::floor(v + 0.5); }
+
+  void upright_row(int y, Uint32* row) const {
+    const double sy = snap(((flip_y_ ? H_ - 1 - y : y) + 0.5) * ky_ - 0.5);
+    if (sy <= -1 || sy >= smp_.sh) {
+      std::fill_n(row, n_, 0u);
+      return;
+    }
+    const int y0 = int(std::floor(sy));
+    const float fy = float(sy - y0);
+    const Uint32* r0 = y0 >= 0 ? reinterpret_cast<const Uint32*>(smp_.base + y0 * smp_.pitch) : nullptr;
+    const Uint32* r1 = y0 + 1 < smp_.sh ? reinterpret_cast<const Uint32*>(smp_.base + (y0 + 1) * smp_.pitch) : nullptr;
+    for (int i = 0; i < n_; ++i) {
+      const Col& c = cols_[size_t(i)];
+      if (c.out) {
+        row[i] = 0;
+        continue;
+      }
+      const Uint32 t[4] = {r0 && c.x0 >= 0 ? r0[c.x0] : 0u, r0 && c.x1 >= 0 ? r0[c.x1] : 0u,
+                           r1 && c.x0 >= 0 ? r1[c.x0] : 0u, r1 && c.x1 >= 0 ? r1[c.x1] : 0u};
+      row[i] = smp_.mix(t, c.fx, fy);
+    }
+  }
+
+  Sampler smp_;
+  int w_, h_;
+  double angle_;
+  bool flip_x_, flip_y_, smooth_;
+  double kx_, ky_;
+  double c_ = 1, s_ = 0;
+  int W_ = 0, H_ = 0;
+  int x_ = 0, n_ = 0;
+  // Kept between calls so that a steady stream of draws allocates nothing.
+  static thread_local std::vector<Col> cols_;
+};
+
+thread_local std::vector<Resampler::Col> Resampler::cols_;
+
+}  // namespace
+
 SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
                              uint8_t alpha, const SDL_Rect* part, bool smooth) {
-  // Rounding a sample's position to a texel centre leaves the blend weights at 0: the nearest texel alone.
-  auto snap = [smooth](double v) { return smooth ? v : std::floor(v + 0.5); };
   if (!src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0) return nullptr;
-  double c, s;
-  turn_terms(angle, c, s);
   int W, H;
   turned_size(w, h, angle, W, H);
   SDL_Rect r{0, 0, W, H};
@@ -135,70 +234,43 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!out) return nullptr;
   if (SDL_MUSTLOCK(src)) SDL_LockSurface(src);
-
-  const Sampler smp{static_cast<const Uint8*>(src->pixels), src->pitch, src->w, src->h, tint.r / 255.0f,
-                    tint.g / 255.0f, tint.b / 255.0f, alpha / 255.0f};
-  const double kx = double(src->w) / w, ky = double(src->h) / h;
-  auto out_row = [out](int j) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + j * out->pitch); };
-
-  if (angle == 0) {
-    // Upright (the common case: growing buttons, fades, text): each column's source position is the same on
-    // every row, so it is worked out once.
-    // Each column's two source columns (-1: outside) and weight are worked out once, as are each row's.
-    struct Col {
-      int x0, x1;
-      float fx;
-      bool out;
-    };
-    static thread_local std::vector<Col> cols;
-    cols.resize(size_t(r.w));
-    for (int i = 0; i < r.w; ++i) {
-      const double sx = snap(((flip_x ? W - 1 - (r.x + i) : r.x + i) + 0.5) * kx - 0.5);
-      Col& c = cols[size_t(i)];
-      c.out = sx <= -1 || sx >= src->w;
-      const int x0 = c.out ? 0 : int(std::floor(sx));
-      c.x0 = x0 >= 0 ? x0 : -1;
-      c.x1 = x0 + 1 < src->w ? x0 + 1 : -1;
-      c.fx = float(sx - x0);
-    }
-    for (int j = 0; j < r.h; ++j) {
-      Uint32* row = out_row(j);
-      const double sy = snap(((flip_y ? H - 1 - (r.y + j) : r.y + j) + 0.5) * ky - 0.5);
-      if (sy <= -1 || sy >= src->h) {
-        std::fill_n(row, r.w, 0u);
-        continue;
-      }
-      const int y0 = int(std::floor(sy));
-      const float fy = float(sy - y0);
-      const Uint32* r0 = y0 >= 0 ? reinterpret_cast<const Uint32*>(smp.base + y0 * smp.pitch) : nullptr;
-      const Uint32* r1 = y0 + 1 < src->h ? reinterpret_cast<const Uint32*>(smp.base + (y0 + 1) * smp.pitch) : nullptr;
-      for (int i = 0; i < r.w; ++i) {
-        const Col& c = cols[size_t(i)];
-        if (c.out) {
-          row[i] = 0;
-          continue;
-        }
-        const Uint32 t[4] = {r0 && c.x0 >= 0 ? r0[c.x0] : 0u, r0 && c.x1 >= 0 ? r0[c.x1] : 0u,
-                             r1 && c.x0 >= 0 ? r1[c.x0] : 0u, r1 && c.x1 >= 0 ? r1[c.x1] : 0u};
-        row[i] = smp.mix(t, c.fx, fy);
-      }
-    }
-  } else {
-    for (int j = 0; j < r.h; ++j) {
-      Uint32* row = out_row(j);
-      const double yp = r.y + j + 0.5 - H / 2.0;
-      for (int i = 0; i < r.w; ++i) {
-        const double xp = r.x + i + 0.5 - W / 2.0;
-        // Screen offset back to the unturned image: the inverse of a counterclockwise turn with y pointing down.
-        double u = xp * c - yp * s, v = xp * s + yp * c;
-        if (flip_x) u = -u;
-        if (flip_y) v = -v;
-        row[i] = smp.at(float(snap((u + w / 2.0) * kx - 0.5)), float(snap((v + h / 2.0) * ky - 0.5)));
-      }
-    }
-  }
+  Resampler rs(src, w, h, angle, flip_x, flip_y, tint, alpha, smooth);
+  rs.columns(r.x, r.w);
+  for (int j = 0; j < r.h; ++j)
+    rs.row(r.y + j, reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + j * out->pitch));
   if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
   return out;
+}
+
+void resample_onto(SDL_Surface* dst, SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y,
+                   Colour tint, uint8_t alpha, const SDL_Rect& part, int x, int y, bool smooth) {
+  if (!dst || !src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0) return;
+  int W, H;
+  turned_size(w, h, angle, W, H);
+  SDL_Rect r;
+  const SDL_Rect whole{0, 0, W, H};
+  if (!SDL_IntersectRect(&part, &whole, &r)) return;
+  // Where the part lands, kept inside the target.
+  x += r.x - part.x;
+  y += r.y - part.y;
+  const SDL_Rect& clip = dst->clip_rect;
+  if (x < clip.x) { r.x += clip.x - x; r.w -= clip.x - x; x = clip.x; }
+  if (y < clip.y) { r.y += clip.y - y; r.h -= clip.y - y; y = clip.y; }
+  r.w = std::min(r.w, clip.x + clip.w - x);
+  r.h = std::min(r.h, clip.y + clip.h - y);
+  if (r.w <= 0 || r.h <= 0) return;
+  if (SDL_MUSTLOCK(src)) SDL_LockSurface(src);
+  Resampler rs(src, w, h, angle, flip_x, flip_y, tint, alpha, smooth);
+  rs.columns(r.x, r.w);
+  // One row at a time through a buffer that stays in the cache, rather than a picture of the whole part first.
+  static thread_local std::vector<Uint32> line;
+  line.resize(size_t(r.w));
+  for (int j = 0; j < r.h; ++j) {
+    rs.row(r.y + j, line.data());
+    raster::blit_row(reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + j) * dst->pitch) + x,
+                     line.data(), r.w);
+  }
+  if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
 }
 
 // ---- PreparedCache ----

@@ -94,37 +94,6 @@ void span(uint32_t* d, int n, uint32_t colour, uint32_t a) {
   }
 }
 
-// One row of a blit. Runs of fully opaque or fully clear pixels, the bulk of most images, cost a copy or nothing.
-void blit_row(uint32_t* d, const uint32_t* s, int n, uint32_t opacity) {
-  int i = 0;
-#if defined(__SSE2__)
-  const __m128i amask = _mm_set1_epi32(int(0xFF000000u));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i op4 = _mm_set1_epi32(int(opacity));
-  for (; i + 4 <= n; i += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i pa = _mm_and_si128(p, amask);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(pa, zero)) == 0xFFFF) continue;
-    __m128i* q = reinterpret_cast<__m128i*>(d + i);
-    if (opacity == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(pa, amask)) == 0xFFFF) {
-      _mm_storeu_si128(q, p);
-      continue;
-    }
-    __m128i a = _mm_srli_epi32(p, 24);
-    if (opacity != 255) a = mul255_epi32(a, op4);
-    _mm_storeu_si128(q, blend4(_mm_loadu_si128(q), p, a));
-  }
-#endif
-  for (; i < n; ++i) {
-    const uint32_t p = s[i];
-    const uint32_t a = opacity == 255 ? p >> 24 : mul255(p >> 24, opacity);
-    if (a == 255)
-      d[i] = p;
-    else if (a)
-      d[i] = blend(d[i], p, a);
-  }
-}
-
 // Clips a part of src placed at (x, y) to both surfaces; false when nothing is left.
 bool clip(const SDL_Surface* dst, const SDL_Surface* src, const SDL_Rect* part, int& x, int& y, SDL_Rect& r) {
   r = part ? *part : SDL_Rect{0, 0, src->w, src->h};
@@ -154,6 +123,37 @@ inline double edge_x(const float* a, const float* b, double y) {
 }
 
 }  // namespace
+
+// One row of a blit. Runs of fully opaque or fully clear pixels, the bulk of most images, cost a copy or nothing.
+void blit_row(uint32_t* d, const uint32_t* s, int n, uint8_t opacity) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i amask = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i op4 = _mm_set1_epi32(int(opacity));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i pa = _mm_and_si128(p, amask);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(pa, zero)) == 0xFFFF) continue;
+    __m128i* q = reinterpret_cast<__m128i*>(d + i);
+    if (opacity == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(pa, amask)) == 0xFFFF) {
+      _mm_storeu_si128(q, p);
+      continue;
+    }
+    __m128i a = _mm_srli_epi32(p, 24);
+    if (opacity != 255) a = mul255_epi32(a, op4);
+    _mm_storeu_si128(q, blend4(_mm_loadu_si128(q), p, a));
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t p = s[i];
+    const uint32_t a = opacity == 255 ? p >> 24 : mul255(p >> 24, opacity);
+    if (a == 255)
+      d[i] = p;
+    else if (a)
+      d[i] = blend(d[i], p, a);
+  }
+}
 
 void clear(SDL_Surface* dst, Colour c, uint8_t alpha) {
   if (!dst) return;

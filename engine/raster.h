@@ -19,6 +19,9 @@ void clear(SDL_Surface* dst, Colour c, uint8_t alpha);
 // The part of src (nullptr: all of it) placed with its top-left corner at (x, y).
 void blit(SDL_Surface* dst, const SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity = 255);
 
+// n pixels of s blended over d (one row of a blit; no clipping).
+void blit_row(uint32_t* d, const uint32_t* s, int n, uint8_t opacity = 255);
+
 // The part of src written over dst unblended (pixels replaced).
 void copy(SDL_Surface* dst, const SDL_Surface* src, const SDL_Rect* part, int x, int y);
 
