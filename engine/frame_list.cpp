@@ -48,9 +48,8 @@ void FrameList::release(std::vector<DrawOp>& ops) {
 }
 
 void FrameList::let_go_unshared(std::vector<DrawOp>& ops) {
-  // A one-off copy (scaled past what is kept, turned as it moves) or a picture its owner has dropped since: held
-  // for the frame before it would double what such frames cost. Shared between two ops it is kept, and let go
-  // with them.
+  // A one-off copy (a canvas turned as it is dragged) or a picture its owner has dropped since: held for the frame
+  // before as well, it would double what such frames cost. Shared between two ops it is kept, and let go with them.
   for (auto& op : ops)
     if (op.surf && op.surf->refcount == 1) {
       SDL_FreeSurface(op.surf);
