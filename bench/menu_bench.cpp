@@ -47,11 +47,10 @@ BENCHMARK(BM_MenuSettingsFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 // The play disc pressed: it grows past the screen while fading into the playing field. Every frame of it is new,
 // so this is the renderer's heaviest stretch: each frame from the press until the playing field shows.
-// The argument is the pixel scale: 1, and 2 as drawn for a 1280 x 1920 window.
-void BM_PlayDiscZoom(benchmark::State& state) {
+void zoom_frames(benchmark::State& state, double pixel_scale) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto rt = main_page(double(state.range(0)));
+    auto rt = main_page(pixel_scale);
     auto* disc = rt->world().first<tx::mb_play>();
     if (!disc) {
       state.SkipWithError("no play disc");
@@ -77,6 +76,12 @@ void BM_PlayDiscZoom(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_PlayDiscZoom)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PlayDiscZoom(benchmark::State& state) { zoom_frames(state, 1); }
+BENCHMARK(BM_PlayDiscZoom)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same in a 1280 x 1920 window: four times the pixels to resample in every frame.
+void BM_PlayDiscZoomAtScale2(benchmark::State& state) { zoom_frames(state, 2); }
+BENCHMARK(BM_PlayDiscZoomAtScale2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -173,6 +173,8 @@ row "Main page idle in a 1280 x 1920 window at 60 fps, Xvfb (% of a core)" "$idl
 row "Release soak of ${soak_frames:-0} frames, peak RSS (MB)" "$soak_peak" "<=" 60
 row "Release soak, highest resident after frame 100,000 above its report there (%)" "$soak_growth" "<=" 10
 row "Play disc zoom into the playing field, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoom median_us)")" "<" 16.7
+row "Play disc zoom at pixel scale 2, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoomAtScale2 median_us)")" "<" 16.7
+row "Play disc zoom at pixel scale 2, slowest frame (ms)" "$(ms "$(bench BM_PlayDiscZoomAtScale2 max_us)")" "<" 33.3
 # The search figures are means over many runs: timings lean to slow outliers, so the median sits at or under it.
 row "Hint search, full board, mean (us)" "$(bench BM_SearchFullBoard time_us)" "<" 20
 row "Hint search, full board, heap allocations" "$(bench BM_SearchFullBoard allocs_per_search)" "<=" 0
