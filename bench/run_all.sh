@@ -101,7 +101,11 @@ fi
 # The first picture in a window: from the program's start to its first drawing into its window, as the X server
 # sees it, over 15 starts against one Xvfb (kept from resetting between starts, as a desktop's server would be).
 # Audio as the program finds it: on this machine no sound device, which the program must not wait for.
-window_ms=""
+window_ms="" window_player_ms=""
+median_of() {
+  awk '$1 == "window_shown_ms" { print $2 }' "$1" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 if command -v xvfb-run > /dev/null && cc -O2 -o "$build/window_probe" "$root/bench/window_probe.c" -lX11 -lXdamage \
   2> "$out/window_probe.log"; then
   echo "first window under Xvfb (15 starts) ..." >&2
@@ -110,8 +114,22 @@ if command -v xvfb-run > /dev/null && cc -O2 -o "$build/window_probe" "$root/ben
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/window_probe" 15 "$build/tollix" --quiet --storage "$store" \
     > "$out/window.txt" 2>> "$out/window_probe.log" || true
   rm -rf "$store"
-  window_ms=$(awk '$1 == "window_shown_ms" { print $2 }' "$out/window.txt" | sort -n |
-    awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  window_ms=$(median_of "$out/window.txt")
+  # Run as root (as CI and this script are), libX11 keeps no cache of the keyboard's compose table and parses it
+  # at every start; a player is never root. So the same starts again as an unprivileged user (nobody), the
+  # server's cookie made readable to it for this one run.
+  if [ "$(id -u)" = 0 ] && command -v setpriv > /dev/null; then
+    store=$(mktemp -d)
+    chown nobody "$store"
+    chmod 755 "$store"  # the cookie's folder too: xvfb-run's own is private to root
+    as_player=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    "${as_player[@]}" "$build/tollix" --headless --quiet --frames 5 --storage "$store" > /dev/null 2>&1
+    xvfb-run -a -f "$store/Xauthority" -s "-screen 0 1280x1024x24 -noreset" \
+      sh -c 'chmod 644 "$XAUTHORITY" && exec "$@"' probe "$build/window_probe" 15 "${as_player[@]}" "$build/tollix" --quiet --storage "$store" \
+      > "$out/window_player.txt" 2>> "$out/window_probe.log" || true
+    rm -rf "$store"
+    window_player_ms=$(median_of "$out/window_player.txt")
+  fi
 fi
 
 # A long Release soak: seeded random play over every page and mode, the program started afresh every 50,000
@@ -155,7 +173,8 @@ server() {
 }
 
 row "Start-up to first frame, headless, median (ms)" "$startup_ms" "<" 150
-row "Start-up to the window shown, Xvfb, median of 15 (ms)" "$window_ms" "<" 47
+row "Start-up to the window shown, Xvfb, run as root, median of 15 (ms)" "$window_ms" "<" 47
+row "Start-up to the window shown, Xvfb, run as a player (not root), median of 15 (ms)" "$window_player_ms" "<" 47
 row "Peak RSS, headless run of 600 frames (MB)" "$rss_600" "<" 60
 row "Splash frame, median (ms)" "$(ms "$(bench BM_SplashFrame median_us p50_us)")" "<" 1
 row "Splash frame, heap allocations per frame" "$(bench BM_SplashFrame allocs_per_frame)" "<=" 0
