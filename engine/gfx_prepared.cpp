@@ -244,31 +244,17 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
 
 void resample_onto(SDL_Surface* dst, SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y,
                    Colour tint, uint8_t alpha, const SDL_Rect& part, int x, int y, bool smooth) {
-  if (!dst || !src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0) return;
-  int W, H;
-  turned_size(w, h, angle, W, H);
-  SDL_Rect r;
-  const SDL_Rect whole{0, 0, W, H};
-  if (!SDL_IntersectRect(&part, &whole, &r)) return;
-  // Where the part lands, kept inside the target.
-  x += r.x - part.x;
-  y += r.y - part.y;
-  const SDL_Rect& clip = dst->clip_rect;
-  if (x < clip.x) { r.x += clip.x - x; r.w -= clip.x - x; x = clip.x; }
-  if (y < clip.y) { r.y += clip.y - y; r.h -= clip.y - y; y = clip.y; }
-  r.w = std::min(r.w, clip.x + clip.w - x);
-  r.h = std::min(r.h, clip.y + clip.h - y);
-  if (r.w <= 0 || r.h <= 0) return;
+  if (!dst || !src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0 || part.w <= 0 || part.h <= 0) return;
   if (SDL_MUSTLOCK(src)) SDL_LockSurface(src);
   Resampler rs(src, w, h, angle, flip_x, flip_y, tint, alpha, smooth);
-  rs.columns(r.x, r.w);
+  rs.columns(part.x, part.w);
   // One row at a time through a buffer that stays in the cache, rather than a picture of the whole part first.
   static thread_local std::vector<Uint32> line;
-  line.resize(size_t(r.w));
-  for (int j = 0; j < r.h; ++j) {
-    rs.row(r.y + j, line.data());
+  line.resize(size_t(part.w));
+  for (int j = 0; j < part.h; ++j) {
+    rs.row(part.y + j, line.data());
     raster::blit_row(reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + j) * dst->pitch) + x,
-                     line.data(), r.w);
+                     line.data(), part.w);
   }
   if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
 }
