@@ -143,8 +143,7 @@ void Gfx::canvas_clear(Colour c, double alpha) {
 
 void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, double angle, double alpha) {
   Impl& p = *p_;
-  x = (x - p.ox()) * p.pixel_scale;
-  y = (y - p.oy()) * p.pixel_scale;
+  p.to_target(x, y);
   if (!p.ready || xscale == 0 || yscale == 0) return;
   for (auto& c : p.canvases) {
     if (c.id != id) continue;
@@ -171,8 +170,7 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
 
 void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, double y) {
   Impl& p = *p_;
-  x = (x - p.ox()) * p.pixel_scale;
-  y = (y - p.oy()) * p.pixel_scale;
+  p.to_target(x, y);
   if (!p.ready) return;
   const SDL_Rect src = p.device_rect(left, top, w, h);
   left = src.x;
@@ -398,8 +396,7 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
 
 void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
   Impl& p = *p_;
-  x = (x - p.ox()) * p.pixel_scale;
-  y = (y - p.oy()) * p.pixel_scale;
+  p.to_target(x, y);
   if (!p.ready) return;
   for (const auto& s : p.snapshots) {
     if (s.id != id) continue;

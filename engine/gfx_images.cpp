@@ -202,8 +202,7 @@ void Gfx::warm_image(int id, double scale) {
 
 void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
   Impl& p = *p_;
-  x = (x - p.ox()) * p.pixel_scale;
-  y = (y - p.oy()) * p.pixel_scale;
+  p.to_target(x, y);
   if (!p.ready || xscale == 0 || yscale == 0 || alpha <= 0) return;
   ImageRec* found = p.usable_image(id);
   if (!found) return;

@@ -180,9 +180,9 @@ uint64_t prepared_hash(const PreparedKey& k);
 // Without smooth, each pixel takes the one texel nearest to it.
 SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
                              uint8_t alpha, const SDL_Rect* part = nullptr, bool smooth = true);
-// The same resampling blended straight onto dst: the part of the turned box given (its own coordinates) with its
-// top-left corner at (x, y), within dst's clip rectangle. Pixel for pixel what blitting prepare_surface's copy of that
-// part would give, without the copy.
+// The same resampling blended straight onto dst: the part of the turned box given (its own coordinates, inside
+// the box) with its top-left corner at (x, y), the caller having clipped it to dst's clip rectangle. Pixel for
+// pixel what blitting prepare_surface's copy of that part would give, without the copy.
 void resample_onto(SDL_Surface* dst, SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y,
                    Colour tint, uint8_t alpha, const SDL_Rect& part, int x, int y, bool smooth = true);
 // The size of that bounding box.
@@ -282,6 +282,11 @@ struct Gfx::Impl {
   double cam_x = 0, cam_y = 0;  // the view's place in the scene; drawing into a canvas ignores it
   double ox() const { return target_canvas < 0 ? cam_x : 0; }
   double oy() const { return target_canvas < 0 ? cam_y : 0; }
+  // A point in the scene as the target's device pixels: shifted by the camera (onto the screen), then scaled.
+  void to_target(double& x, double& y) const {
+    x = (x - ox()) * pixel_scale;
+    y = (y - oy()) * pixel_scale;
+  }
 
   int smoothing = 0;  // images scaled and turned: 0 nearest texel, above 0 bilinear
   // Whether a prepared copy is resampled bilinearly: images follow the smoothing level, texts and canvases never

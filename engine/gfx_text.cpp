@@ -316,8 +316,7 @@ void Gfx::Impl::render_entry(TTF_Font* face, TextEntry& e) {
 
 void Gfx::text(double x, double y, std::string_view s, double xscale, double yscale, double sep, double max_width) {
   Impl& p = *p_;
-  x = (x - p.ox()) * p.pixel_scale;
-  y = (y - p.oy()) * p.pixel_scale;
+  p.to_target(x, y);
   ++p.text_draws;
   if (!p.ready || s.empty() || xscale == 0 || yscale == 0 || p.alpha <= 0) return;
   FontSlot* f = p.font_slot(p.font);
