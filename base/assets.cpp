@@ -1,7 +1,6 @@
 // Asset registry: image files and touch shapes, font faces from Debian's font packages, sound files.
 #include "base/assets.h"
 
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +10,7 @@
 #include "engine/desktop_dirs.h"
 #include "engine/font_lookup.h"
 #include "engine/gfx.h"
+#include "engine/storage.h"
 #include "engine/world.h"
 
 namespace tx {
@@ -73,11 +73,6 @@ constexpr FontEntry kFonts[] = {
 
 constexpr int kSounds[] = {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 16};
 
-bool exists(const std::string& p) {
-  struct stat st{};
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // An installed tree keeps the data in share/tollix beside bin/; the build tree uses the sources' folder.
 struct DataDirs {
   std::string assets, sounds;
@@ -88,13 +83,13 @@ DataDirs data_dirs() {
   const std::string exe = eng::executable_dir();
   const size_t up = exe.rfind('/');
   const std::string installed = up == std::string::npos ? std::string() : exe.substr(0, up) + "/share/tollix";
-  const bool has_installed = !installed.empty() && exists(installed + "/english.ini");
+  const bool has_installed = !installed.empty() && eng::file_exists(installed + "/english.ini");
   DataDirs d;
   const char* env = std::getenv("TOLLIX_ASSET_DIR");
   if (env && *env) d.assets = env;
   else if (has_installed) d.assets = installed;
   else d.assets = TOLLIX_ASSET_DIR;
-  if (exists(d.assets + "/sounds/snd_0.wav")) d.sounds = d.assets + "/sounds";
+  if (eng::file_exists(d.assets + "/sounds/snd_0.wav")) d.sounds = d.assets + "/sounds";
   else if (has_installed) d.sounds = installed + "/sounds";
   else d.sounds = TOLLIX_SOUND_DIR;
   return d;
@@ -108,7 +103,7 @@ void register_fonts(eng::World& w) {
     const FontEntry& f = kFonts[i];
     std::string found = faces[i];
     for (const char* c : f.files)
-      if (found.empty() && exists(c)) found = c;
+      if (found.empty() && eng::file_exists(c)) found = c;
     if (found.empty()) w.debug("Font missing for role " + std::to_string(f.id) + "; using the fallback face.");
     w.gfx().register_font(f.id, eng::FontDesc{found, f.size});
   }
@@ -125,14 +120,14 @@ void register_assets(eng::World& w) {
   if (!w.gfx().set_window_icon(dir + "/icon.svg")) w.debug("Window icon missing: icon.svg");
   for (const auto& e : kImages) {
     std::string file = dir + "/images/" + e.name + ".svg";
-    if (!exists(file)) w.debug(std::string("Image missing: ") + e.name + ".svg");
+    if (!eng::file_exists(file)) w.debug(std::string("Image missing: ") + e.name + ".svg");
     w.gfx().register_image(e.id, eng::ImageDesc{file, e.w, e.h, e.disc});
   }
   w.gfx().register_fonts_later([&w] { register_fonts(w); });
   const std::string& snd = dirs.sounds;
   for (int n : kSounds) {
     const std::string file = snd + "/snd_" + std::to_string(n) + ".wav";
-    if (!exists(file)) w.debug("Sound missing: snd_" + std::to_string(n) + ".wav");
+    if (!eng::file_exists(file)) w.debug("Sound missing: snd_" + std::to_string(n) + ".wav");
     w.audio().register_sound(n, file);
   }
 }
