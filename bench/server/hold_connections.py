@@ -6,29 +6,19 @@ Idle connections send nothing; slow ones send one byte of a request every
 second, never finishing it, and reconnect when the server gives up on them.
 """
 import selectors
-import socket
 import sys
 import time
+
+from loopback import connect_nonblocking
 
 port, idle_count, slow_count = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 REQUEST = b"GET /tollix/getscores.php?tb=0 HTTP/1.1\r\nHost: bench\r\nX-Pad: " + b"a" * 4000
 
-
-def open_one():
-    s = socket.socket()
-    s.setblocking(False)
-    try:
-        s.connect(("127.0.0.1", port))
-    except BlockingIOError:
-        pass
-    return s
-
-
 sel = selectors.DefaultSelector()
-idle = [open_one() for _ in range(idle_count)]
+idle = [connect_nonblocking(port) for _ in range(idle_count)]
 slow = {}
 for _ in range(slow_count):
-    s = open_one()
+    s = connect_nonblocking(port)
     slow[s] = 0
 print(f"holding {idle_count} idle and {slow_count} slow connections", flush=True)
 while True:
@@ -43,4 +33,4 @@ while True:
         except OSError:
             s.close()
             del slow[s]
-            slow[open_one()] = 0
+            slow[connect_nonblocking(port)] = 0

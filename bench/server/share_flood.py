@@ -13,6 +13,8 @@ import socket
 import sys
 import time
 
+from loopback import connect_nonblocking
+
 port, flood_count, fetch_count = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
@@ -22,12 +24,7 @@ flood = {}
 
 
 def open_idle():
-    s = socket.socket()
-    s.setblocking(False)
-    try:
-        s.connect(("127.0.0.1", port))
-    except BlockingIOError:
-        pass
+    s = connect_nonblocking(port)
     flood[s.fileno()] = s
     poller.register(s.fileno(), select.EPOLLIN)
 
