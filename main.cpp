@@ -1,6 +1,6 @@
 // Tollix: a number puzzle. Parses the options and runs the game in a window or headless.
-#include "engine/app.h"
-#include "startup/setup.h"
+#include "engine/core/app.h"
+#include "app/setup.h"
 
 int main(int argc, char** argv) {
   eng::Options o;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/desktop_dirs.h"
-#include "engine/font_lookup.h"
-#include "engine/gfx.h"
-#include "engine/storage.h"
-#include "engine/world.h"
+#include "engine/audio/audio.h"
+#include "engine/storage/desktop_dirs.h"
+#include "engine/render/font_lookup.h"
+#include "engine/render/gfx.h"
+#include "engine/storage/storage.h"
+#include "engine/core/world.h"
 
 namespace tx {
 

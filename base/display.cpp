@@ -1,8 +1,8 @@
 // Display fitting: the view keeps the display's shape between the portrait or landscape bounds.
 #include "base/display.h"
 
-#include "engine/device.h"
-#include "engine/gfx.h"
+#include "engine/platform/device.h"
+#include "engine/render/gfx.h"
 
 namespace tx {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/gfx.h"
+#include "engine/render/gfx.h"
 
 namespace tx {
 

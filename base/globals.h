@@ -6,11 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/grid.h"
-#include "engine/instance.h"
-#include "engine/storage.h"
-#include "engine/types.h"
-#include "engine/world.h"
+#include "engine/core/grid.h"
+#include "engine/core/instance.h"
+#include "engine/storage/storage.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
 
 namespace tx {
 

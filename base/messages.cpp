@@ -1,9 +1,9 @@
 // Message catalogue: loaded once at start-up, read everywhere, never written afterwards.
 #include "base/messages.h"
 
-#include "engine/device.h"
-#include "engine/storage.h"
-#include "engine/world.h"
+#include "engine/platform/device.h"
+#include "engine/storage/storage.h"
+#include "engine/core/world.h"
 #include "base/assets.h"
 #include "base/globals.h"
 

@@ -1,7 +1,7 @@
 // Palettes: ten colours held in globals; every drawing reads them when it draws.
 #include "base/palette.h"
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 #include "base/globals.h"
 
 namespace tx {

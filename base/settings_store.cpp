@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/storage.h"
-#include "engine/world.h"
+#include "engine/storage/storage.h"
+#include "engine/core/world.h"
 #include "base/globals.h"
 
 namespace tx {

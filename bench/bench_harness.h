@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "engine/runtime.h"
-#include "startup/setup.h"
+#include "engine/core/runtime.h"
+#include "app/setup.h"
 
 namespace bench_support {
 

@@ -10,13 +10,13 @@
 
 #include "alloc_counter.h"
 #include "bench_harness.h"
-#include "engine/runtime.h"
-#include "game/board.h"
-#include "game/game_controller.h"
-#include "game/hints.h"
-#include "game/rounds.h"
-#include "game/token.h"
-#include "presentation/widgets.h"
+#include "engine/core/runtime.h"
+#include "puzzle/board.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/hints.h"
+#include "puzzle/rounds.h"
+#include "puzzle/token.h"
+#include "kit/widgets.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Menu figures: one frame of the main page and of the settings page (update and draw, headless, 640 x 960).
 #include "bench_harness.h"
-#include "presentation/transitions.h"
+#include "kit/transitions.h"
 #include "base/globals.h"
-#include "ui/menu_buttons.h"
-#include "ui/menu_play.h"
+#include "screens/menu_buttons.h"
+#include "screens/menu_play.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "scores/scorelist.h"
 #include "scores/scroll.h"
 #include "base/globals.h"
-#include "ui/menu.h"
+#include "screens/menu.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 
 #include <cmath>
 
-#include "engine/device.h"
-#include "engine/gfx.h"
-#include "engine/keyboard.h"
-#include "engine/world.h"
-#include "game/modes.h"
-#include "presentation/draw_primitives.h"
-#include "presentation/text_utils.h"
-#include "presentation/transitions.h"
+#include "engine/platform/device.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/keyboard.h"
+#include "engine/core/world.h"
+#include "puzzle/modes.h"
+#include "kit/draw_primitives.h"
+#include "kit/text_utils.h"
+#include "kit/transitions.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "services/ads.h"

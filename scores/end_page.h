@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "presentation/widgets.h"
+#include "kit/widgets.h"
 
 namespace tx {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/world.h"
-#include "game/modes.h"
+#include "engine/core/world.h"
+#include "puzzle/modes.h"
 #include "scores/leaderboard.h"
 #include "base/globals.h"
 #include "base/settings_store.h"

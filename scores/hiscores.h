@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "engine/grid.h"
+#include "engine/core/grid.h"
 
 namespace eng {
 class World;

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "common/check_value.h"
-#include "common/name_text.h"
-#include "engine/app.h"
-#include "engine/device.h"
-#include "engine/http.h"
-#include "engine/storage.h"
-#include "engine/world.h"
+#include "protocol/check_value.h"
+#include "protocol/name_text.h"
+#include "engine/core/app.h"
+#include "engine/platform/device.h"
+#include "engine/net/http.h"
+#include "engine/storage/storage.h"
+#include "engine/core/world.h"
 #include "scores/hiscores.h"
 #include "base/service_options.h"
 #include "base/settings_store.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/grid.h"
+#include "engine/core/grid.h"
 #include "base/globals.h"
 
 namespace tx {

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx.h"
-#include "engine/world.h"
-#include "game/modes.h"
-#include "presentation/draw_primitives.h"
-#include "presentation/text_utils.h"
+#include "engine/render/gfx.h"
+#include "engine/core/world.h"
+#include "puzzle/modes.h"
+#include "kit/draw_primitives.h"
+#include "kit/text_utils.h"
 #include "scores/hiscores.h"
 #include "scores/scroll.h"
 #include "base/limit_var.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "presentation/widgets.h"
+#include "kit/widgets.h"
 
 namespace tx {
 

@@ -1,10 +1,10 @@
 // The score page's buttons: the three table buttons, the two list buttons and the reset button with its dialog.
 #include <algorithm>
 
-#include "engine/gfx.h"
-#include "engine/world.h"
-#include "game/modes.h"
-#include "presentation/draw_primitives.h"
+#include "engine/render/gfx.h"
+#include "engine/core/world.h"
+#include "puzzle/modes.h"
+#include "kit/draw_primitives.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/gfx.h"
-#include "engine/world.h"
+#include "engine/render/gfx.h"
+#include "engine/core/world.h"
 #include "base/limit_var.h"
 
 namespace tx {

@@ -1,10 +1,10 @@
 // Advertising on phones and tablets: interstitial cadence, banner requests and placement by orientation.
 #include "services/ads.h"
 
-#include "engine/device.h"
-#include "engine/gfx.h"
-#include "engine/platform.h"
-#include "engine/world.h"
+#include "engine/platform/device.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/platform.h"
+#include "engine/core/world.h"
 #include "services/addresses.h"
 #include "base/assets.h"
 #include "base/display.h"

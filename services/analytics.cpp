@@ -5,13 +5,13 @@
 #include <cmath>
 #include <ctime>
 
-#include "engine/device.h"
-#include "engine/gfx.h"
-#include "engine/platform.h"
-#include "engine/random.h"
-#include "engine/world.h"
-#include "presentation/draw_primitives.h"
-#include "presentation/text_utils.h"
+#include "engine/platform/device.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/platform.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "kit/draw_primitives.h"
+#include "kit/text_utils.h"
 #include "services/addresses.h"
 #include "base/messages.h"
 #include "base/settings_store.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "services/overlay.h"
-#include "presentation/widgets.h"
+#include "kit/widgets.h"
 
 namespace tx {
 

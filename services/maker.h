@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "services/overlay.h"
-#include "presentation/widgets.h"
+#include "kit/widgets.h"
 
 namespace tx {
 

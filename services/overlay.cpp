@@ -1,9 +1,9 @@
 // Modal overlay base: the modal slot taken and handed back, taps and the Back key; the platform's presenters.
 #include "services/overlay.h"
 
-#include "engine/gfx.h"
-#include "engine/platform.h"
-#include "engine/world.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/platform.h"
+#include "engine/core/world.h"
 #include "services/ads.h"
 #include "services/analytics.h"
 #include "services/maker.h"

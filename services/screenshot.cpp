@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "engine/gfx.h"
-#include "engine/platform.h"
-#include "engine/world.h"
-#include "presentation/sound.h"
-#include "presentation/text_utils.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/platform.h"
+#include "engine/core/world.h"
+#include "kit/sound.h"
+#include "kit/text_utils.h"
 #include "services/overlay.h"
 #include "base/messages.h"
 #include "base/settings_store.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "presentation/widgets.h"
+#include "kit/widgets.h"
 
 namespace tx {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/storage.h"
+#include "engine/storage/storage.h"
 #include "base/messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/grid.h"
+#include "engine/core/grid.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 

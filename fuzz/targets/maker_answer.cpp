@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/storage.h"
+#include "engine/storage/storage.h"
 #include "services/maker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/script.h"
+#include "engine/core/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto lines = eng::parse_script(std::string(reinterpret_cast<const char*>(data), size));

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/http.h"
+#include "engine/net/http.h"
 #include "server/form.h"
 #include "server/validate.h"
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "base/service_options.h"
-#include "engine/log.h"
-#include "presentation/transitions.h"
+#include "engine/core/log.h"
+#include "kit/transitions.h"
 #include "scores/end_page.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
@@ -33,7 +33,7 @@
 #include "base/settings_store.h"
 #include "support/game_harness.h"
 #include "support/service_process.h"
-#include "ui/menu.h"
+#include "screens/menu.h"
 
 extern char** environ;
 

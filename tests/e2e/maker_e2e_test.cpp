@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "base/service_options.h"
-#include "engine/gfx.h"
-#include "engine/platform.h"
-#include "engine/storage.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/platform.h"
+#include "engine/storage/storage.h"
 #include "services/maker.h"
 #include "base/settings_store.h"
 #include "support/game_harness.h"

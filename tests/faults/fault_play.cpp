@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/storage.h"
-#include "game/game_controller.h"
-#include "game/rounds.h"
+#include "engine/storage/storage.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/rounds.h"
 #include "tests/soak/random_player.h"
-#include "ui/menu_play.h"
+#include "screens/menu_play.h"
 
 namespace tx_faults {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "base/service_options.h"
-#include "engine/grid.h"
-#include "engine/storage.h"
+#include "engine/core/grid.h"
+#include "engine/storage/storage.h"
 #include "scores/hiscores.h"
 #include "tests/faults/fault_play.h"
 #include "tests/faults/stub_service.h"

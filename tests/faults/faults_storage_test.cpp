@@ -8,8 +8,8 @@
 #include <functional>
 #include <random>
 
-#include "engine/gfx.h"
-#include "engine/storage.h"
+#include "engine/render/gfx.h"
+#include "engine/storage/storage.h"
 #include "base/assets.h"
 #include "base/messages.h"
 #include "tests/faults/fault_play.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "game/game_controller.h"
-#include "game/token.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/token.h"
 #include "tests/faults/fault_play.h"
 #include "tests/soak/invariants.h"
 

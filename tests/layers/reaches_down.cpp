@@ -1,4 +1,4 @@
 // Compiled by ctest against the screens layer's include path, which reaches every layer below it.
 #include "base/globals.h"
-#include "game/modes.h"
-#include "ui/menu.h"
+#include "puzzle/modes.h"
+#include "screens/menu.h"

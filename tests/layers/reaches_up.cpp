@@ -1,2 +1,2 @@
 // Compiled by ctest against the puzzle layer's include path, which must not reach the screens above it.
-#include "ui/menu.h"
+#include "screens/menu.h"

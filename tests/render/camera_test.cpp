@@ -1,7 +1,7 @@
 // The view's place in the scene shifts what reaches the screen, but not what is drawn into a canvas.
 #include <gtest/gtest.h>
 
-#include "engine/gfx.h"
+#include "engine/render/gfx.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
-#include "game/rounds.h"
-#include "game/token.h"
+#include "engine/render/gfx.h"
+#include "puzzle/rounds.h"
+#include "puzzle/token.h"
 #include "tests/support/game_harness.h"
-#include "ui/menu_play.h"
-#include "presentation/widgets.h"
+#include "screens/menu_play.h"
+#include "kit/widgets.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
+#include "engine/render/gfx.h"
 
 namespace {
 

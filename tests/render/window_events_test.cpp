@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/window_events.h"
+#include "engine/platform/window_events.h"
 #include "support/game_harness.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
-#include "engine/keyboard.h"
-#include "presentation/text_utils.h"
-#include "presentation/transitions.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/keyboard.h"
+#include "kit/text_utils.h"
+#include "kit/transitions.h"
 #include "scores/end_page.h"
 #include "scores/hiscores.h"
-#include "ui/menu.h"
+#include "screens/menu.h"
 #include "base/messages.h"
 #include "base/settings_store.h"
 #include "support/game_harness.h"

@@ -7,17 +7,17 @@
 #include <set>
 #include <vector>
 
-#include "engine/device.h"
-#include "engine/gfx.h"
-#include "game/board.h"
-#include "game/game_controller.h"
-#include "game/hints.h"
-#include "game/powerups.h"
-#include "game/rounds.h"
-#include "game/token.h"
+#include "engine/platform/device.h"
+#include "engine/render/gfx.h"
+#include "puzzle/board.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/hints.h"
+#include "puzzle/powerups.h"
+#include "puzzle/rounds.h"
+#include "puzzle/token.h"
 #include "base/messages.h"
 #include "tests/support/game_harness.h"
-#include "presentation/widgets.h"
+#include "kit/widgets.h"
 
 namespace {
 

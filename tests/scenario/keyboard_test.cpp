@@ -9,14 +9,14 @@
 #include <algorithm>
 #include <set>
 
-#include "game/game_controller.h"
-#include "game/rounds.h"
-#include "game/token.h"
-#include "presentation/focus_ring.h"
-#include "presentation/widgets.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/rounds.h"
+#include "puzzle/token.h"
+#include "kit/focus_ring.h"
+#include "kit/widgets.h"
 #include "support/game_harness.h"
-#include "ui/menu.h"
-#include "ui/menu_buttons.h"
+#include "screens/menu.h"
+#include "screens/menu_buttons.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
-#include "engine/http.h"
-#include "engine/platform.h"
+#include "engine/render/gfx.h"
+#include "engine/net/http.h"
+#include "engine/platform/platform.h"
 #include "scenario/services_fixture.h"
 #include "services/addresses.h"
 #include "services/maker.h"

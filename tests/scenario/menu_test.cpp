@@ -4,22 +4,22 @@
 #include <cmath>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/ads_layer.h"
-#include "engine/gfx.h"
-#include "engine/platform.h"
-#include "presentation/transitions.h"
+#include "engine/audio/audio.h"
+#include "engine/platform/ads_layer.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/platform.h"
+#include "kit/transitions.h"
 #include "services/ads.h"
 #include "base/settings_store.h"
 #include "tests/support/game_harness.h"
-#include "ui/howto.h"
-#include "ui/menu.h"
-#include "ui/menu_buttons.h"
-#include "ui/menu_play.h"
-#include "ui/selector.h"
-#include "ui/swatches.h"
-#include "ui/switches.h"
-#include "presentation/widgets.h"
+#include "screens/howto.h"
+#include "screens/menu.h"
+#include "screens/menu_buttons.h"
+#include "screens/menu_play.h"
+#include "screens/selector.h"
+#include "screens/swatches.h"
+#include "screens/switches.h"
+#include "kit/widgets.h"
 
 namespace {
 

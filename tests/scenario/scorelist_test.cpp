@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
-#include "presentation/transitions.h"
+#include "engine/render/gfx.h"
+#include "kit/transitions.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/scorelist.h"
@@ -13,7 +13,7 @@
 #include "base/messages.h"
 #include "base/settings_store.h"
 #include "support/game_harness.h"
-#include "ui/menu_buttons.h"
+#include "screens/menu_buttons.h"
 
 namespace {
 

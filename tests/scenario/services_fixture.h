@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/storage.h"
-#include "presentation/transitions.h"
+#include "engine/storage/storage.h"
+#include "kit/transitions.h"
 #include "base/settings_store.h"
 #include "support/game_harness.h"
 

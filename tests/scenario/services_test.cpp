@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
-#include "engine/platform.h"
-#include "presentation/transitions.h"
+#include "engine/render/gfx.h"
+#include "engine/platform/platform.h"
+#include "kit/transitions.h"
 #include "services/addresses.h"
 #include "services/ads.h"
 #include "services/analytics.h"
@@ -21,8 +21,8 @@
 #include "base/settings_store.h"
 #include "scenario/services_fixture.h"
 #include "support/game_harness.h"
-#include "ui/menu_play.h"
-#include "ui/menu_buttons.h"
+#include "screens/menu_play.h"
+#include "screens/menu_buttons.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "engine/gfx.h"
-#include "engine/storage.h"
+#include "engine/render/gfx.h"
+#include "engine/storage/storage.h"
 #include "base/assets.h"
 #include "base/display.h"
 #include "support/game_harness.h"

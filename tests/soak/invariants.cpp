@@ -6,10 +6,10 @@
 #include <array>
 #include <cmath>
 
-#include "engine/storage.h"
-#include "game/board.h"
-#include "game/game_controller.h"
-#include "game/token.h"
+#include "engine/storage/storage.h"
+#include "puzzle/board.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/token.h"
 #include "base/globals.h"
 
 namespace tx_soak {

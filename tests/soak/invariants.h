@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "engine/runtime.h"
+#include "engine/core/runtime.h"
 
 namespace tx_soak {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/device.h"
-#include "engine/gfx.h"
-#include "engine/http.h"
-#include "game/game_controller.h"
-#include "game/hints.h"
-#include "game/token.h"
+#include "engine/platform/device.h"
+#include "engine/render/gfx.h"
+#include "engine/net/http.h"
+#include "puzzle/game_controller.h"
+#include "puzzle/hints.h"
+#include "puzzle/token.h"
 #include "base/globals.h"
 
 namespace tx_soak {

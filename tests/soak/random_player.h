@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime.h"
+#include "engine/core/runtime.h"
 
 namespace tx_soak {
 

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/app.h"
+#include "engine/core/app.h"
 #include "base/service_options.h"
-#include "engine/runtime.h"
-#include "engine/storage.h"
-#include "startup/setup.h"
+#include "engine/core/runtime.h"
+#include "engine/storage/storage.h"
+#include "app/setup.h"
 #include "tests/soak/invariants.h"
 #include "tests/soak/random_player.h"
 

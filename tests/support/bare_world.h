@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/runtime.h"
+#include "engine/core/runtime.h"
 #include "base/assets.h"
 #include "base/globals.h"
 #include "tests/support/game_harness.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime.h"
-#include "engine/script_player.h"
-#include "engine/storage.h"
+#include "engine/core/runtime.h"
+#include "engine/core/script_player.h"
+#include "engine/storage/storage.h"
 #include "base/globals.h"
-#include "startup/setup.h"
+#include "app/setup.h"
 
 namespace tx_test {
 

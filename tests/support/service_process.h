@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/storage.h"
+#include "engine/storage/storage.h"
 #include "support/game_harness.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/platform.h"
+#include "engine/platform/platform.h"
 #include "services/ads.h"
 #include "support/game_harness.h"
 

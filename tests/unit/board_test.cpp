@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "game/board.h"
+#include "puzzle/board.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/desktop_dirs.h"
-#include "engine/font_lookup.h"
-#include "engine/locale.h"
-#include "engine/storage.h"
+#include "engine/storage/desktop_dirs.h"
+#include "engine/render/font_lookup.h"
+#include "engine/platform/locale.h"
+#include "engine/storage/storage.h"
 
 namespace {
 

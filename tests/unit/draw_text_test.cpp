@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
-#include "presentation/draw_primitives.h"
-#include "presentation/text_utils.h"
+#include "engine/render/gfx.h"
+#include "kit/draw_primitives.h"
+#include "kit/text_utils.h"
 #include "base/globals.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dump_fields.h"
+#include "engine/core/dump_fields.h"
 
 namespace {
 

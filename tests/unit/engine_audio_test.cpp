@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/audio.h"
+#include "engine/audio/audio.h"
 
 namespace fs = std::filesystem;
 using eng::Audio;

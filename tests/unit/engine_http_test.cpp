@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/http.h"
+#include "engine/net/http.h"
 
 using eng::Http;
 using eng::HttpAnswer;

@@ -16,8 +16,8 @@
 #include <limits>
 #include <random>
 
-#include "engine/log.h"
-#include "engine/storage.h"
+#include "engine/core/log.h"
+#include "engine/storage/storage.h"
 
 namespace fs = std::filesystem;
 using eng::IniFile;

@@ -1,8 +1,8 @@
 // Grid serialisation and the driver's script format: outside text read back exactly or refused safely.
 #include <gtest/gtest.h>
 
-#include "engine/grid.h"
-#include "engine/script.h"
+#include "engine/core/grid.h"
+#include "engine/core/script.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "game/hints.h"
+#include "puzzle/hints.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "base/globals.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/check_value.h"
+#include "protocol/check_value.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "base/globals.h"

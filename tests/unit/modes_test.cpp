@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "game/modes.h"
-#include "ui/selector.h"
+#include "puzzle/modes.h"
+#include "screens/selector.h"
 
 namespace {
 

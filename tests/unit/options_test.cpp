@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/app.h"
-#include "startup/setup.h"
+#include "engine/core/app.h"
+#include "app/setup.h"
 
 namespace {
 

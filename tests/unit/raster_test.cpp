@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/raster.h"
+#include "engine/render/raster.h"
 
 namespace {
 

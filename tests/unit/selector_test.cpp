@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/support/game_harness.h"
-#include "ui/selector.h"
+#include "screens/selector.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio.h"
-#include "engine/world.h"
-#include "presentation/sound.h"
+#include "engine/audio/audio.h"
+#include "engine/core/world.h"
+#include "kit/sound.h"
 #include "base/assets.h"
 #include "base/globals.h"
 #include "tests/support/game_harness.h"

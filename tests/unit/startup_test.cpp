@@ -1,7 +1,7 @@
 // Start-up pieces that stand alone: the clamp, palettes, the catalogue reader, the settings store markers.
 #include <gtest/gtest.h>
 
-#include "engine/storage.h"
+#include "engine/storage/storage.h"
 #include "base/globals.h"
 #include "base/limit_var.h"
 #include "base/messages.h"

@@ -4,8 +4,8 @@
 #include <deque>
 #include <set>
 
-#include "engine/random.h"
-#include "game/value_supply.h"
+#include "engine/core/random.h"
+#include "puzzle/value_supply.h"
 
 namespace {
 

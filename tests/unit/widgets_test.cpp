@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime.h"
-#include "presentation/transitions.h"
+#include "engine/core/runtime.h"
+#include "kit/transitions.h"
 #include "base/assets.h"
 #include "base/display.h"
 #include "base/globals.h"
 #include "tests/support/bare_world.h"
-#include "presentation/widgets.h"
+#include "kit/widgets.h"
 
 namespace {
 

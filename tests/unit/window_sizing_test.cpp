@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/storage.h"
-#include "engine/window_sizing.h"
+#include "engine/storage/storage.h"
+#include "engine/platform/window_sizing.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-// The engine's frame order and instance semantics, as the table in engine/world.h states them.
+// The engine's frame order and instance semantics, as the table in engine/core/world.h states them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/gfx.h"
-#include "engine/http.h"
-#include "engine/keyboard.h"
-#include "engine/device.h"
-#include "engine/log.h"
-#include "engine/world.h"
+#include "engine/render/gfx.h"
+#include "engine/net/http.h"
+#include "engine/platform/keyboard.h"
+#include "engine/platform/device.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
 
 namespace {
 

@@ -1,0 +1,62 @@
+// Scenes in scene order and what each holds at its start; the globals live here for the whole run.
+#include "app/setup.h"
+
+#include <memory>
+
+#include "engine/core/world.h"
+#include "puzzle/game_controller.h"
+#include "base/assets.h"
+#include "base/globals.h"
+#include "base/service_options.h"
+#include "app/init.h"
+#include "screens/menu.h"
+#include "screens/menu_play.h"
+
+namespace tx {
+
+namespace {
+
+void build_scenes(eng::World& w) {
+  w.add_scene({"rm_init", 640, 960, eng::rgb(0x000000), true, [](eng::World& wd) { wd.create<init>(0, 0); }});
+  w.add_scene({"rm_splash", 640, 960, eng::rgb(0xFFFFFF), true, [](eng::World& wd) {
+                 wd.create<splash>(wd.view.x + wd.view.w / 2, wd.view.y + wd.view.h / 2);
+               }});
+  // The menu host survives page changes; a menu scene makes one only when none came along.
+  auto menu_host = [](eng::World& wd) {
+    if (!wd.first<menu>()) wd.create<menu>(0, 0);
+  };
+  w.add_scene({"rm_menu", 640, 960, eng::rgb(0x222328), true, menu_host});
+  w.add_scene({"rm_menu2", 640, 960, eng::rgb(0x222328), true, menu_host});
+  w.add_scene({"rm_playground", 640, 960, eng::rgb(0x222328), true, [](eng::World& wd) {
+                 if (!wd.first<game>()) wd.create<game>(0, 0);
+               }});
+}
+
+}  // namespace
+
+eng::ProgramInfo program_info(const std::string& version) {
+  eng::ProgramInfo info{"tollix", version, "Tollix, a number puzzle", {}};
+  info.extra_options = {{kLeaderboardUrlOption, "URL", "Base address of the leaderboard service"},
+                        {kMakerUrlOption, "URL", "Base address of the maker's message service, ending in /"}};
+  return info;
+}
+
+eng::GameHooks game_hooks() {
+  auto globals = std::make_shared<Globals>();
+  eng::GameHooks h;
+  h.identity.title = "Tollix";
+  h.identity.folder = "tollix";
+  h.identity.picture_prefix = "tollix-score";
+  h.identity.user_agent = "tollix";
+  h.identity.env_prefix = "TOLLIX";
+  h.setup = [globals](eng::World& w, const eng::Options&) {
+    w.user = globals.get();
+    register_assets(w);
+    build_scenes(w);
+  };
+  h.globals = [](eng::World& w) { return dump_globals(G(w)); };
+  h.restart = [globals](eng::World&) { *globals = Globals{}; };
+  return h;
+}
+
+}  // namespace tx

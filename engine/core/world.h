@@ -1,0 +1,209 @@
+// The world: scenes, the instances of object kinds, and the fixed order in which a frame runs their events.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/instance.h"
+#include "engine/core/types.h"
+
+namespace eng {
+
+class Gfx;
+class Audio;
+class Http;
+class Log;
+class Keyboard;
+class Random;
+class PlatformServices;
+struct Device;
+struct HttpAnswer;
+struct Options;
+
+// Frame order. One table, tested in tests/unit/world_test.cpp:
+//
+// | step | what runs                                                                                 |
+// |------|-------------------------------------------------------------------------------------------|
+// | 1    | asynchronous answers (HTTP, platform services) reach the instance that asked                |
+// | 2    | input in arrival order: touch pressed on instances, released on instances then released    |
+// |      | anywhere, keys (to the keyboard while it is shown), wheel; a modal instance takes them all  |
+// | 3    | alarms, in creation order: those counted down to 0 as the frame began (before step 1) fire, |
+// |      | so one set to N in any handler, step 1 and 2 included, fires in the N-th following frame    |
+// | 4    | per-frame updates of the instances that existed when this step began                       |
+// | 5    | drawing, sorted by depth (higher first, lower on top; equal depths in creation order)      |
+// | 6    | sound time advances; removed instances are freed                                           |
+// | 7    | a scene change asked for during the frame: non-persistent instances go (no removal          |
+// |      | handler), the new scene's content is created, every instance gets its scene-start event     |
+//
+// Creation runs the creation handler at once. Removal takes the instance out of every query at once and runs
+// its removal handler then; its memory is reclaimed in step 6.
+
+struct SceneDesc {
+  std::string name;
+  double width = 640, height = 960;
+  Colour background = rgb(0x000000);
+  bool show_background = true;
+  std::function<void(World&)> create_content;
+};
+
+struct View {
+  double x = 0, y = 0, w = 640, h = 960;
+};
+
+enum class InputType { Press, Move, Release, KeyDown, KeyUp, Wheel, Text };
+struct InputEvent {
+  InputType type = InputType::Press;
+  double x = 0, y = 0;  // view coordinates for touches
+  Key key = Key::None;
+  int steps = 0;
+  std::string text;
+};
+
+// The pointer (touch 0 or the mouse) as the per-frame updates poll it.
+struct Pointer {
+  double x = 0, y = 0;  // scene coordinates
+  double display_x = 0, display_y = 0;
+  bool held = false, pressed = false, released = false;
+};
+
+// What the game keeps for itself in the world; the engine only carries it. The game's globals derive from it.
+struct GameState {};
+
+struct Services {
+  Gfx* gfx = nullptr;
+  Audio* audio = nullptr;
+  Http* http = nullptr;
+  Log* log = nullptr;
+  Keyboard* keyboard = nullptr;
+  Random* random = nullptr;
+  Device* device = nullptr;
+  PlatformServices* platform = nullptr;
+};
+
+class World {
+ public:
+  explicit World(const Services& s);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  const Services& services() const { return s_; }
+  Gfx& gfx() const { return *s_.gfx; }
+  Audio& audio() const { return *s_.audio; }
+  Http& http() const { return *s_.http; }
+  Log& log() const { return *s_.log; }
+  Keyboard& keyboard() const { return *s_.keyboard; }
+  Random& random() const { return *s_.random; }
+  Device& device() const { return *s_.device; }
+  PlatformServices& platform() const { return *s_.platform; }
+  void debug(std::string_view line) const;
+  std::string storage_path(const std::string& file) const { return storage + "/" + file; }
+
+  // Scenes, in scene order.
+  int add_scene(SceneDesc d);
+  int scene_count() const { return int(scenes_.size()); }
+  SceneDesc& scene_desc(int n) { return scenes_.at(size_t(n)); }
+  int scene() const { return scene_; }
+  const std::string& scene_name() const { return scenes_.at(size_t(scene_)).name; }
+  int scene_index(const std::string& name) const;  // -1 when none
+  void goto_scene(int n);  // takes effect after this frame's drawing
+  void restart_scene();
+  int pending_scene() const { return next_scene_; }
+  void start(int first_scene);  // enters the first scene at once
+  void end_program() { ending_ = true; }
+  bool ending() const { return ending_; }
+  // Restarts the whole program from its first scene after this frame: instances dropped without removal handlers,
+  // outstanding requests cancelled, then the restart hook (the game's fresh globals) runs.
+  void restart_program() { restarting_ = true; }
+  std::function<void(World&)> on_restart;
+
+  View view;
+  int frame_rate = 60;
+  std::string storage;               // the storage area folder
+  const Options* options = nullptr;  // as the program was started
+  bool http_wait = false;            // each frame waits for every outstanding request (repeatable runs)
+  GameState* user = nullptr;         // the game's globals
+  long long frame_number() const { return frame_; }
+  const Pointer& pointer() const { return pointer_; }
+  int wheel_steps() const { return wheel_; }  // this frame's wheel steps
+
+  // Instances.
+  template <class T>
+  T* create(double x, double y) {
+    auto up = std::make_unique<T>();
+    T* raw = up.get();
+    adopt(std::move(up), x, y);
+    raw->on_create();
+    return raw;
+  }
+  void destroy(Instance* inst);
+  template <class T>
+  int count() const {
+    int n = 0;
+    for (const auto& p : list_)
+      if (!p->dead_ && p->is(T::kind_info())) ++n;
+    return n;
+  }
+  template <class T>
+  T* first() const {
+    for (const auto& p : list_)
+      if (!p->dead_ && p->is(T::kind_info())) return static_cast<T*>(p.get());
+    return nullptr;
+  }
+  template <class T, class F>
+  void each(F&& f) const {
+    // Index loop: handlers may create instances (appended) while we walk.
+    for (size_t i = 0; i < list_.size(); ++i) {
+      Instance* p = list_[i].get();
+      if (!p->dead_ && p->is(T::kind_info())) f(static_cast<T*>(p));
+    }
+  }
+  Instance* find(int id) const;
+  int instance_count() const;
+  std::vector<Instance*> live() const;  // for dumps and tests
+
+  // Modal instance: while it lives it alone receives touches and keys.
+  void set_modal(Instance* inst) { modal_ = inst ? inst->id_ : -1; }
+  Instance* modal() const;
+
+  // HTTP through the engine, answered to the instance that asked (dropped when it is gone).
+  int http_get(Instance* from, const std::string& url);
+  int http_post(Instance* from, const std::string& url, const std::string& body);
+  // A platform service's asynchronous message to an instance (delivered in step 1 of the next frame).
+  void post_async(int instance_id, AsyncMessage m);
+
+  // One frame. Input events are those that arrive at the start of the frame.
+  void frame(const std::vector<InputEvent>& input, bool draw);
+
+ private:
+  void adopt(std::unique_ptr<Instance> up, double x, double y);
+  void deliver_async();
+  void deliver_input(const std::vector<InputEvent>& input);
+  void count_down_alarms();
+  void run_alarms();
+  void run_steps();
+  void run_draw();
+  void sweep();
+  void change_scene();
+  void do_restart();
+
+  Services s_;
+  std::vector<SceneDesc> scenes_;
+  std::vector<std::unique_ptr<Instance>> list_;
+  std::vector<Instance*> draw_order_;
+  std::vector<std::pair<int, int>> http_owner_;  // request id -> instance id
+  std::vector<std::pair<int, AsyncMessage>> async_;
+  int scene_ = 0, next_scene_ = -1;
+  Colour background_{};  // a running scene keeps the colour it started with
+  bool show_background_ = true;
+  bool ending_ = false, restarting_ = false;
+  int next_id_ = 100000;
+  int modal_ = -1;
+  long long frame_ = 0;
+  Pointer pointer_;
+  int wheel_ = 0;
+  bool any_dead_ = false;
+};
+
+}  // namespace eng

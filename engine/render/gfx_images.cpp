@@ -1,0 +1,249 @@
+// Image assets: SVGs rasterised once per power-of-two scale bucket, PNGs once; drawn scaled, turned and tinted.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/gfx_impl.h"
+
+namespace eng {
+
+namespace {
+
+bool ends_with_svg(const std::string& f) {
+  if (f.size() < 4) return false;
+  std::string_view e(f.data() + f.size() - 4, 4);
+  return (e[0] == '.') && (e[1] == 's' || e[1] == 'S') && (e[2] == 'v' || e[2] == 'V') &&
+         (e[3] == 'g' || e[3] == 'G');
+}
+
+bool readable_file(const std::string& f) {
+  struct stat st;
+  return !f.empty() && stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+SDL_Texture* to_texture(SDL_Renderer* r, SDL_Surface* s) {
+  if (!s) return nullptr;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  SDL_FreeSurface(s);
+  if (!t) return nullptr;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  return t;
+}
+
+// The largest bucket whose raster still fits max_side on the longer side.
+int top_bucket(int longer, double max_side) {
+  int e = kMinBucket;
+  while (e < kMaxBucket && std::ldexp(double(longer), e + 1) <= max_side) ++e;
+  return e;
+}
+
+}  // namespace
+
+void Gfx::Impl::drop_raster(ImageRec& rec, int slot) {
+  if (rec.tex[slot]) SDL_DestroyTexture(rec.tex[slot]);
+  if (rec.surf[slot]) SDL_FreeSurface(rec.surf[slot]);
+  rec.tex[slot] = nullptr;
+  rec.surf[slot] = nullptr;
+  image_bytes -= rec.bytes[slot];
+  rec.bytes[slot] = 0;
+}
+
+void Gfx::Impl::keep_raster(ImageRec& rec, int slot) {
+  int w = 0, h = 0;
+  if (rec.surf[slot]) {
+    w = rec.surf[slot]->w;
+    h = rec.surf[slot]->h;
+  } else if (rec.tex[slot]) {
+    SDL_QueryTexture(rec.tex[slot], nullptr, nullptr, &w, &h);
+  }
+  image_bytes -= rec.bytes[slot];
+  rec.bytes[slot] = size_t(w) * size_t(h) * 4;
+  image_bytes += rec.bytes[slot];
+  rec.used[slot] = use();
+}
+
+void Gfx::Impl::free_image_textures() {
+  for (auto& [id, rec] : images)
+    for (int i = 0; i < kRasterSlots; ++i) drop_raster(rec, i);
+  prepared.clear();
+}
+
+void Gfx::register_image(int id, const ImageDesc& desc) {
+  Impl& p = *p_;
+  auto it = p.images.find(id);
+  if (it != p.images.end()) {
+    for (int i = 0; i < kRasterSlots; ++i) p.drop_raster(it->second, i);
+    p.images.erase(it);
+  }
+  ImageRec& rec = p.images[id];
+  rec.desc = desc;
+  rec.svg = ends_with_svg(desc.file);
+  rec.serial = p.next_image_serial++;  // prepared copies of an image registered before under this id never match
+}
+
+const ImageDesc* Gfx::image_desc(int id) const {
+  auto it = p_->images.find(id);
+  return it == p_->images.end() ? nullptr : &it->second.desc;
+}
+
+// The raster for the draw (a scale bucket of an SVG, or the PNG) as a surface; nullptr marks the image failed.
+SDL_Surface* Gfx::Impl::image_raster(ImageRec& rec, int bucket) {
+  const int slot = raster_slot(rec, bucket);
+  if (rec.surf[slot]) {
+    rec.used[slot] = use();
+    return rec.surf[slot];
+  }
+  int rw = 0, rh = 0;
+  if (rec.svg) {
+    rw = std::max(1, int(std::lround(std::ldexp(double(rec.desc.width), bucket))));
+    rh = std::max(1, int(std::lround(std::ldexp(double(rec.desc.height), bucket))));
+    make_room(size_t(rw) * size_t(rh) * 4);
+    SDL_RWops* rw_ops = SDL_RWFromFile(rec.desc.file.c_str(), "rb");
+    // SDL_image's SVG parser leaks on input that is no SVG at all, so such a file is refused first.
+    const ImageLib* img = image_lib();
+    SDL_Surface* s = img && rw_ops && img->isSVG(rw_ops) ? img->LoadSizedSVG_RW(rw_ops, rw, rh) : nullptr;
+    if (rw_ops) SDL_RWclose(rw_ops);
+    rec.surf[slot] = to_argb(s);
+  } else {
+    make_room(size_t(rec.desc.width) * size_t(rec.desc.height) * 4);
+    const ImageLib* img = image_lib();
+    rec.surf[slot] = img ? to_argb(img->Load(rec.desc.file.c_str())) : nullptr;
+  }
+  if (rec.surf[slot]) {
+    ++image_rasters;
+    keep_raster(rec, slot);
+  }
+  return rec.surf[slot];
+}
+
+ImageRec* Gfx::Impl::usable_image(int id) {
+  auto it = images.find(id);
+  if (it == images.end() || it->second.failed) return nullptr;
+  ImageRec& rec = it->second;
+  if (!rec.checked) {
+    // Checked once here rather than left to SDL: a missing asset is normal while art is being added.
+    rec.checked = true;
+    rec.failed = !readable_file(rec.desc.file);
+    if (rec.failed) return nullptr;
+  }
+  if (rec.desc.width <= 0 || rec.desc.height <= 0) {
+    // No natural size given: take the file's own, once.
+    const ImageLib* img = image_lib();
+    SDL_Surface* s = img ? img->Load(rec.desc.file.c_str()) : nullptr;
+    if (!s) {
+      rec.failed = true;
+      return nullptr;
+    }
+    rec.desc.width = s->w;
+    rec.desc.height = s->h;
+    SDL_FreeSurface(s);
+  }
+  return &rec;
+}
+
+void Gfx::set_smoothing(int level) {
+  Impl& p = *p_;
+  if ((level > 0) == (p.smoothing > 0)) {
+    p.smoothing = level;
+    return;
+  }
+  p.smoothing = level;
+  for (auto& [id, rec] : p.images)
+    for (SDL_Texture* t : rec.tex)
+      if (t) SDL_SetTextureScaleMode(t, p.image_scale_mode());
+  // Copies made the other way, and the last frame's pixels, no longer show what the same draws give now.
+  p.prepared.clear();
+  redraw_all();
+}
+
+int Gfx::smoothing() const { return p_->smoothing; }
+
+int Gfx::Impl::bucket_for(const ImageRec& rec, double xscale, double yscale) const {
+  if (!rec.svg) return 0;
+  double need = std::max(std::fabs(xscale), std::fabs(yscale));
+  if (!raster && !headless && !screen_enabled && target_canvas < 0)
+    need *= std::max(double(win_w) / pic_w(), double(win_h) / pic_h());
+  const int bucket = int(std::ceil(std::log2(need) - 1e-9));
+  // The cap grows with the pixel scale: the view's size in device pixels grows with it.
+  const double max_side = kMaxRasterSide * std::max(1.0, pixel_scale);
+  return std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height), max_side));
+}
+
+SDL_Texture* Gfx::Impl::image_texture(ImageRec& rec, int bucket) {
+  const int slot = raster_slot(rec, bucket);
+  if (rec.tex[slot]) {
+    rec.used[slot] = use();
+    return rec.tex[slot];
+  }
+  SDL_Surface* src = image_raster(rec, bucket);
+  rec.tex[slot] = src ? to_texture(renderer, src) : nullptr;
+  if (rec.tex[slot]) SDL_SetTextureScaleMode(rec.tex[slot], image_scale_mode());
+  // The texture holds the pixels now; only the software path keeps surfaces.
+  rec.surf[slot] = nullptr;
+  keep_raster(rec, slot);
+  if (!rec.tex[slot]) rec.failed = true;
+  return rec.tex[slot];
+}
+
+void Gfx::warm_image(int id, double scale) {
+  Impl& p = *p_;
+  if (!p.ready || scale == 0) return;
+  ImageRec* rec = p.usable_image(id);
+  if (!rec) return;
+  const int bucket = p.bucket_for(*rec, scale * p.pixel_scale, scale * p.pixel_scale);
+  if (p.raster) {
+    if (!p.image_raster(*rec, bucket)) rec->failed = true;
+  } else {
+    p.image_texture(*rec, bucket);
+  }
+}
+
+void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
+  Impl& p = *p_;
+  p.to_target(x, y);
+  if (!p.ready || xscale == 0 || yscale == 0 || alpha <= 0) return;
+  ImageRec* found = p.usable_image(id);
+  if (!found) return;
+  ImageRec& rec = *found;
+  xscale *= p.pixel_scale;
+  yscale *= p.pixel_scale;
+  const int bucket = p.bucket_for(rec, xscale, yscale);
+  const Uint8 a8 = opacity8(alpha);
+  const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+
+  if (p.raster) {
+    PreparedKey k;
+    k.source = rec.serial;
+    k.version = uint32_t(bucket - kMinBucket);
+    k.w = std::max(1, int(std::lround(rec.desc.width * std::fabs(xscale))));
+    k.h = std::max(1, int(std::lround(rec.desc.height * std::fabs(yscale))));
+    k.angle_q = quarter_degrees(angle);
+    k.flip = uint8_t(flip);
+    k.tint = tint;
+    k.alpha = a8;
+    // A kept copy draws without its raster, which the budget may have given back.
+    const bool kept = p.prepared.find(k, prepared_hash(k)) != nullptr;
+    SDL_Surface* src = kept ? nullptr : p.image_raster(rec, bucket);
+    if (!kept && !src) {
+      rec.failed = true;
+      return;
+    }
+    p.draw_prepared(k, src, x, y);
+    return;
+  }
+
+  SDL_Texture* tex = p.image_texture(rec, bucket);
+  if (!tex) return;
+  const double w = rec.desc.width * std::fabs(xscale), h = rec.desc.height * std::fabs(yscale);
+  SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(tex, a8);
+  SDL_FRect dst{float(x - w / 2), float(y - h / 2), float(w), float(h)};
+  if (angle == 0 && flip == 0)
+    SDL_RenderCopyF(p.renderer, tex, nullptr, &dst);
+  else  // SDL turns clockwise on screen; our angles turn counterclockwise
+    SDL_RenderCopyExF(p.renderer, tex, nullptr, &dst, -angle, nullptr, SDL_RendererFlip(flip));
+}
+
+}  // namespace eng

@@ -1,0 +1,351 @@
+// Software rendering: tinted, faded, scaled and turned draws prepared once into plain surfaces, kept in an LRU.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/render/gfx_impl.h"
+#include "engine/render/raster.h"
+
+namespace eng {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+}  // namespace
+
+uint64_t prepared_hash(const PreparedKey& k) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 1099511628211ull;
+  };
+  mix(k.source);
+  mix(k.version);
+  mix(uint64_t(uint32_t(k.w)) << 32 | uint32_t(k.h));
+  mix(uint64_t(uint32_t(k.angle_q)) << 8 | k.flip);
+  mix(uint64_t(k.tint.r) << 24 | uint64_t(k.tint.g) << 16 | uint64_t(k.tint.b) << 8 | k.alpha);
+  return h;
+}
+
+SDL_Surface* to_argb(SDL_Surface* src) {
+  if (!src) return nullptr;
+  if (src->format->format == SDL_PIXELFORMAT_ARGB8888) return src;
+  SDL_Surface* out = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(src);
+  return out;
+}
+
+namespace {
+
+// The source's alpha-weighted bilinear sample at (sx, sy) in texel units (centres on whole numbers), tinted and
+// faded. Weighting by alpha keeps transparent texels from lending their colour to an edge.
+// Channels worked out in floats, each held to 0..255, as one ARGB pixel.
+inline Uint32 argb(Uint32 a, Uint32 r, Uint32 g, Uint32 b) {
+  return std::min<Uint32>(a, 255) << 24 | std::min<Uint32>(r, 255) << 16 | std::min<Uint32>(g, 255) << 8 |
+         std::min<Uint32>(b, 255);
+}
+
+struct Sampler {
+  const Uint8* base;
+  int pitch, sw, sh;
+  float tr, tg, tb, ta;
+  mutable Uint32 last_in = 0, last_out = 0;  // a transparent texel stays transparent
+
+  Uint32 texel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= sw || y >= sh) return 0;
+    return reinterpret_cast<const Uint32*>(base + y * pitch)[x];
+  }
+  // One texel, tinted and faded: what a sample inside a flat area comes to.
+  Uint32 one(Uint32 t) const {
+    if (t == last_in) return last_out;
+    last_in = t;
+    const float a = float(t >> 24);
+    if (a < 0.5f) return last_out = 0;
+    const Uint32 oa = Uint32(a * ta + 0.5f);
+    const Uint32 orr = Uint32(float((t >> 16) & 0xFF) * tr + 0.5f), og = Uint32(float((t >> 8) & 0xFF) * tg + 0.5f),
+                 ob = Uint32(float(t & 0xFF) * tb + 0.5f);
+    return last_out = argb(oa, orr, og, ob);
+  }
+  Uint32 at(float sx, float sy) const {
+    if (sx <= -1 || sy <= -1 || sx >= sw || sy >= sh) return 0;
+    const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+    const Uint32 t[4] = {texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1), texel(x0 + 1, y0 + 1)};
+    return mix(t, sx - float(x0), sy - float(y0));
+  }
+  // Four neighbouring texels weighted by their distances (fx, fy) to the sample.
+  Uint32 mix(const Uint32 t[4], float fx, float fy) const {
+    // Most samples of a flat-style image fall inside one colour (or outside it): no blend to work out.
+    if (t[0] == t[1] && t[0] == t[2] && t[0] == t[3]) return one(t[0]);
+    const float wt[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    float A = 0, R = 0, G = 0, B = 0;
+    for (int k = 0; k < 4; ++k) {
+      const float wa = wt[k] * float(t[k] >> 24);
+      A += wa;
+      R += wa * float((t[k] >> 16) & 0xFF);
+      G += wa * float((t[k] >> 8) & 0xFF);
+      B += wa * float(t[k] & 0xFF);
+    }
+    if (A < 0.5f) return 0;
+    const float inv = 1.0f / A;
+    const Uint32 oa = Uint32(A * ta + 0.5f);
+    const Uint32 orr = Uint32(R * inv * tr + 0.5f), og = Uint32(G * inv * tg + 0.5f), ob = Uint32(B * inv * tb + 0.5f);
+    return argb(oa, orr, og, ob);
+  }
+};
+
+}  // namespace
+
+namespace {
+
+void turn_terms(double angle, double& c, double& s) {
+  const double a = angle * kPi / 180;
+  c = std::cos(a);
+  s = std::sin(a);
+  // Quarter turns stay exact, so an upright or sideways image keeps its pixels sharp.
+  if (std::fabs(c) < 1e-9) c = 0;
+  if (std::fabs(s) < 1e-9) s = 0;
+}
+
+}  // namespace
+
+void turned_size(int w, int h, double angle, int& W, int& H) {
+  double c, s;
+  turn_terms(angle, c, s);
+  W = std::max(1, int(std::ceil(std::fabs(c) * w + std::fabs(s) * h - 1e-6)));
+  H = std::max(1, int(std::ceil(std::fabs(s) * w + std::fabs(c) * h - 1e-6)));
+}
+
+namespace {
+
+// The rows of a resampled picture, one at a time: what prepare_surface writes into a surface of its own and
+// resample_onto blends straight onto its target.
+class Resampler {
+ public:
+  Resampler(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint, uint8_t alpha,
+            bool smooth)
+      : smp_{static_cast<const Uint8*>(src->pixels), src->pitch, src->w, src->h, tint.r / 255.0f, tint.g / 255.0f,
+             tint.b / 255.0f, alpha / 255.0f},
+        w_(w), h_(h), angle_(angle), flip_x_(flip_x), flip_y_(flip_y), smooth_(smooth),
+        kx_(double(src->w) / w), ky_(double(src->h) / h) {
+    turn_terms(angle, c_, s_);
+    turned_size(w, h, angle, W_, H_);
+  }
+  int width() const { return W_; }
+  int height() const { return H_; }
+
+  // Columns first..first+n of the turned box, worked out once for every row of an upright draw.
+  void columns(int first, int n) {
+    x_ = first;
+    n_ = n;
+    if (angle_ != 0) return;
+    // Upright (the common case: growing buttons, fades, text): each column's source position is the same on
+    // every row. Each column's two source columns (-1: outside) and weight are worked out once, as are each row's.
+    cols_.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const double sx = snap(((flip_x_ ? W_ - 1 - (first + i) : first + i) + 0.5) * kx_ - 0.5);
+      Col& c = cols_[size_t(i)];
+      c.out = sx <= -1 || sx >= smp_.sw;
+      const int x0 = c.out ? 0 : int(std::floor(sx));
+      c.x0 = x0 >= 0 ? x0 : -1;
+      c.x1 = x0 + 1 < smp_.sw ? x0 + 1 : -1;
+      c.fx = float(sx - x0);
+    }
+  }
+
+  // Row y of the turned box, over the columns set, into row.
+  void row(int y, Uint32* row) const {
+    if (angle_ == 0) {
+      upright_row(y, row);
+      return;
+    }
+    const double yp = y + 0.5 - H_ / 2.0;
+    for (int i = 0; i < n_; ++i) {
+      const double xp = x_ + i + 0.5 - W_ / 2.0;
+      // Screen offset back to the unturned image: the inverse of a counterclockwise turn with y pointing down.
+      double u = xp * c_ - yp * s_, v = xp * s_ + yp * c_;
+      if (flip_x_) u = -u;
+      if (flip_y_) v = -v;
+      row[i] = smp_.at(float(snap((u + w_ / 2.0) * kx_ - 0.5)), float(snap((v + h_ / 2.0) * ky_ - 0.5)));
+    }
+  }
+
+ private:
+  struct Col {
+    int x0, x1;
+    float fx;
+    bool out;
+  };
+
+  // Rounding a sample's position to a texel centre leaves the blend weights at 0: the nearest texel alone.
+  double snap(double v) const { return smooth_ ? v : std::floor(v + 0.5); }
+
+  void upright_row(int y, Uint32* row) const {
+    const double sy = snap(((flip_y_ ? H_ - 1 - y : y) + 0.5) * ky_ - 0.5);
+    if (sy <= -1 || sy >= smp_.sh) {
+      std::fill_n(row, n_, 0u);
+      return;
+    }
+    const int y0 = int(std::floor(sy));
+    const float fy = float(sy - y0);
+    const Uint32* r0 = y0 >= 0 ? reinterpret_cast<const Uint32*>(smp_.base + y0 * smp_.pitch) : nullptr;
+    const Uint32* r1 = y0 + 1 < smp_.sh ? reinterpret_cast<const Uint32*>(smp_.base + (y0 + 1) * smp_.pitch) : nullptr;
+    for (int i = 0; i < n_; ++i) {
+      const Col& c = cols_[size_t(i)];
+      if (c.out) {
+        row[i] = 0;
+        continue;
+      }
+      const Uint32 t[4] = {r0 && c.x0 >= 0 ? r0[c.x0] : 0u, r0 && c.x1 >= 0 ? r0[c.x1] : 0u,
+                           r1 && c.x0 >= 0 ? r1[c.x0] : 0u, r1 && c.x1 >= 0 ? r1[c.x1] : 0u};
+      row[i] = smp_.mix(t, c.fx, fy);
+    }
+  }
+
+  Sampler smp_;
+  int w_, h_;
+  double angle_;
+  bool flip_x_, flip_y_, smooth_;
+  double kx_, ky_;
+  double c_ = 1, s_ = 0;
+  int W_ = 0, H_ = 0;
+  int x_ = 0, n_ = 0;
+  // Kept between calls so that a steady stream of draws allocates nothing.
+  static thread_local std::vector<Col> cols_;
+};
+
+thread_local std::vector<Resampler::Col> Resampler::cols_;
+
+}  // namespace
+
+SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y, Colour tint,
+                             uint8_t alpha, const SDL_Rect* part, bool smooth) {
+  if (!src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0) return nullptr;
+  int W, H;
+  turned_size(w, h, angle, W, H);
+  SDL_Rect r{0, 0, W, H};
+  if (part) {
+    const SDL_Rect whole = r;
+    if (!SDL_IntersectRect(part, &whole, &r)) return nullptr;
+  }
+  const bool plain = angle == 0 && !flip_x && !flip_y && w == src->w && h == src->h && alpha == 255 &&
+                     tint == c_white && !part;
+  if (plain) return SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);  // nothing to resample
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  if (SDL_MUSTLOCK(src)) SDL_LockSurface(src);
+  Resampler rs(src, w, h, angle, flip_x, flip_y, tint, alpha, smooth);
+  rs.columns(r.x, r.w);
+  for (int j = 0; j < r.h; ++j)
+    rs.row(r.y + j, reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + j * out->pitch));
+  if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
+  return out;
+}
+
+void resample_onto(SDL_Surface* dst, SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y,
+                   Colour tint, uint8_t alpha, const SDL_Rect& part, int x, int y, bool smooth) {
+  if (!dst || !src || w <= 0 || h <= 0 || src->w <= 0 || src->h <= 0 || part.w <= 0 || part.h <= 0) return;
+  if (SDL_MUSTLOCK(src)) SDL_LockSurface(src);
+  Resampler rs(src, w, h, angle, flip_x, flip_y, tint, alpha, smooth);
+  rs.columns(part.x, part.w);
+  // One row at a time through a buffer that stays in the cache, rather than a picture of the whole part first.
+  static thread_local std::vector<Uint32> line;
+  line.resize(size_t(part.w));
+  for (int j = 0; j < part.h; ++j) {
+    rs.row(part.y + j, line.data());
+    raster::blit_row(reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + (y + j) * dst->pitch) + x,
+                     line.data(), part.w);
+  }
+  if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
+}
+
+// ---- PreparedCache ----
+
+PreparedCache::PreparedCache(size_t max_entries)
+    : entries_(max_entries), map_(max_entries), order_(max_entries) {
+  free_.reserve(max_entries);
+  for (size_t i = max_entries; i-- > 0;) free_.push_back(int(i));
+}
+
+PreparedCache::~PreparedCache() { clear(); }
+
+void PreparedCache::release(int i) {
+  PreparedEntry& e = entries_[i];
+  if (e.surf) SDL_FreeSurface(e.surf);
+  e.surf = nullptr;
+  bytes_ -= size_t(e.w) * size_t(e.h) * 4;
+  order_.unlink(i);
+  map_.erase(e.hash);
+  free_.push_back(i);
+}
+
+PreparedEntry* PreparedCache::find(const PreparedKey& k, uint64_t hash) {
+  const int found = map_.find(hash);
+  if (found < 0 || !(entries_[found].key == k)) return nullptr;
+  order_.touch(found);
+  return &entries_[found];
+}
+
+PreparedEntry* PreparedCache::insert(const PreparedKey& k, uint64_t hash, SDL_Surface* surf) {
+  if (entries_.empty() || !surf) {
+    if (surf) SDL_FreeSurface(surf);
+    return nullptr;
+  }
+  const int w = surf->w, h = surf->h;
+  if (const int found = map_.find(hash); found >= 0) release(found);
+  if (free_.empty()) release(order_.oldest());
+  int i = free_.back();
+  free_.pop_back();
+  PreparedEntry& e = entries_[i];
+  e.key = k;
+  e.hash = hash;
+  e.surf = surf;
+  e.w = w;
+  e.h = h;
+  bytes_ += size_t(w) * size_t(h) * 4;
+  map_.insert(hash, i);
+  order_.push_front(i);
+  return &e;
+}
+
+void PreparedCache::clear() {
+  while (order_.oldest() >= 0) release(order_.oldest());
+}
+
+PreparedEntry* Gfx::Impl::prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle) {
+  const uint64_t h = prepared_hash(k);
+  PreparedEntry* e = prepared.find(k, h);
+  if (!e) {
+    int W, H;
+    turned_size(k.w, k.h, angle, W, H);
+    make_room(size_t(W) * size_t(H) * 4);
+    SDL_Surface* s =
+        prepare_surface(src, k.w, k.h, angle, k.flip & 1, k.flip & 2, k.tint, k.alpha, nullptr, smooth_for(k));
+    if (!s) return nullptr;
+    e = prepared.insert(k, h, s);
+  }
+  if (e) e->last_use = use();
+  return e;
+}
+
+void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y) {
+  const double angle = k.angle_q / 4.0;
+  int W, H;
+  turned_size(k.w, k.h, angle, W, H);
+  const int left = int(std::lround(x - W / 2.0)), top = int(std::lround(y - H / 2.0));
+  const uint64_t hash = prepared_hash(k);
+  PreparedEntry* e = prepared.find(k, hash);
+  if (e) e->last_use = use();
+  if (!e && !src) return;
+  if (!e && double(W) * H > double(kMaxKeptPixels) * std::max(1.0, pixel_scale * pixel_scale)) {
+    // Too big to keep (a button zooming past the screen): resampled straight from the raster where the target
+    // needs it, a piece at a time, so no copy of it lives through the frame.
+    emit_scaled(src, Scaling{k.w, k.h, angle, bool(k.flip & 1), bool(k.flip & 2), smooth_for(k), k.tint, k.alpha},
+                left, top);
+    return;
+  }
+  if (!e) e = prepared_copy(k, src, angle);
+  if (e) emit_blit(e->surf, nullptr, left, top, 255);  // made at W x H
+}
+
+}  // namespace eng
