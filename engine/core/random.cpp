@@ -2,6 +2,7 @@
 #include "engine/core/random.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace eng {
 
@@ -24,15 +25,27 @@ void Random::reseed_from_time() {
 
 double Random::real(double high) {
   if (!(high > 0)) return 0;
-  std::uniform_real_distribution<double> d(0.0, high);
-  double v = d(gen_);
+  // A 53-bit canonical number from one 64-bit draw: the draw rounded to a double, divided by 2^64, kept below 1.
+  double canonical = static_cast<double>(gen_()) / 18446744073709551616.0;
+  if (canonical >= 1.0) canonical = std::nextafter(1.0, 0.0);
+  double v = canonical * high;
   return v >= high ? 0 : v;
 }
 
 int Random::whole(int low, int high) {
   if (high < low) return low;
-  std::uniform_int_distribution<int> d(low, high);
-  return d(gen_);
+  // Lemire's multiply-and-reject on the 128-bit product of a draw and the number of values: no modulo bias.
+  const uint64_t values = static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1;
+  unsigned __int128 product = static_cast<unsigned __int128>(gen_()) * values;
+  uint64_t below = static_cast<uint64_t>(product);
+  if (below < values) {
+    const uint64_t threshold = (0 - values) % values;
+    while (below < threshold) {
+      product = static_cast<unsigned __int128>(gen_()) * values;
+      below = static_cast<uint64_t>(product);
+    }
+  }
+  return static_cast<int>(static_cast<int64_t>(low) + static_cast<int64_t>(product >> 64));
 }
 
 }  // namespace eng

@@ -1,4 +1,6 @@
 // The one random generator of the program. Re-seeding from "time" draws from a repeatable sequence under --seed.
+// The draws are our own, written out as libstdc++ 12 makes them: the standard's distributions are not specified
+// exactly, and libc++ (the browser build) draws other numbers from the same seed, while mt19937_64 itself is.
 #pragma once
 #include <cstdint>
 #include <random>
