@@ -10,9 +10,9 @@ std::string tollix_check_text(int table, std::string_view name, long long score,
   return text;
 }
 
-int64_t tollix_check_value(const std::string& key, int table, std::string_view name, long long score,
-                           long long extra) {
-  const std::string text = tollix_check_text(table, name, score, extra);
+namespace {
+
+int64_t keyed_value(const std::string& key, const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_len = 0;
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
@@ -20,4 +20,23 @@ int64_t tollix_check_value(const std::string& key, int table, std::string_view n
   const uint32_t head = (uint32_t{digest[0]} << 24) | (uint32_t{digest[1]} << 16) |
                         (uint32_t{digest[2]} << 8) | uint32_t{digest[3]};
   return static_cast<int64_t>(head & 0x7fffffffu);
+}
+
+}  // namespace
+
+int64_t tollix_check_value(const std::string& key, int table, std::string_view name, long long score,
+                           long long extra) {
+  return keyed_value(key, tollix_check_text(table, name, score, extra));
+}
+
+std::string tollix_daily_check_text(long long deal, std::string_view name, long long score, long long extra) {
+  std::string text = std::to_string(kTollixDailyTable) + ":" + std::to_string(deal) + ":" + std::to_string(score) +
+                     ":" + std::to_string(extra) + ":";
+  text.append(name);
+  return text;
+}
+
+int64_t tollix_daily_check_value(const std::string& key, long long deal, std::string_view name, long long score,
+                                 long long extra) {
+  return keyed_value(key, tollix_daily_check_text(deal, name, score, extra));
 }

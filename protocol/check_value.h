@@ -20,3 +20,12 @@ std::string tollix_check_text(int table, std::string_view name, long long score,
 // again under another name or in another table.
 int64_t tollix_check_value(const std::string& key, int table, std::string_view name, long long score,
                            long long extra);
+
+// The daily deal's table: an upload to it ("tb=3") also names the deal it
+// played ("deal=YYYYMMDD", see utc_day.h), and its check value covers the
+// deal too, "3:<deal>:<score>:<extra>:<name>", so a captured result cannot be
+// stored again under another day's deal.
+inline constexpr int kTollixDailyTable = 3;
+std::string tollix_daily_check_text(long long deal, std::string_view name, long long score, long long extra);
+int64_t tollix_daily_check_value(const std::string& key, long long deal, std::string_view name, long long score,
+                                 long long extra);

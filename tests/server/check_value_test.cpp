@@ -42,4 +42,11 @@ TEST(CheckValue, CoversKeyTableNameScoreAndExtra) {
   EXPECT_EQ(tollix_check_text(0, "3:x", 250, 3), "0:250:3:3:x");
 }
 
+// The daily table's value covers the deal: the same result under another day's deal does not pass.
+TEST(CheckValue, DailyValueCoversTheDeal) {
+  EXPECT_EQ(tollix_daily_check_value(TOLLIX_DEFAULT_CHECK_KEY, 20270102, "Ann", 1234, 5), 920079393);
+  EXPECT_EQ(tollix_daily_check_value(TOLLIX_DEFAULT_CHECK_KEY, 20270103, "Ann", 1234, 5), 1368124674);
+  EXPECT_EQ(tollix_daily_check_text(20270102, "Ann", 1234, 5), "3:20270102:1234:5:Ann");
+}
+
 }  // namespace
