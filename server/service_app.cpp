@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_range.h"
 #include "form.h"
 #include "log.h"
 
@@ -64,6 +65,7 @@ struct RequestNote {
   int64_t id = 0;
   Upload upload;
   std::string os;  // the maker message's platform
+  RangeHeaders range;  // taken out of the request before the library reads it
 };
 thread_local RequestNote current_note;
 
@@ -120,6 +122,25 @@ ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& com
     current_note.client = client_address(settings_.trusted_proxies, req.remote_addr,
                                          joined_header(req, "X-Forwarded-For"), joined_header(req, "Forwarded"));
     return httplib::Server::HandlerResponse::Unhandled;
+  });
+  // Range is applied here, on the whole answer, so the library never builds a
+  // multipart body; no route has a validator, so If-Range asks for the whole.
+  router_->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    const RangeHeaders& asked = current_note.range;
+    if (asked.range.empty() || asked.if_range || req.method != "GET" || res.status != 200) return;
+    const uint64_t size = res.body.size();
+    const RangeChoice choice = choose_range(asked.range, size);
+    if (choice.kind == RangeChoice::whole) return;
+    res.set_header("Content-Range", content_range(choice, size));
+    res.headers.erase("Content-Length");
+    if (choice.kind == RangeChoice::part) {
+      res.status = 206;
+      res.body = res.body.substr(choice.first, choice.length);
+    } else {
+      res.status = 416;
+      res.body.clear();
+    }
+    res.set_header("Content-Length", std::to_string(res.body.size()));
   });
   router_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     const RequestNote& n = current_note;
@@ -265,9 +286,13 @@ Reply ServiceApp::handle(const RawRequest& request) {
   n.stored = false;
   n.repeat = false;
   n.os.clear();
+  n.range = RangeHeaders{};
+  std::string without_range;
+  const std::string_view in =
+      take_range_headers(request.bytes, without_range, n.range) ? std::string_view(without_range) : request.bytes;
   Reply reply;
   reply.bytes.reserve(512);
-  MemoryStream stream(request.bytes, reply.bytes, *request.peer);
+  MemoryStream stream(in, reply.bytes, *request.peer);
   bool connection_closed = false;
   const bool ok = router_->process_request(stream, request.last, connection_closed, nullptr);
   // After a request the parser could not read, the bytes that follow cannot be trusted.
