@@ -57,7 +57,7 @@ data = json.load(open(sys.argv[1]))
 name, counters = sys.argv[2], sys.argv[3:]
 scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 for b in data.get("benchmarks", []):
-    if b.get("name", "").split("/")[0] != name or b.get("run_type", "iteration") != "iteration":
+    if name not in (b.get("name", ""), b.get("name", "").split("/")[0]) or b.get("run_type", "iteration") != "iteration":
         continue
     for c in counters:
         if c == "time_us" and "real_time" in b:
@@ -193,7 +193,12 @@ row "Release soak of ${soak_frames:-0} frames, peak RSS (MB)" "$soak_peak" "<=" 
 row "Release soak, highest resident after frame 100,000 above its report there (%)" "$soak_growth" "<=" 10
 row "Play disc zoom into the playing field, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoom median_us)")" "<" 16.7
 row "Play disc zoom at pixel scale 2, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoomAtScale2 median_us)")" "<" 16.7
-row "Play disc zoom at pixel scale 2, slowest frame (ms)" "$(ms "$(bench BM_PlayDiscZoomAtScale2 max_us)")" "<" 33.3
+row "Play disc zoom at pixel scale 2, slowest frame (ms)" "$(ms "$(bench BM_PlayDiscZoomAtScale2 max_us)")" "<" 8
+resample_scalar=$(bench BM_ResampleZoom/0 time_us)
+resample_vector=$(bench BM_ResampleZoom/1 time_us)
+row "Resampling a 400 px disc onto 1280 px, vector rows (ms)" "$(ms "$resample_vector")" "<" 2.5
+row "Resampling a 400 px disc onto 1280 px, vector rows against scalar rows (times faster)" \
+  "$(awk -v s="$resample_scalar" -v v="$resample_vector" 'BEGIN { if (v > 0) printf "%.2f", s / v }')" ">=" 3
 # The search figures are means over many runs: timings lean to slow outliers, so the median sits at or under it.
 row "Hint search, full board, mean (us)" "$(bench BM_SearchFullBoard time_us)" "<" 20
 row "Hint search, full board, heap allocations" "$(bench BM_SearchFullBoard allocs_per_search)" "<=" 0

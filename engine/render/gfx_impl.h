@@ -185,6 +185,9 @@ SDL_Surface* prepare_surface(SDL_Surface* src, int w, int h, double angle, bool 
 // pixel what blitting prepare_surface's copy of that part would give, without the copy.
 void resample_onto(SDL_Surface* dst, SDL_Surface* src, int w, int h, double angle, bool flip_x, bool flip_y,
                    Colour tint, uint8_t alpha, const SDL_Rect& part, int x, int y, bool smooth = true);
+// Upright rows four pixels at a time where the build has SSE2 (SIMD128 in the browser), or all by the scalar path:
+// the same pixels either way; the switch is for tests and benchmarks.
+void set_resample_vectors(bool on);
 // The size of that bounding box.
 void turned_size(int w, int h, double angle, int& W, int& H);
 // A surface converted to ARGB8888 (src is freed), or nullptr.

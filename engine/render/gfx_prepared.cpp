@@ -6,13 +6,21 @@
 #include "engine/render/gfx_impl.h"
 #include "engine/render/raster.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace eng {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+bool resample_vectors = true;
+
 }  // namespace
+
+void set_resample_vectors(bool on) { resample_vectors = on; }
 
 uint64_t prepared_hash(const PreparedKey& k) {
   uint64_t h = 1469598103934665603ull;
@@ -94,6 +102,61 @@ struct Sampler {
   }
 };
 
+#if defined(__SSE2__)
+// Four samples of one row at once, each lane doing mix()'s float operations in mix()'s order (no fused
+// multiply-add), so every pixel comes out exactly as the scalar path makes it.
+inline __m128 channel(__m128i t, int shift) {
+  return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(t, shift), _mm_set1_epi32(0xFF)));
+}
+
+// Rounded as Uint32(x + 0.5f) does, then held to 255 and packed as ARGB (the values are never negative).
+inline __m128i pack_argb(__m128 a, __m128 r, __m128 g, __m128 b) {
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128i ia = _mm_cvttps_epi32(_mm_add_ps(a, half)), ir = _mm_cvttps_epi32(_mm_add_ps(r, half));
+  const __m128i ig = _mm_cvttps_epi32(_mm_add_ps(g, half)), ib = _mm_cvttps_epi32(_mm_add_ps(b, half));
+  // Saturating packs hold each channel to 0..255, as argb()'s min() does: bytes b0..3 g0..3 r0..3 a0..3.
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(ib, ig), _mm_packs_epi32(ir, ia));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bg = _mm_unpacklo_epi8(bytes, zero), ra = _mm_unpackhi_epi8(bytes, zero);
+  const __m128i b32 = _mm_unpacklo_epi16(bg, zero), g32 = _mm_unpackhi_epi16(bg, zero);
+  const __m128i r32 = _mm_unpacklo_epi16(ra, zero), a32 = _mm_unpackhi_epi16(ra, zero);
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(a32, 24), _mm_slli_epi32(r32, 16)),
+                      _mm_or_si128(_mm_slli_epi32(g32, 8), b32));
+}
+
+// t00/t01: the texels left and right of each lane's sample on the row above it, t10/t11 on the row below; fx each
+// lane's weight across, fy the row's weight down.
+inline __m128i mix4(const Sampler& smp, __m128i t00, __m128i t01, __m128i t10, __m128i t11, __m128 fx, float fy) {
+  const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m128 ta = _mm_set1_ps(smp.ta), tr = _mm_set1_ps(smp.tr), tg = _mm_set1_ps(smp.tg),
+               tb = _mm_set1_ps(smp.tb);
+  // Lanes inside one colour: one()'s formula on the texel itself.
+  const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(t00, t01), _mm_cmpeq_epi32(t00, t10)),
+                                     _mm_cmpeq_epi32(t00, t11));
+  const __m128 a0 = channel(t00, 24);
+  const __m128i flat = pack_argb(_mm_mul_ps(a0, ta), _mm_mul_ps(channel(t00, 16), tr),
+                                 _mm_mul_ps(channel(t00, 8), tg), _mm_mul_ps(channel(t00, 0), tb));
+  const __m128i flat_or_none = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(a0, half)), flat);
+  const __m128 omfx = _mm_sub_ps(one, fx), fyv = _mm_set1_ps(fy), omfy = _mm_set1_ps(1 - fy);
+  const __m128 wt[4] = {_mm_mul_ps(omfx, omfy), _mm_mul_ps(fx, omfy), _mm_mul_ps(omfx, fyv), _mm_mul_ps(fx, fyv)};
+  const __m128i t[4] = {t00, t01, t10, t11};
+  __m128 A = _mm_setzero_ps(), R = A, G = A, B = A;
+  for (int k = 0; k < 4; ++k) {
+    const __m128 wa = _mm_mul_ps(wt[k], channel(t[k], 24));
+    A = _mm_add_ps(A, wa);
+    R = _mm_add_ps(R, _mm_mul_ps(wa, channel(t[k], 16)));
+    G = _mm_add_ps(G, _mm_mul_ps(wa, channel(t[k], 8)));
+    B = _mm_add_ps(B, _mm_mul_ps(wa, channel(t[k], 0)));
+  }
+  const __m128 clear = _mm_cmplt_ps(A, half);
+  const __m128 inv = _mm_div_ps(one, _mm_or_ps(A, _mm_and_ps(clear, one)));  // no division by zero in cleared lanes
+  const __m128i blended = pack_argb(_mm_mul_ps(A, ta), _mm_mul_ps(_mm_mul_ps(R, inv), tr),
+                                    _mm_mul_ps(_mm_mul_ps(G, inv), tg), _mm_mul_ps(_mm_mul_ps(B, inv), tb));
+  const __m128i mixed = _mm_andnot_si128(_mm_castps_si128(clear), blended);
+  return _mm_or_si128(_mm_and_si128(same, flat_or_none), _mm_andnot_si128(same, mixed));
+}
+#endif
+
 }  // namespace
 
 namespace {
@@ -151,6 +214,12 @@ class Resampler {
       c.x1 = x0 + 1 < smp_.sw ? x0 + 1 : -1;
       c.fx = float(sx - x0);
     }
+    // The columns, in the middle of the row, whose two source texels both lie inside the image: one run, as the
+    // source position moves one way across the row.
+    inner_first_ = 0;
+    while (inner_first_ < n && !inside(cols_[size_t(inner_first_)])) ++inner_first_;
+    inner_end_ = inner_first_;
+    while (inner_end_ < n && inside(cols_[size_t(inner_end_)])) ++inner_end_;
   }
 
   // Row y of the turned box, over the columns set, into row.
@@ -176,6 +245,7 @@ class Resampler {
     float fx;
     bool out;
   };
+  static bool inside(const Col& c) { return !c.out && c.x0 >= 0 && c.x1 == c.x0 + 1; }
 
   // Rounding a sample's position to a texel centre leaves the blend weights at 0: the nearest texel alone.
   double snap(double v) const { return smooth_ ? v : std::floor(v + 0.5); }
@@ -190,16 +260,49 @@ class Resampler {
     const float fy = float(sy - y0);
     const Uint32* r0 = y0 >= 0 ? reinterpret_cast<const Uint32*>(smp_.base + y0 * smp_.pitch) : nullptr;
     const Uint32* r1 = y0 + 1 < smp_.sh ? reinterpret_cast<const Uint32*>(smp_.base + (y0 + 1) * smp_.pitch) : nullptr;
-    for (int i = 0; i < n_; ++i) {
-      const Col& c = cols_[size_t(i)];
-      if (c.out) {
-        row[i] = 0;
-        continue;
+    int i = 0;
+#if defined(__SSE2__)
+    // Rows with both source rows inside the image, over the run of columns whose two texels both are: the
+    // edges, where a texel is missing, stay on the scalar path below, so the vector loop checks none.
+    if (resample_vectors && r0 && r1) {
+      for (; i < inner_first_ && i < n_; ++i) row[i] = scalar_at(i, r0, r1, fy);
+      const int end = std::min(n_, inner_end_);
+      for (; i + 4 <= end; i += 4) {
+        const Col* c = &cols_[size_t(i)];
+        // Enlarged, four samples often fall between the same few texels: when those are one colour, the run is
+        // flat, told from two loads instead of sixteen.
+        const int lo = std::min(c[0].x0, c[3].x0), span = std::max(c[0].x0, c[3].x0) + 2 - lo;
+        if (span <= 4 && lo + 4 <= smp_.sw) {
+          const __m128i first = _mm_set1_epi32(int(r0[lo]));
+          const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + lo));
+          const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + lo));
+          const __m128i eq = _mm_and_si128(_mm_cmpeq_epi32(above, first), _mm_cmpeq_epi32(below, first));
+          const int needed = (1 << (4 * span)) - 1;
+          if ((_mm_movemask_epi8(eq) & needed) == needed) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_set1_epi32(int(smp_.one(r0[lo]))));
+            continue;
+          }
+        }
+        const Uint32* p0[4] = {r0 + c[0].x0, r0 + c[1].x0, r0 + c[2].x0, r0 + c[3].x0};
+        const Uint32* p1[4] = {r1 + c[0].x0, r1 + c[1].x0, r1 + c[2].x0, r1 + c[3].x0};
+        const __m128i t00 = _mm_setr_epi32(int(p0[0][0]), int(p0[1][0]), int(p0[2][0]), int(p0[3][0]));
+        const __m128i t01 = _mm_setr_epi32(int(p0[0][1]), int(p0[1][1]), int(p0[2][1]), int(p0[3][1]));
+        const __m128i t10 = _mm_setr_epi32(int(p1[0][0]), int(p1[1][0]), int(p1[2][0]), int(p1[3][0]));
+        const __m128i t11 = _mm_setr_epi32(int(p1[0][1]), int(p1[1][1]), int(p1[2][1]), int(p1[3][1]));
+        const __m128 fx = _mm_setr_ps(c[0].fx, c[1].fx, c[2].fx, c[3].fx);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), mix4(smp_, t00, t01, t10, t11, fx, fy));
       }
-      const Uint32 t[4] = {r0 && c.x0 >= 0 ? r0[c.x0] : 0u, r0 && c.x1 >= 0 ? r0[c.x1] : 0u,
-                           r1 && c.x0 >= 0 ? r1[c.x0] : 0u, r1 && c.x1 >= 0 ? r1[c.x1] : 0u};
-      row[i] = smp_.mix(t, c.fx, fy);
     }
+#endif
+    for (; i < n_; ++i) row[i] = scalar_at(i, r0, r1, fy);
+  }
+
+  Uint32 scalar_at(int i, const Uint32* r0, const Uint32* r1, float fy) const {
+    const Col& c = cols_[size_t(i)];
+    if (c.out) return 0;
+    const Uint32 t[4] = {r0 && c.x0 >= 0 ? r0[c.x0] : 0u, r0 && c.x1 >= 0 ? r0[c.x1] : 0u,
+                         r1 && c.x0 >= 0 ? r1[c.x0] : 0u, r1 && c.x1 >= 0 ? r1[c.x1] : 0u};
+    return smp_.mix(t, c.fx, fy);
   }
 
   Sampler smp_;
@@ -210,6 +313,7 @@ class Resampler {
   double c_ = 1, s_ = 0;
   int W_ = 0, H_ = 0;
   int x_ = 0, n_ = 0;
+  int inner_first_ = 0, inner_end_ = 0;
   // Kept between calls so that a steady stream of draws allocates nothing.
   static thread_local std::vector<Col> cols_;
 };
