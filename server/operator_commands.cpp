@@ -80,6 +80,10 @@ int run_backup(const Options& o) {
     std::fprintf(stderr, "backup copies an SQLite file; back up a PostgreSQL database with pg_dump\n");
     return 1;
   }
+  if (const std::string conflict = backup_target_conflict(o.db, o.backup_to); !conflict.empty()) {
+    std::fprintf(stderr, "backup refused: %s; choose another --to\n", conflict.c_str());
+    return 2;
+  }
   const auto start = std::chrono::steady_clock::now();
   std::string error;
   long long results = 0;

@@ -2,9 +2,13 @@
 #include "sqlite_backup.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace tollix_server {
 
@@ -78,7 +82,50 @@ bool copy_into(const std::string& from, const std::string& part, long long& resu
   return true;
 }
 
+// What a path names: the file (device and inode) when it exists, following
+// links, else the path with every link on the way resolved, which the
+// write would create.
+struct FileIdentity {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::filesystem::path resolved;
+
+  explicit FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+      exists = true;
+      dev = st.st_dev;
+      ino = st.st_ino;
+    }
+    std::error_code ec;
+    resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    if (ec) resolved = path;
+  }
+
+  bool same_as(const FileIdentity& other) const {
+    if (exists && other.exists) return dev == other.dev && ino == other.ino;
+    return resolved == other.resolved;
+  }
+};
+
 }  // namespace
+
+std::string backup_target_conflict(const std::string& from, const std::string& to) {
+  const std::string part = to + ".part";
+  const std::vector<std::string> written = {to, part, part + "-journal", part + "-wal", part + "-shm"};
+  const std::vector<std::string> live = {from, from + "-wal", from + "-journal", from + "-shm"};
+  for (const std::string& w : written) {
+    const FileIdentity target(w);
+    for (const std::string& l : live) {
+      if (target.same_as(FileIdentity(l))) {
+        return w == to ? "--to " + to + " is " + l + ", a file of the database itself"
+                       : "the copy's working file " + w + " would be " + l + ", a file of the database itself";
+      }
+    }
+  }
+  return {};
+}
 
 bool backup_database(const std::string& from, const std::string& to, long long& results, std::string& error) {
   const std::string part = to + ".part";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -139,6 +140,57 @@ TEST(OperatorCommands, FailedBackupKeepsTheLastOne) {
   EXPECT_EQ(kept, "yesterday's backup");
   EXPECT_FALSE(std::filesystem::exists(dir.file("no-such.db")));
   EXPECT_EQ(run_server_command({"backup", "--db", dir.file("x.db")}, out), 2) << "no --to";
+}
+
+// A --to that names the database's own files, by whatever path, would
+// overwrite or delete the live results: refused before anything is written.
+TEST(OperatorCommands, BackupRefusesTheDatabaseItselfByAnyPath) {
+  TempDir dir;
+  const std::string db = dir.file("scores.db");
+  const std::string part_db = dir.file("daily.part");  // its backup --to "daily" works in "daily.part"
+  std::string out;
+  ASSERT_EQ(run_server_command({"seed", "--db", db, "--count", "50"}, out), 0);
+  ASSERT_EQ(run_server_command({"seed", "--db", part_db, "--count", "50"}, out), 0);
+  std::filesystem::create_symlink(db, dir.file("link.db"));
+  std::filesystem::create_hard_link(db, dir.file("hard.db"));
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_directory_symlink(dir.path(), dir.file("up"));
+  struct Case {
+    std::string db;
+    std::string to;
+  };
+  const Case cases[] = {
+      {db, db},
+      {db, dir.path() + "/./scores.db"},
+      {db, dir.file("sub/../scores.db")},
+      {db, dir.file("up/scores.db")},
+      {db, dir.file("link.db")},
+      {db, dir.file("hard.db")},
+      {db, db + "-wal"},
+      {db, db + "-journal"},
+      {db, dir.file("up/scores.db-shm")},
+      {part_db, dir.file("daily")},
+      {dir.file("link.db"), dir.file("hard.db")},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(run_server_command({"backup", "--db", c.db, "--to", c.to}, out, &err), 2) << c.to;
+    EXPECT_NE(err.find("backup refused"), std::string::npos) << c.to << ": " << err;
+  }
+  for (const std::string& path : {db, part_db}) {
+    std::string listing;
+    std::string all;
+    for (int table = 0; table < 3; ++table) {
+      ASSERT_EQ(run_server_command({"list", "--table", std::to_string(table), "--limit", "1000", "--db", path},
+                                   listing),
+                0);
+      all += listing;
+    }
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 50 + 3) << path << " still holds every result";
+  }
+  EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
+  EXPECT_EQ(run_server_command({"backup", "--db", db, "--to", dir.file("sub/scores.db")}, out), 0)
+      << "the same name in another folder is another file";
 }
 
 // An id past 2^63-1 names no result: it is refused, not read as the largest
