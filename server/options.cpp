@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <thread>
+
+#include "small_file.h"
 
 #ifndef TOLLIX_VERSION
 #define TOLLIX_VERSION "unknown"
@@ -20,6 +23,10 @@ namespace {
 
 // Usage mistakes exit with 2, as before CLI11 took over the parsing.
 constexpr int kUsageStatus = 2;
+
+// Far more than any settings file holds: a path to something else (a device,
+// a runaway file) is refused before it can fill the memory.
+constexpr size_t kMaxConfigBytes = 1 << 20;
 
 std::string check_cidr(const std::string& text) {
   Cidr range;
@@ -99,8 +106,13 @@ int parse_options(int argc, const char* const* argv, Options& o) {
                "Serves with --port P --db DB; the commands below are the operator's.",
                "tollix-server");
   app.set_version_flag("--version", TOLLIX_VERSION);
-  app.set_config("--config", "", "read these settings from FILE (key = value lines; the command line wins)")
-      ->type_name("FILE");
+  // Not CLI11's own file option: that one reads without a bound and may block
+  // on a FIFO. The file is read here and its text parsed after the command
+  // line, which therefore wins.
+  std::string config_path;
+  app.add_option("--config", config_path, "read these settings from FILE (key = value lines; the command line wins)")
+      ->type_name("FILE")
+      ->configurable(false);
   app.allow_config_extras(CLI::config_extras_mode::error);
 
   Seconds seconds;
@@ -147,6 +159,16 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   if (args.size() > 1 && std::string(args[1]) == "help") args[1] = "--help";
   try {
     app.parse(static_cast<int>(args.size()), args.data());
+    if (!config_path.empty()) {
+      std::string text;
+      std::string why;
+      if (!read_small_file(config_path, kMaxConfigBytes, text, why)) {
+        std::fprintf(stderr, "tollix-server: cannot read the settings file %s: %s\n", config_path.c_str(), why.c_str());
+        return kUsageStatus;
+      }
+      std::istringstream stream(text);
+      app.parse_from_stream(stream);
+    }
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
   } catch (const CLI::ParseError& e) {

@@ -1,6 +1,9 @@
 // The command line and the configuration file: help, version, settings from a file, flags over the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "server_process.h"
@@ -50,6 +53,30 @@ TEST(Options, ConfigFileSetsWhatFlagsDoAndFlagsWin) {
   EXPECT_EQ(run_server_command({"--port", "0", "--db", dir.file("x.db"), "--dev", "--trusted-proxy", "10.0.0.0/33"}, out),
             2)
       << "a range that is not one";
+}
+
+// A settings file that is not read whole stops the start: serving on the
+// defaults instead would quietly drop the operator's proxies and limits.
+TEST(Options, SettingsThatCannotBeReadWholeStopTheStart) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo.conf");  // no writer: an ordinary open waits for one forever
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("folder.conf"));
+  const std::string large = dir.file("large.conf");
+  {
+    std::ofstream out(large);
+    for (int i = 0; i < 120000; ++i) out << "# a comment line\n";  // 2 MiB
+  }
+  const std::string cases[] = {"/dev/null", fifo, dir.file("folder.conf"), large};
+  for (const std::string& path : cases) {
+    std::string err;
+    EXPECT_EQ(run_server_command_or_stop({"--config", path, "--port", "0", "--db", dir.file("x.db"), "--dev"},
+                                         5000, err),
+              2)
+        << path << ": " << err;
+    EXPECT_NE(err.find("settings file " + path), std::string::npos) << err;
+    EXPECT_EQ(err.find("listening"), std::string::npos) << path;
+  }
 }
 
 }  // namespace

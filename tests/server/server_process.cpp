@@ -147,6 +147,38 @@ int run_server_command(const std::vector<std::string>& args, std::string& out, s
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int run_server_command_or_stop(const std::vector<std::string>& args, int stop_after_ms, std::string& err) {
+  TempDir dir;
+  const pid_t pid = spawn(args, dir.file("out"), dir.file("err"), {});
+  if (pid <= 0) return -1;
+  int status = 0;
+  bool stopped = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stop_after_ms);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (!stopped && std::chrono::steady_clock::now() >= deadline) {
+      stopped = true;
+      kill(pid, SIGTERM);
+      // A run that SIGTERM cannot end is ended here, so the test reports it
+      // instead of hanging.
+      int waited = 0;
+      for (; waited < 200 && waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (waited == 200) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        err = read_file(dir.file("err"));
+        return -3;
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  err = read_file(dir.file("err"));
+  if (stopped) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::vector<std::string> listing_ids(const std::string& listing) {
   std::vector<std::string> ids;
   std::istringstream in(listing);

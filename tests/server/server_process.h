@@ -56,6 +56,11 @@ class ServerProcess {
 int run_server_command(const std::vector<std::string>& args, std::string& out, std::string* err = nullptr,
                        const std::vector<std::string>& env = {});
 
+// Runs tollix-server with `args`; one still running after `stop_after_ms`
+// gets SIGTERM: -2 when that ended it, -3 when only SIGKILL did. Otherwise
+// its exit status. `err`: its stderr.
+int run_server_command_or_stop(const std::vector<std::string>& args, int stop_after_ms, std::string& err);
+
 // The ids in the output of the list command, best first.
 std::vector<std::string> listing_ids(const std::string& listing);
 
