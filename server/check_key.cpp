@@ -2,32 +2,39 @@
 #include "check_key.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "check_value.h"
 #include "log.h"
+#include "small_file.h"
 
 namespace tollix_server {
 
 namespace {
 
+// A key file holds one key: anything longer is a wrong path, and a key
+// shorter than this is guessable.
+constexpr size_t kMaxKeyFileBytes = 4096;
+constexpr size_t kMinKeyFileKeyBytes = 16;
+
 // The whole file less trailing line ends and blanks, which editors and
 // `echo` add and no one means as part of a key.
 bool read_key_file(const std::string& path, std::string& key, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the check key file " + log_quote(path);
+  std::string why;
+  if (!read_small_file(path, kMaxKeyFileBytes, key, why)) {
+    error = "cannot read the check key file " + log_quote(path) + ": " + why;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  key = text.str();
   while (!key.empty() && (key.back() == '\n' || key.back() == '\r' || key.back() == ' ' || key.back() == '\t')) {
     key.pop_back();
   }
   if (key.empty()) {
     error = "the check key file " + log_quote(path) + " is empty";
+    return false;
+  }
+  if (key.size() < kMinKeyFileKeyBytes) {
+    error = "the key in the check key file " + log_quote(path) + " is shorter than " +
+            std::to_string(kMinKeyFileKeyBytes) + " bytes";
+    key.clear();
     return false;
   }
   return true;

@@ -45,6 +45,14 @@ size_t fit_connection_cap(size_t wanted) {
 
 int run_serve(const Options& o) {
   set_log_format(o.log_format);
+  // Before the signals are blocked: whatever the key file turns out to be,
+  // SIGTERM must still end a start that hangs on it.
+  std::string error;
+  AppSettings app_settings;
+  if (!resolve_check_key(o, app_settings.check_key, error)) {
+    log_line(error, LogLevel::error);
+    return 1;
+  }
   // Signals are taken by sigwait below; every thread started from here on
   // inherits the mask, so none of them is interrupted.
   sigset_t stop_signals;
@@ -57,12 +65,6 @@ int run_serve(const Options& o) {
   // store reports like a full disk, instead of the signal ending the service.
   signal(SIGXFSZ, SIG_IGN);
 
-  std::string error;
-  AppSettings app_settings;
-  if (!resolve_check_key(o, app_settings.check_key, error)) {
-    log_line(error, LogLevel::error);
-    return 1;
-  }
   std::unique_ptr<Store> store = Store::open(o.db, true, error);
   if (!store) {
     log_line("cannot open database " + db_for_log(o.db) + ": " + error, LogLevel::error);

@@ -1,5 +1,6 @@
 // The leaderboard over real HTTP: fetch answers, refusals, exact names, order and the cap.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -219,6 +220,42 @@ TEST(LeaderboardHttp, RefusesToServeOnTheDevelopmentKeyOrAnUnreadableKeyFile) {
   EXPECT_EQ(run_server_command({"--port", "0", "--db", db, "--check-key", "a", "--check-key-file", empty_file}, out),
             2)
       << "two keys";
+}
+
+// A key file is a small regular file holding a key worth the name; a path to
+// anything else fails the start at once, and SIGTERM ends it whatever
+// happens, since the signals are blocked only after the key is read.
+TEST(LeaderboardHttp, KeyFileMustBeASmallRegularFileWithAKeyOfSixteenBytes) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string short_key = dir.file("short");
+  std::ofstream(short_key) << "fifteen-bytes-k\n";
+  const std::string huge_key = dir.file("huge");
+  std::ofstream(huge_key) << std::string(5000, 'k');
+  const std::string good_key = dir.file("good");
+  std::ofstream(good_key) << "sixteen-bytes-ok\n";
+  struct Case {
+    std::string path;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {fifo, 1, "not a regular file"},
+      {"/dev/zero", 1, "not a regular file"},
+      {short_key, 1, "shorter than 16 bytes"},
+      {huge_key, 1, "larger than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(run_server_command_or_stop({"--port", "0", "--db", dir.file("x.db"), "--check-key-file", c.path},
+                                         5000, err),
+              c.status)
+        << c.path << ": " << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << c.path << ": " << err;
+  }
+  ServerProcess server({"--check-key-file", good_key});
+  EXPECT_TRUE(server.start()) << "sixteen bytes are enough";
 }
 
 // A captured upload's check value covers its table and name too: sent again
