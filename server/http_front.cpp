@@ -224,7 +224,9 @@ void HttpFront::run(Loop& loop) {
       sweep(loop);
       next_sweep = loop.now_ms + kSweepMs;
     }
+    send_ready(loop);
   }
+  write_log_batch(loop.log);
   std::vector<int> fds;
   for (auto& [fd, c] : loop.conns) fds.push_back(fd);
   for (int fd : fds) close_conn(loop, fd);

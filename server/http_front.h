@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "address_key.h"
@@ -53,11 +54,15 @@ struct RawRequest {
   std::string_view bytes;  // exactly one request: line, headers and body
   const PeerInfo* peer = nullptr;
   bool last = false;       // the connection closes after this answer
+  // Where the request's log line goes: the batch the front writes before it
+  // sends the answers of the round, so a line is out before its client hears.
+  std::string* log = nullptr;
 };
 
 struct Reply {
   std::string bytes;  // the whole HTTP answer
   bool close = false;
+  std::string log;  // lines for the log, when the answer is made off the loop
 };
 
 using RequestHandler = std::function<Reply(const RawRequest&)>;
@@ -132,6 +137,10 @@ class HttpFront {
     std::mutex done_mutex;  // guards `done` and `arrivals`
     std::vector<Done> done;
     std::vector<Arrival> arrivals;
+    // Lines of this round, written before its answers are sent; nothing is
+    // kept between rounds, so a stop or a kill loses none that were answered.
+    std::string log;
+    std::vector<std::pair<int, uint64_t>> ready;  // connections whose answers wait for the round's lines
   };
 
   void run(Loop& loop);
@@ -144,6 +153,9 @@ class HttpFront {
   void read_some(Loop& loop, Conn& c);
   void process_input(Loop& loop, int fd);
   void refuse(Loop& loop, Conn& c, int status, std::string_view reason);
+  // Queues the answer in `c.out` to be sent once the round's lines are written.
+  void answer(Loop& loop, Conn& c);
+  void send_ready(Loop& loop);
   void start_write(Loop& loop, Conn& c);
   bool write_some(Loop& loop, Conn& c);
   void after_write(Loop& loop, Conn& c);

@@ -103,12 +103,12 @@ void HttpFront::process_input(Loop& loop, int fd) {
     const bool last = c.peer_closed || c.served >= settings_.max_requests_per_connection || draining_;
     const std::string_view request(c.in.data(), frame.length);
     if (!may_block_ || !may_block_(request)) {
-      RawRequest raw{request, &c.peer, last};
+      RawRequest raw{request, &c.peer, last, &loop.log};
       Reply reply = handler_(raw);
       c.in.erase(0, frame.length);
       c.out = std::move(reply.bytes);
       c.close_after_write = reply.close || last;
-      start_write(loop, c);
+      answer(loop, c);
       continue;
     }
     std::string copy(request);
@@ -117,8 +117,10 @@ void HttpFront::process_input(Loop& loop, int fd) {
     set_interest(loop, c, 0);
     Loop* home = &loop;
     pool_->post([this, home, fd, serial = c.serial, peer = c.peer, last, copy = std::move(copy)] {
-      RawRequest raw{copy, &peer, last};
+      std::string log;
+      RawRequest raw{copy, &peer, last, &log};
       Reply reply = handler_(raw);
+      reply.log += log;
       reply.close = reply.close || last;
       bool was_empty;
       {
@@ -134,7 +136,7 @@ void HttpFront::process_input(Loop& loop, int fd) {
 
 void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason) {
   const RequestWords words = request_words(c.in);
-  LogRecord(LogLevel::warn)
+  LogRecord(LogLevel::warn, loop.log)
       .str("client", c.peer.ip)
       .str("method", words.method)
       .str("route", words.target.substr(0, words.target.find('?')))
@@ -145,7 +147,32 @@ void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason)
   c.out = canned(status, "refused");
   c.close_after_write = true;
   c.drain_after_write = true;
-  start_write(loop, c);
+  answer(loop, c);
+}
+
+void HttpFront::answer(Loop& loop, Conn& c) {
+  c.state = State::writing;
+  c.deadline_ms = loop.now_ms + settings_.request_timeout_ms;
+  loop.ready.emplace_back(c.fd, c.serial);
+}
+
+void HttpFront::send_ready(Loop& loop) {
+  // Sending an answer may read a pipelined request and queue its answer, so
+  // this goes round until nothing waits.
+  std::vector<std::pair<int, uint64_t>> ready;
+  while (!loop.ready.empty() || !loop.log.empty()) {
+    write_log_batch(loop.log);
+    ready.swap(loop.ready);
+    for (const auto& [fd, serial] : ready) {
+      const auto it = loop.conns.find(fd);
+      // Closed meanwhile, and its descriptor perhaps reused.
+      if (it == loop.conns.end() || it->second->serial != serial) continue;
+      start_write(loop, *it->second);
+      const auto still = loop.conns.find(fd);
+      if (still != loop.conns.end() && still->second->state == State::reading) process_input(loop, fd);
+    }
+    ready.clear();
+  }
 }
 
 void HttpFront::start_write(Loop& loop, Conn& c) {
@@ -210,14 +237,15 @@ void HttpFront::drain_done(Loop& loop) {
   }
   for (const Arrival& a : arrivals) adopt(loop, a.fd, a.address, a.counted_in_share);
   for (Done& d : done) {
+    // The line goes out even when its client has gone.
+    loop.log += d.reply.log;
     const auto it = loop.conns.find(d.fd);
     // The connection may have gone, and its descriptor been reused, meanwhile.
     if (it == loop.conns.end() || it->second->serial != d.serial) continue;
     Conn& c = *it->second;
     c.out = std::move(d.reply.bytes);
     c.close_after_write = d.reply.close;
-    start_write(loop, c);
-    process_input(loop, d.fd);  // a pipelined request may be waiting
+    answer(loop, c);
   }
 }
 
@@ -230,7 +258,7 @@ void HttpFront::sweep(Loop& loop) {
     if (c->state == State::busy || (loop.now_ms < c->deadline_ms && !(draining_ && idle))) continue;
     if (c->state == State::reading && !c->in.empty()) {
       const RequestWords words = request_words(c->in);
-      LogRecord(LogLevel::warn)
+      LogRecord(LogLevel::warn, loop.log)
           .str("client", c->peer.ip)
           .str("method", words.method)
           .str("route", words.target.substr(0, words.target.find('?')))
@@ -238,6 +266,8 @@ void HttpFront::sweep(Loop& loop) {
     }
     expired.push_back(fd);
   }
+  // Their lines go out before their clients see the close.
+  write_log_batch(loop.log);
   for (int fd : expired) close_conn(loop, fd);
   int64_t due = next_cap_log_ms_.load();
   if ((refused_at_cap_.load() > 0 || refused_over_share_.load() > 0) && loop.now_ms >= due &&

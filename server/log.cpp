@@ -1,10 +1,14 @@
-// One-line log records on stderr (logfmt or JSON), each written with a single write(2).
+// One-line log records on stderr (logfmt or JSON), written whole: alone, or gathered in a batch.
 #include "log.h"
 
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -45,9 +49,7 @@ void append_json_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void write_all(const std::string& line) {
-  const char* p = line.data();
-  size_t left = line.size();
+void write_all(const char* p, size_t left) {
   while (left > 0) {
     const ssize_t w = ::write(STDERR_FILENO, p, left);
     if (w < 0 && errno == EINTR) continue;
@@ -57,6 +59,16 @@ void write_all(const std::string& line) {
   }
 }
 
+// A write to a regular file is whole however long (the kernel holds the
+// file position for it); to a pipe or socket only up to PIPE_BUF.
+bool stderr_is_file() {
+  static const bool file = [] {
+    struct stat st {};
+    return fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  }();
+  return file;
+}
+
 const char* level_name(LogLevel level) {
   switch (level) {
     case LogLevel::warn: return "warn";
@@ -64,6 +76,31 @@ const char* level_name(LogLevel level) {
     case LogLevel::info: break;
   }
   return "info";
+}
+
+// The seconds of the time stamp change once a second: each thread formats
+// them then, not for every line.
+void append_time(std::string& out) {
+  thread_local int64_t cached_second = -1;
+  thread_local char cached[24];
+  const int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+  const int64_t second = now_ms / 1000;
+  if (second != cached_second) {
+    const std::time_t secs = static_cast<std::time_t>(second);
+    std::tm utc{};
+    gmtime_r(&secs, &utc);
+    std::strftime(cached, sizeof cached, "%Y-%m-%dT%H:%M:%S", &utc);
+    cached_second = second;
+  }
+  const int millis = static_cast<int>(now_ms % 1000);
+  out += cached;
+  out += '.';
+  out += static_cast<char>('0' + millis / 100);
+  out += static_cast<char>('0' + millis / 10 % 10);
+  out += static_cast<char>('0' + millis % 10);
+  out += 'Z';
 }
 
 }  // namespace
@@ -81,37 +118,51 @@ bool parse_log_format(std::string_view name, LogFormat& out) {
   return true;
 }
 
-LogRecord::LogRecord(LogLevel level) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  const auto millis =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&secs, &utc);
-  char stamp[40];
-  const size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(stamp + n, sizeof stamp - n, ".%03dZ", static_cast<int>(millis));
-  line_.reserve(192);
+bool parse_access_log(std::string_view name, AccessLog& out) {
+  if (name == "all") {
+    out = AccessLog::all;
+  } else if (name == "errors") {
+    out = AccessLog::errors;
+  } else if (name == "off") {
+    out = AccessLog::off;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+LogRecord::LogRecord(LogLevel level) : line_(own_), start_(0), alone_(true) {
+  own_.reserve(192);
+  begin(level);
+}
+
+LogRecord::LogRecord(LogLevel level, std::string& batch) : line_(batch), start_(batch.size()), alone_(false) {
+  begin(level);
+}
+
+void LogRecord::begin(LogLevel level) {
   if (g_format == LogFormat::json) line_ += '{';
-  str("time", stamp);
+  key("time");
+  if (g_format == LogFormat::json) line_ += '"';
+  append_time(line_);
+  if (g_format == LogFormat::json) line_ += '"';
   str("level", level_name(level));
 }
 
 LogRecord::~LogRecord() {
   if (g_format == LogFormat::json) line_ += '}';
   line_ += '\n';
-  // A single write keeps lines from different threads whole.
-  write_all(line_);
+  if (alone_) write_all(line_.data(), line_.size());
 }
 
 void LogRecord::key(std::string_view k) {
   if (g_format == LogFormat::json) {
-    if (line_.size() > 1) line_ += ',';
+    if (line_.size() > start_ + 1) line_ += ',';
     line_ += '"';
     line_ += k;
     line_ += "\":";
   } else {
-    if (!line_.empty()) line_ += ' ';
+    if (line_.size() > start_) line_ += ' ';
     line_ += k;
     line_ += '=';
   }
@@ -131,7 +182,9 @@ LogRecord& LogRecord::str(std::string_view k, std::string_view value) {
 
 LogRecord& LogRecord::num(std::string_view k, long long value) {
   key(k);
-  line_ += std::to_string(value);
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  line_.append(text, static_cast<size_t>(end - text));
   return *this;
 }
 
@@ -141,6 +194,27 @@ LogRecord& LogRecord::ms(std::string_view k, double milliseconds) {
   std::snprintf(text, sizeof text, "%.2f", milliseconds);
   line_ += text;
   return *this;
+}
+
+void write_log_batch(std::string& batch) {
+  if (batch.empty()) return;
+  if (stderr_is_file()) {
+    write_all(batch.data(), batch.size());
+  } else {
+    size_t at = 0;
+    while (at < batch.size()) {
+      size_t end = batch.size();
+      if (end - at > PIPE_BUF) {
+        const size_t cut = batch.rfind('\n', at + PIPE_BUF - 1);
+        // A single line longer than PIPE_BUF goes in one write of its own.
+        end = cut != std::string::npos && cut >= at ? cut + 1 : batch.find('\n', at) + 1;
+        if (end == 0) end = batch.size();
+      }
+      write_all(batch.data() + at, end - at);
+      at = end;
+    }
+  }
+  batch.clear();
 }
 
 void log_line(std::string_view text, LogLevel level) { LogRecord(level).str("msg", text); }

@@ -1,6 +1,8 @@
-// One-line log records on stderr (logfmt or JSON), each written with a single write(2).
+// One-line log records on stderr (logfmt or JSON), written whole: alone, or gathered in a batch.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,12 +15,14 @@ enum class LogLevel { info, warn, error };
 void set_log_format(LogFormat format);
 bool parse_log_format(std::string_view name, LogFormat& out);
 
-// Builds one record, "time" and "level" first, and writes it when destroyed;
-// safe to use from any thread. Values are escaped so no client-supplied byte
-// can forge a line break, a field or a terminal escape.
+// Builds one record, "time" and "level" first. Values are escaped so no
+// client-supplied byte can forge a line break, a field or a terminal escape.
+// Alone, it is written when destroyed (safe from any thread); given a batch,
+// it is added to it and goes out with the batch.
 class LogRecord {
  public:
   explicit LogRecord(LogLevel level);
+  LogRecord(LogLevel level, std::string& batch);
   ~LogRecord();
   LogRecord(const LogRecord&) = delete;
   LogRecord& operator=(const LogRecord&) = delete;
@@ -28,14 +32,50 @@ class LogRecord {
   LogRecord& ms(std::string_view key, double milliseconds);  // two decimals
 
  private:
+  void begin(LogLevel level);
   void key(std::string_view k);
-  std::string line_;
+  std::string own_;
+  std::string& line_;
+  size_t start_;
+  bool alone_;
 };
+
+// Writes a batch of whole records in as few writes as keep every line whole
+// (one to a file; at line breaks, at most PIPE_BUF each, to a pipe or socket
+// that other writers share) and empties it.
+void write_log_batch(std::string& batch);
 
 // A record with only a message ("msg").
 void log_line(std::string_view text, LogLevel level = LogLevel::info);
 
 // Quotes `text`: printable ASCII kept, everything else as \xNN.
 std::string log_quote(std::string_view text);
+
+// Which requests get a line. An answer of 400 or more (a refusal, a failure)
+// is never sampled away: only "off" leaves it out.
+enum class AccessLog { all, errors, off };
+bool parse_access_log(std::string_view name, AccessLog& out);
+
+struct AccessLogPolicy {
+  AccessLog mode = AccessLog::all;
+  uint64_t sample = 1;  // one in `sample` of the requests that went well
+};
+
+// Applies a policy; shared by every thread that answers.
+class AccessLogFilter {
+ public:
+  explicit AccessLogFilter(AccessLogPolicy policy) : policy_(policy) {}
+  bool wants(int status) {
+    if (policy_.mode == AccessLog::off) return false;
+    if (status >= 400) return true;
+    if (policy_.mode != AccessLog::all) return false;
+    // Counted across the loops, so one in N holds however the connections spread.
+    return policy_.sample <= 1 || good_.fetch_add(1, std::memory_order_relaxed) % policy_.sample == 0;
+  }
+
+ private:
+  AccessLogPolicy policy_;
+  std::atomic<uint64_t> good_{0};
+};
 
 }  // namespace tollix_server

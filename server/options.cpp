@@ -88,6 +88,12 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
       ->check(CLI::Range(1, 3600))->capture_default_str();
   app.add_option("--log-format", log_format, "text (logfmt) or json")
       ->check(CLI::IsMember({"text", "json"}))->capture_default_str();
+  app.add_option("--access-log", o.access_log_text,
+                 "request lines: all, errors (answers of 400 and up) or off; refused requests are logged always")
+      ->check(CLI::IsMember({"all", "errors", "off"}))->capture_default_str();
+  app.add_option("--access-log-sample", o.access_log.sample,
+                 "log one in N of the requests that went well (errors are never sampled away)")
+      ->check(CLI::Range(1, 1000000000))->capture_default_str();
 }
 
 CLI::App* add_db(CLI::App& sub, Options& o) {
@@ -185,6 +191,7 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   o.front.request_timeout_ms = seconds.request * 1000;
   o.drain_timeout_ms = seconds.drain * 1000;
   parse_log_format(log_format, o.log_format);
+  parse_access_log(o.access_log_text, o.access_log.mode);
   std::string error;
   o.trusted_proxies.add_all(proxies, error);
   if (admin.empty()) {

@@ -27,6 +27,8 @@ struct Options {
   CidrSet trusted_proxies;
   CidrSet admin_allow;         // who may read /healthz and /metrics
   LogFormat log_format = LogFormat::text;
+  AccessLogPolicy access_log;
+  std::string access_log_text = "all";
   int drain_timeout_ms = 10000;
   long long id = -1;         // delete-score
   int table = -1;            // list

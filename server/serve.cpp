@@ -99,7 +99,7 @@ int run_serve(const Options& o) {
   app_settings.limits = o.limits;
   app_settings.keep_alive_seconds = front_settings.idle_timeout_ms / 1000;
   app_settings.max_requests_per_connection = front_settings.max_requests_per_connection;
-  app_settings.max_body_bytes = front_settings.max_body_bytes;
+  app_settings.access_log = o.access_log;
   app_settings.trusted_proxies = o.trusted_proxies;
   app_settings.admin_allow = o.admin_allow;
   app_settings.gauges = [&front, &cache] {

@@ -1,15 +1,10 @@
 // The service's routes: leaderboard fetch, upload and page, maker message and counts, health and metrics.
 #include "service_app.h"
 
-#include <httplib.h>
-
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 
 #include "byte_range.h"
 #include "form.h"
-#include "log.h"
 
 namespace tollix_server {
 
@@ -19,84 +14,33 @@ const char* const kText = "text/plain; charset=utf-8";
 // A store that has not answered by then is reported unhealthy.
 constexpr int kHealthTimeoutMs = 2000;
 
-// Feeds one framed request to cpp-httplib's parser and collects its answer.
-class MemoryStream : public httplib::Stream {
- public:
-  MemoryStream(std::string_view in, std::string& out, const PeerInfo& peer)
-      : in_(in), out_(out), peer_(peer) {}
-
-  bool is_readable() const override { return pos_ < in_.size(); }
-  bool is_writable() const override { return true; }
-  ssize_t read(char* ptr, size_t size) override {
-    const size_t n = std::min(size, in_.size() - pos_);
-    std::memcpy(ptr, in_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<ssize_t>(n);
-  }
-  ssize_t write(const char* ptr, size_t size) override {
-    out_.append(ptr, size);
-    return static_cast<ssize_t>(size);
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = peer_.ip;
-    port = peer_.port;
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip = peer_.local_ip;
-    port = peer_.local_port;
-  }
-  socket_t socket() const override { return 0; }
-
- private:
-  std::string_view in_;
-  size_t pos_ = 0;
-  std::string& out_;
-  const PeerInfo& peer_;
-};
-
-// What the request's log line says beyond the request itself; a request runs
-// on one thread from start to end.
-struct RequestNote {
-  std::chrono::steady_clock::time_point start;
-  std::string client;  // the peer, or the client a trusted proxy names
-  std::string reason;  // why it was refused or not stored
-  bool stored = false;
-  bool repeat = false;  // an identical upload stored before: answered "0", not stored again
-  int64_t id = 0;
-  Upload upload;
-  std::string os;  // the maker message's platform
-  RangeHeaders range;  // taken out of the request before the library reads it
-};
-thread_local RequestNote current_note;
-
-// Joins every instance of a header with ",", as a list header may be split.
-std::string joined_header(const httplib::Request& req, const char* name) {
-  std::string out;
-  const size_t n = req.get_header_value_count(name);
-  for (size_t i = 0; i < n; ++i) {
-    if (i > 0) out += ',';
-    out += req.get_header_value(name, i);
-  }
-  return out;
-}
-
 LogLevel level_of(int status) {
   return status >= 500 ? LogLevel::error : status >= 400 ? LogLevel::warn : LogLevel::info;
 }
 
-}  // namespace
-
-class ServiceApp::Router : public httplib::Server {
- public:
-  using httplib::Server::process_request;
-};
-
-void ServiceApp::refuse(httplib::Response& res, int status, const std::string& reason) {
-  res.status = status;
-  res.set_content("refused", kText);
-  current_note.reason = reason;
-  metrics_.count_refusal(reason);
+// One part or the whole, never a multipart body: see byte_range.h.
+void cut_to_range(std::string_view asked, Answer& answer) {
+  const std::string_view whole = answer.content();
+  const RangeChoice choice = choose_range(asked, whole.size());
+  if (choice.kind == RangeChoice::whole) return;
+  answer.header("Content-Range", content_range(choice, whole.size()));
+  if (choice.kind == RangeChoice::part) {
+    answer.status = 206;
+    answer.body = std::string(whole.substr(choice.first, choice.length));
+  } else {
+    answer.status = 416;
+    answer.body.clear();
+  }
+  answer.shared_body.reset();
 }
+
+Outcome text(std::string body) {
+  Outcome o;
+  o.answer.set(std::move(body), kText);
+  return o;
+}
+
+}  // namespace
 
 ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& commits,
                        RateLimiter& limiter, MakerSource& maker, Metrics& metrics)
@@ -107,170 +51,144 @@ ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& com
       maker_(maker),
       metrics_(metrics),
       page_(cache),
-      router_(std::make_unique<Router>()) {
-  router_->set_keep_alive_timeout(settings_.keep_alive_seconds);
-  router_->set_keep_alive_max_count(settings_.max_requests_per_connection);
-  router_->set_payload_max_length(settings_.max_body_bytes);
-  // Only fills answers left empty, so a refusal keeps its own body.
-  router_->set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        res.set_content(res.status == 404 ? "not found" : "error", kText);
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  router_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-    current_note.client = client_address(settings_.trusted_proxies, req.remote_addr,
-                                         joined_header(req, "X-Forwarded-For"), joined_header(req, "Forwarded"));
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  // Range is applied here, on the whole answer, so the library never builds a
-  // multipart body; no route has a validator, so If-Range asks for the whole.
-  router_->set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    const RangeHeaders& asked = current_note.range;
-    if (asked.range.empty() || asked.if_range || req.method != "GET" || res.status != 200) return;
-    const uint64_t size = res.body.size();
-    const RangeChoice choice = choose_range(asked.range, size);
-    if (choice.kind == RangeChoice::whole) return;
-    res.set_header("Content-Range", content_range(choice, size));
-    res.headers.erase("Content-Length");
-    if (choice.kind == RangeChoice::part) {
-      res.status = 206;
-      res.body = res.body.substr(choice.first, choice.length);
-    } else {
-      res.status = 416;
-      res.body.clear();
-    }
-    res.set_header("Content-Length", std::to_string(res.body.size()));
-  });
-  router_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    const RequestNote& n = current_note;
-    metrics_.count_request(route_of(req.path), res.status);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - n.start).count();
-    LogRecord line(level_of(res.status));
-    line.str("client", n.client.empty() ? req.remote_addr : n.client);
-    if (!n.client.empty() && n.client != req.remote_addr) line.str("proxy", req.remote_addr);
-    line.str("method", req.method).str("route", req.path.substr(0, 200)).num("status", res.status);
-    line.ms("duration_ms", ms);
-    if (!n.reason.empty()) line.str("reason", n.reason);
-    if (n.stored) {
-      if (n.repeat) line.str("repeat", "true");
-      line.num("id", n.id).num("table", n.upload.table).num("score", n.upload.score);
-      line.num("extra", n.upload.extra).str("name", n.upload.name);
-    }
-    if (!n.os.empty()) line.str("os", n.os);
-  });
-  add_routes();
-  add_admin_routes();
-}
+      routes_{{"GET", "/tollix/getscores.php", &ServiceApp::fetch},
+              {"POST", "/tollix/savescores.php", &ServiceApp::upload},
+              {"GET", "/tollix/", &ServiceApp::page},
+              {"GET", "/tollix/style.css", &ServiceApp::style},
+              {"GET", "/tollix", &ServiceApp::page_redirect},
+              {"GET", "/vorn/getmess.php", &ServiceApp::maker_message},
+              {"GET", "/vorn/ig.php", &ServiceApp::maker_ios},
+              {"GET", "/vorn/ag.php", &ServiceApp::maker_android},
+              {"GET", "/healthz", &ServiceApp::healthz},
+              {"GET", "/metrics", &ServiceApp::metrics}},
+      access_log_(settings_.access_log) {}
 
 ServiceApp::~ServiceApp() = default;
 
-void ServiceApp::add_routes() {
-  router_->Get("/tollix/getscores.php", [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string tb = req.get_param_value("tb");
-    if (tb != "0" && tb != "1" && tb != "2") {
-      res.status = 400;
-      res.set_content("no such table", kText);
-      current_note.reason = "table is not 0, 1 or 2";
-      return;
-    }
-    res.set_content(*cache_.answer(tb[0] - '0'), kText);
-  });
-
-  router_->Post("/tollix/savescores.php", [this](const httplib::Request& req, httplib::Response& res) {
-    // Counted before anything else, so guessing check values costs the same
-    // as sending real results.
-    if (!limiter_.allow(current_note.client)) {
-      refuse(res, 429, "more than " + std::to_string(limiter_.per_minute()) +
-                           " uploads a minute from this address");
-      return;
-    }
-    std::vector<FormField> fields;
-    if (!parse_form(req.body, fields)) {
-      refuse(res, 400, "malformed form body");
-      return;
-    }
-    Upload upload;
-    const std::string reason = validate_upload(fields, settings_.limits, settings_.check_key, upload);
-    if (!reason.empty()) {
-      refuse(res, reason == "wrong check value" ? 403 : 400, reason);
-      return;
-    }
-    std::string error;
-    const Inserted stored = commits_.submit(upload, error);
-    if (stored.id < 0) {
-      res.status = 503;
-      res.set_content("unavailable", kText);
-      current_note.reason = "not stored: " + error;
-      return;
-    }
-    // A retry after a lost answer must hear that it arrived, or the game
-    // would send it for ever.
-    res.set_content("0", kText);
-    current_note.stored = true;
-    current_note.repeat = stored.duplicate;
-    current_note.id = stored.id;
-    current_note.upload = std::move(upload);
-  });
-
-  // The tables for people, in a browser; no script, so the headers allow none.
-  router_->Get("/tollix/", [this](const httplib::Request&, httplib::Response& res) {
-    const std::shared_ptr<const std::string> page = page_.html();
-    res.set_content(page->data(), page->size(), "text/html; charset=utf-8");
-    res.set_header("Content-Security-Policy",
-                   "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "public, max-age=10");
-  });
-  router_->Get("/tollix/style.css", [](const httplib::Request&, httplib::Response& res) {
-    const std::string_view css = score_page_style();
-    res.set_content(css.data(), css.size(), "text/css; charset=utf-8");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "public, max-age=86400");
-  });
-  router_->Get("/tollix", [](const httplib::Request&, httplib::Response& res) {
-    res.set_redirect("/tollix/", 301);
-  });
-
-  router_->Get("/vorn/getmess.php", [this](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(message_answer(maker_.current()), kText);
-    current_note.os = req.get_param_value("os");
-  });
-  router_->Get("/vorn/ig.php", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::to_string(maker_.current().games_ios), kText);
-  });
-  router_->Get("/vorn/ag.php", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::to_string(maker_.current().games_android), kText);
-  });
+Outcome ServiceApp::refuse(int status, std::string reason) {
+  metrics_.count_refusal(reason);
+  Outcome o = text("refused");
+  o.answer.status = status;
+  o.note.reason = std::move(reason);
+  return o;
 }
 
-void ServiceApp::add_admin_routes() {
-  // For the operator's monitoring only: the client address, as a trusted
-  // proxy names it, must be in --admin-allow.
-  const auto allowed = [this](httplib::Response& res) {
-    if (settings_.admin_allow.contains(current_note.client)) return true;
-    res.status = 403;
-    res.set_content("refused", kText);
-    current_note.reason = "not an admin address";
-    return false;
-  };
-  router_->Get("/healthz", [this, allowed](const httplib::Request&, httplib::Response& res) {
-    if (!allowed(res)) return;
-    std::string error;
-    if (commits_.check_store(kHealthTimeoutMs, error)) {
-      res.set_content("ok", kText);
-      return;
-    }
-    res.status = 503;
-    res.set_content("unavailable", kText);
-    current_note.reason = "store check failed: " + error;
-  });
-  router_->Get("/metrics", [this, allowed](const httplib::Request&, httplib::Response& res) {
-    if (!allowed(res)) return;
-    res.set_content(metrics_.render(settings_.gauges ? settings_.gauges() : Gauges{}),
-                    "text/plain; version=0.0.4; charset=utf-8");
-  });
+Outcome ServiceApp::fetch(const Context& c) {
+  const std::string tb = c.request.param("tb");
+  if (tb != "0" && tb != "1" && tb != "2") {
+    Outcome o = text("no such table");
+    o.answer.status = 400;
+    o.note.reason = "table is not 0, 1 or 2";
+    return o;
+  }
+  Outcome o;
+  o.answer.set(cache_.answer(tb[0] - '0'), kText);
+  return o;
+}
+
+Outcome ServiceApp::upload(const Context& c) {
+  // Counted before anything else, so guessing check values costs the same
+  // as sending real results.
+  if (!limiter_.allow(c.client)) {
+    return refuse(429, "more than " + std::to_string(limiter_.per_minute()) + " uploads a minute from this address");
+  }
+  std::vector<FormField> fields;
+  if (!parse_form(c.request.body, fields)) return refuse(400, "malformed form body");
+  Upload upload;
+  const std::string reason = validate_upload(fields, settings_.limits, settings_.check_key, upload);
+  if (!reason.empty()) return refuse(reason == "wrong check value" ? 403 : 400, reason);
+  std::string error;
+  const Inserted stored = commits_.submit(upload, error);
+  if (stored.id < 0) {
+    Outcome o = text("unavailable");
+    o.answer.status = 503;
+    o.note.reason = "not stored: " + error;
+    return o;
+  }
+  // A retry after a lost answer must hear that it arrived, or the game
+  // would send it for ever.
+  Outcome o = text("0");
+  o.note.stored = true;
+  o.note.repeat = stored.duplicate;
+  o.note.id = stored.id;
+  o.note.upload = std::move(upload);
+  return o;
+}
+
+// The tables for people, in a browser; no script, so the headers allow none.
+Outcome ServiceApp::page(const Context&) {
+  Outcome o;
+  o.answer.set(page_.html(), "text/html; charset=utf-8");
+  o.answer.header("Content-Security-Policy",
+                  "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+  o.answer.header("X-Content-Type-Options", "nosniff");
+  o.answer.header("Cache-Control", "public, max-age=10");
+  return o;
+}
+
+Outcome ServiceApp::style(const Context&) {
+  Outcome o;
+  o.answer.set(std::string(score_page_style()), "text/css; charset=utf-8");
+  o.answer.header("X-Content-Type-Options", "nosniff");
+  o.answer.header("Cache-Control", "public, max-age=86400");
+  return o;
+}
+
+Outcome ServiceApp::page_redirect(const Context&) {
+  Outcome o;
+  o.answer.status = 301;
+  o.answer.header("Location", "/tollix/");
+  return o;
+}
+
+Outcome ServiceApp::maker_message(const Context& c) {
+  Outcome o = text(message_answer(maker_.current()));
+  o.note.os = c.request.param("os");
+  return o;
+}
+
+Outcome ServiceApp::maker_ios(const Context&) { return text(std::to_string(maker_.current().games_ios)); }
+
+Outcome ServiceApp::maker_android(const Context&) { return text(std::to_string(maker_.current().games_android)); }
+
+// For the operator's monitoring only: the client address, as a trusted
+// proxy names it, must be in --admin-allow.
+bool ServiceApp::admin(const Context& c, Outcome& refused) {
+  if (settings_.admin_allow.contains(c.client)) return true;
+  refused = text("refused");
+  refused.answer.status = 403;
+  refused.note.reason = "not an admin address";
+  return false;
+}
+
+Outcome ServiceApp::healthz(const Context& c) {
+  Outcome o;
+  if (!admin(c, o)) return o;
+  std::string error;
+  if (commits_.check_store(kHealthTimeoutMs, error)) return text("ok");
+  o = text("unavailable");
+  o.answer.status = 503;
+  o.note.reason = "store check failed: " + error;
+  return o;
+}
+
+Outcome ServiceApp::metrics(const Context& c) {
+  Outcome o;
+  if (!admin(c, o)) return o;
+  o.answer.set(metrics_.render(settings_.gauges ? settings_.gauges() : Gauges{}),
+               "text/plain; version=0.0.4; charset=utf-8");
+  return o;
+}
+
+Outcome ServiceApp::dispatch(const Context& c) {
+  const HttpRequest& r = c.request;
+  const std::string_view method = r.method == "HEAD" ? std::string_view("GET") : r.method;
+  for (const RouteEntry& e : routes_) {
+    if (e.path == r.path && e.method == method) return (this->*e.route)(c);
+  }
+  Outcome o = text("not found");
+  o.answer.status = 404;
+  return o;
 }
 
 bool ServiceApp::may_block(std::string_view request) {
@@ -278,26 +196,57 @@ bool ServiceApp::may_block(std::string_view request) {
          request.substr(0, 13) == "HEAD /healthz";
 }
 
-Reply ServiceApp::handle(const RawRequest& request) {
-  RequestNote& n = current_note;
-  n.start = std::chrono::steady_clock::now();
-  n.client.clear();
-  n.reason.clear();
-  n.stored = false;
-  n.repeat = false;
-  n.os.clear();
-  n.range = RangeHeaders{};
-  std::string without_range;
-  const std::string_view in =
-      take_range_headers(request.bytes, without_range, n.range) ? std::string_view(without_range) : request.bytes;
+void ServiceApp::log_request(const RawRequest& raw, const HttpRequest& request, const std::string& client,
+                             const Outcome& o, double ms) {
+  if (raw.log == nullptr || !access_log_.wants(o.answer.status)) return;
+  const RouteNote& n = o.note;
+  const std::string& peer = raw.peer->ip;
+  LogRecord line(level_of(o.answer.status), *raw.log);
+  line.str("client", client.empty() ? peer : client);
+  if (!client.empty() && client != peer) line.str("proxy", peer);
+  line.str("method", request.method).str("route", std::string_view(request.path).substr(0, 200));
+  line.num("status", o.answer.status).ms("duration_ms", ms);
+  if (!n.reason.empty()) line.str("reason", n.reason);
+  if (n.stored) {
+    if (n.repeat) line.str("repeat", "true");
+    line.num("id", n.id).num("table", n.upload.table).num("score", n.upload.score);
+    line.num("extra", n.upload.extra).str("name", n.upload.name);
+  }
+  if (!n.os.empty()) line.str("os", n.os);
+}
+
+Reply ServiceApp::handle(const RawRequest& raw) {
+  const auto start = std::chrono::steady_clock::now();
+  HttpRequest request;
+  std::string client;
+  Outcome o;
+  const bool readable = parse_request(raw.bytes, request);
+  if (readable) {
+    client = client_address(settings_.trusted_proxies, raw.peer->ip, request.joined("X-Forwarded-For"),
+                            request.joined("Forwarded"));
+    o = dispatch(Context{request, client});
+  } else {
+    o = text("error");
+    o.answer.status = 400;
+    o.note.reason = "unreadable request line or header";
+  }
+  if (o.answer.status >= 400 && o.answer.content().empty()) o.answer.set(o.answer.status == 404 ? "not found" : "error", kText);
+  // No route has a validator, so If-Range asks for the whole answer.
+  if (request.method == "GET" && o.answer.status == 200 && !request.has("If-Range") && request.has("Range")) {
+    // An empty Range header still counts as one (and asks for nothing readable).
+    const std::string asked = request.joined("Range");
+    cut_to_range(asked.empty() ? " " : asked, o.answer);
+  }
+  metrics_.count_request(route_of(request.path), o.answer.status);
+
   Reply reply;
-  reply.bytes.reserve(512);
-  MemoryStream stream(in, reply.bytes, *request.peer);
-  bool connection_closed = false;
-  const bool ok = router_->process_request(stream, request.last, connection_closed, nullptr);
-  // After a request the parser could not read, the bytes that follow cannot be trusted.
-  const bool unreadable = reply.bytes.compare(0, 12, "HTTP/1.1 400") == 0 && n.reason.empty();
-  reply.close = !ok || connection_closed || request.last || unreadable;
+  // After a request that cannot be read, the bytes that follow cannot be trusted.
+  reply.close = raw.last || !request.keep_alive || !readable;
+  AnswerFraming framing{reply.close, settings_.keep_alive_seconds, settings_.max_requests_per_connection};
+  reply.bytes.reserve(256 + o.answer.content().size());
+  write_answer(request, o.answer, framing, reply.bytes);
+  log_request(raw, request, client, o,
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   return reply;
 }
 

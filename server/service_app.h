@@ -4,9 +4,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commit_queue.h"
+#include "http_answer.h"
 #include "http_front.h"
+#include "http_request.h"
+#include "log.h"
 #include "maker_file.h"
 #include "metrics.h"
 #include "net_address.h"
@@ -15,10 +19,6 @@
 #include "score_page.h"
 #include "validate.h"
 
-namespace httplib {
-struct Response;
-}
-
 namespace tollix_server {
 
 struct AppSettings {
@@ -26,11 +26,27 @@ struct AppSettings {
   std::string check_key;
   int keep_alive_seconds = 5;
   size_t max_requests_per_connection = 100000;
-  size_t max_body_bytes = 4096;
   CidrSet trusted_proxies;
   CidrSet admin_allow = CidrSet::loopback();
+  AccessLogPolicy access_log;
   // What /metrics shows of the front and the cache; empty gauges when unset.
   std::function<Gauges()> gauges;
+};
+
+// What a route learned that its request's log line tells, beyond the request.
+struct RouteNote {
+  std::string reason;  // why it was refused or not stored
+  bool stored = false;
+  bool repeat = false;  // an identical upload stored before: answered "0", not stored again
+  int64_t id = 0;
+  Upload upload;
+  std::string os;  // the maker message's platform
+};
+
+// A route's answer and what it learned for the log, returned together.
+struct Outcome {
+  Answer answer;
+  RouteNote note;
 };
 
 class ServiceApp {
@@ -39,8 +55,8 @@ class ServiceApp {
              MakerSource& maker, Metrics& metrics);
   ~ServiceApp();
 
-  // Parses and answers one request (cpp-httplib does the HTTP); called from
-  // the front's loops and workers, several at once. Writes the request's log line.
+  // Answers one framed request and adds its log line to the request's batch;
+  // called from the front's loops and workers, several at once.
   Reply handle(const RawRequest& request);
 
   // True for requests that may wait (an upload's commit, the store check):
@@ -48,10 +64,35 @@ class ServiceApp {
   static bool may_block(std::string_view request);
 
  private:
-  class Router;
-  void add_routes();
-  void add_admin_routes();
-  void refuse(httplib::Response& res, int status, const std::string& reason);
+  // What a route is given besides the request: the client as the trusted proxies name it.
+  struct Context {
+    const HttpRequest& request;
+    const std::string& client;
+  };
+  using Route = Outcome (ServiceApp::*)(const Context&);
+  struct RouteEntry {
+    std::string_view method;  // "GET" routes answer HEAD too
+    std::string_view path;
+    Route route;
+  };
+
+  Outcome fetch(const Context& c);
+  Outcome upload(const Context& c);
+  Outcome page(const Context& c);
+  Outcome style(const Context& c);
+  Outcome page_redirect(const Context& c);
+  Outcome maker_message(const Context& c);
+  Outcome maker_ios(const Context& c);
+  Outcome maker_android(const Context& c);
+  Outcome healthz(const Context& c);
+  Outcome metrics(const Context& c);
+
+  Outcome refuse(int status, std::string reason);
+  Outcome dispatch(const Context& c);
+  // A request only an admin address may make; fills `refused` otherwise.
+  bool admin(const Context& c, Outcome& refused);
+  void log_request(const RawRequest& raw, const HttpRequest& request, const std::string& client,
+                   const Outcome& outcome, double ms);
 
   AppSettings settings_;
   ScoreCache& cache_;
@@ -60,7 +101,8 @@ class ServiceApp {
   MakerSource& maker_;
   Metrics& metrics_;
   ScorePage page_;
-  std::unique_ptr<Router> router_;
+  std::vector<RouteEntry> routes_;
+  AccessLogFilter access_log_;
 };
 
 }  // namespace tollix_server

@@ -60,4 +60,35 @@ TEST(LogFormat, LogfmtQuotesWhatWouldSplitAField) {
   EXPECT_NE(log.find(" reason=\"wrong check value\"\n"), std::string::npos);
 }
 
+// Nine good fetches, one refused upload and one request the front refuses
+// itself: what each setting keeps of them.
+TEST(LogFormat, AccessLogKeepsWhatItIsAskedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    size_t fetch_lines;
+  };
+  const Case cases[] = {
+      {{}, 9}, {{"--access-log", "errors"}, 0}, {{"--access-log", "off"}, 0}, {{"--access-log-sample", "3"}, 3}};
+  for (const Case& c : cases) {
+    ServerProcess server(c.args);
+    ASSERT_TRUE(server.start());
+    auto client = server.client();
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(client->Get("/tollix/getscores.php?tb=0")->status, 200);
+    ASSERT_EQ(client->Post("/tollix/savescores.php?", "name=x&score=1&ex=0&cs=9&tb=0",
+                           "application/x-www-form-urlencoded")->status, 403);
+    ASSERT_EQ(client->Get("/tollix/getscores.php?tb=0", {{"Transfer-Encoding", "chunked"}})->status, 411);
+    const std::string log = server.log();
+    size_t fetches = 0;
+    for (size_t at = log.find("route=/tollix/getscores.php status=200"); at != std::string::npos;
+         at = log.find("route=/tollix/getscores.php status=200", at + 1)) {
+      ++fetches;
+    }
+    const std::string setting = c.args.empty() ? "default" : c.args[0] + " " + c.args[1];
+    EXPECT_EQ(fetches, c.fetch_lines) << setting;
+    const bool off = !c.args.empty() && c.args[1] == "off";
+    EXPECT_EQ(log.find("reason=\"wrong check value\"") != std::string::npos, !off) << setting;
+    EXPECT_NE(log.find("status=411 reason=\"chunked body\""), std::string::npos) << setting << ": " << log;
+  }
+}
+
 }  // namespace
