@@ -6,13 +6,7 @@
 
 namespace tx {
 
-namespace {
-bool is_mobile(eng::Platform p) {
-  return p == eng::Platform::Android || p == eng::Platform::Ios || p == eng::Platform::WindowsPhone;
-}
-}  // namespace
-
-int mobile_device(eng::World& w) { return is_mobile(w.device().platform) ? 1 : 0; }
+int mobile_device(eng::World& w) { return w.device().caps.handheld ? 1 : 0; }
 
 void configure_view(eng::World& w, const Bounds& b) {
   w.debug("Configuring game view to your device...");
@@ -58,7 +52,7 @@ void configure_view(eng::World& w, const Bounds& b) {
     w.scene_desc(s).height = vh;
   }
   w.gfx().set_view_size(int(vw + 0.5), int(vh + 0.5));
-  if (d.platform == eng::Platform::Android) w.gfx().set_screen_canvas_enabled(false);
+  if (!d.caps.screen_canvas) w.gfx().set_screen_canvas_enabled(false);
   // Multisample levels are reported as the sum of 2, 4 and 8 for each one supported.
   int aa = d.aa_levels;
   if (aa > 12) d.aa_samples = 8;

@@ -12,6 +12,7 @@ constexpr Bounds kLandscape{1400, 886, 960, 640};
 
 void configure_view(eng::World& w, const Bounds& b);
 void adjust_size(eng::World& w);
+// 1 where the view takes the display's shape (phones and tablets), else 0.
 int mobile_device(eng::World& w);
 void adjust_y_if_ads(eng::Instance& inst);
 // The orientation code of the watcher (-16384 when there is none yet).

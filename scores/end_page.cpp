@@ -26,10 +26,7 @@ constexpr size_t kMaxNameChars = 20;
 constexpr eng::Colour kHintColour = eng::rgb(0x808080);
 constexpr eng::Colour kTextColour = eng::rgb(0xFFFF00);
 
-bool on_phone(eng::World& w) {
-  const eng::Platform p = w.device().platform;
-  return p == eng::Platform::Ios || p == eng::Platform::Android;
-}
+bool lifts_name_box(eng::World& w) { return w.device().caps.name_box_lift; }
 
 }  // namespace
 
@@ -134,7 +131,7 @@ void textbox::on_step() {
     if (kb.return_pressed() && !truth(rk_new_line)) kb.hide();
     if (kb.has_hidden()) active = 0;
   }
-  if (kb.visible() && on_phone(w)) w.view.y = y - 3 * height;
+  if (kb.visible() && lifts_name_box(w)) w.view.y = y - 3 * height;
   else w.view.y = gl.view_yorg;
 }
 

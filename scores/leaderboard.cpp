@@ -36,8 +36,7 @@ int table_column(const Globals& g) { return int(g.hs_elements); }
 }  // namespace
 
 std::string leaderboard_base(eng::World& w) {
-  if (const std::string* url = w.options ? w.options->extra_value(kLeaderboardUrlOption) : nullptr) return *url;
-  return TOLLIX_LEADERBOARD_URL;
+  return service_address(w, kLeaderboardUrlOption, TOLLIX_LEADERBOARD_URL, "");
 }
 
 void save_pending(eng::World& w) { save_setting(w, "HISCORES", "pending_data", G(w).puhs.serialise()); }

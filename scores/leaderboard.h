@@ -61,7 +61,8 @@ void parse_global_highscores(eng::Grid& grid, std::string_view text, std::string
 std::string pending_name(std::string_view name);
 // The upload form body for one record, its check value made with `key`.
 std::string upload_body(const std::string& key, const std::string& name, double score, double extra, double table);
-// The service's base address: the --leaderboard-url option, else the build's setting; "" when none.
+// The service's base address: the --leaderboard-url option, else in a browser the page's origin, else the build's
+// setting; "" when none.
 std::string leaderboard_base(eng::World& w);
 void save_pending(eng::World& w);
 

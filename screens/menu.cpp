@@ -45,8 +45,7 @@ void build_main(eng::World& w) {
   place<mb_help>(w, 180, -60);
   place<mb_settings>(w, -60, -60);
   place<mb_podium>(w, -180, -60);
-  // iOS programs may not close themselves.
-  if (w.device().platform != eng::Platform::Ios) place<mb_exit>(w, -60, -180);
+  if (w.device().caps.exit_button) place<mb_exit>(w, -60, -180);
   w.create<mb_rate>(-100, -100);  // it places itself by system and view shape
 }
 

@@ -15,6 +15,8 @@ namespace {
 
 eng::AdsLayer& layer(eng::World& w) { return w.platform().ads(); }
 
+bool store_ads(eng::World& w) { return w.device().caps.store; }
+
 int controller_id(eng::World& w) {
   ads* a = w.first<ads>();
   return a ? a->id() : -1;
@@ -36,9 +38,8 @@ void ads::on_create() {
   gl.interLoading = 1;
   bw = bh = 0;
   banner_position = -1;
-  const eng::Platform p = w.device().platform;
-  if (p == eng::Platform::Android || p == eng::Platform::Ios) {
-    const bool ios = p == eng::Platform::Ios;
+  if (w.device().caps.store) {
+    const bool ios = w.device().platform == eng::Platform::Ios;
     layer(w).setup(ios ? kAdsIosInterstitial : kAdsAndroidInterstitial);
     gl.bannerId = ios ? kAdsIosBanner : kAdsAndroidBanner;
     layer(w).load_interstitial(id());
@@ -51,7 +52,7 @@ void ads::on_create() {
 void ads::on_step() {
   eng::World& w = world();
   Globals& gl = g();
-  if (mobile_device(w) && w.device().network && layer(w).interstitial_status() != "Ready" && gl.interLoading == 0) {
+  if (store_ads(w) && w.device().network && layer(w).interstitial_status() != "Ready" && gl.interLoading == 0) {
     layer(w).load_interstitial(id());
     gl.interLoading = 1;
   }
@@ -127,7 +128,7 @@ double ads_InitAds(eng::World& w) {
 }
 
 double ads_AddBanner(eng::World& w) {
-  if (mobile_device(w) && w.device().network) ads_addbanner_addbanner(w);
+  if (store_ads(w) && w.device().network) ads_addbanner_addbanner(w);
   return 0;
 }
 
@@ -160,7 +161,7 @@ double ads_RemoveBanner(eng::World& w) {
 }
 
 double ads_ShowInterstitial(eng::World& w) {
-  if (!mobile_device(w)) return -1;
+  if (!store_ads(w)) return -1;
   Globals& gl = G(w);
   gl.inter_count -= 1;
   if (gl.inter_count == 0) {
@@ -173,7 +174,7 @@ double ads_ShowInterstitial(eng::World& w) {
 }
 
 double ads_ForceInterstitial(eng::World& w) {
-  if (!mobile_device(w)) return -1;
+  if (!store_ads(w)) return -1;
   if (layer(w).interstitial_status() == "Ready") {
     w.debug("Show Interstitial");
     layer(w).show_interstitial();

@@ -58,6 +58,7 @@ void analytics_sendevent(eng::World& w, const std::string& first, const std::str
 }
 
 void launch_reminder(eng::World& w) {
+  if (!w.device().caps.reminders) return;
   eng::NotificationsLayer& n = w.platform().notifications();
   const std::vector<eng::Notification> pending = n.pending();
   if (std::any_of(pending.begin(), pending.end(), [](const eng::Notification& p) { return p.data == kReminderData; }))
@@ -71,8 +72,7 @@ const char* store_page(eng::World& w) {
 
 double launch_rate_mess(eng::World& w) {
   analytics_sendevent(w, "game_action", "show_rate_mess");
-  const eng::Platform p = w.device().platform;
-  if (p != eng::Platform::Android && p != eng::Platform::Ios) return -1;
+  if (!w.device().caps.store) return -1;
   w.platform().rating_prompt(msg(w, Msg::rating_question), msg(w, Msg::rating_accept), msg(w, Msg::rating_decline),
                              store_page(w));
   return 0;
@@ -86,7 +86,7 @@ void mb_rate::on_create() {
 
 void mb_rate::on_step() {
   eng::World& w = world();
-  if (w.device().platform == eng::Platform::Ios) {
+  if (!w.device().caps.exit_button) {  // the exit button's place is free
     x_offset = -60;
     y_offset = -180;
   } else if (w.view.w > w.view.h) {

@@ -43,8 +43,7 @@ constexpr double kMessageW = 520;
 }  // namespace
 
 std::string maker_base(eng::World& w) {
-  if (const std::string* url = w.options ? w.options->extra_value(kMakerUrlOption) : nullptr) return *url;
-  return TOLLIX_MAKER_URL;
+  return service_address(w, kMakerUrlOption, TOLLIX_MAKER_URL, "/vorn/");
 }
 
 std::vector<std::string> split_fields(const std::string& text) {

@@ -9,8 +9,8 @@
 
 namespace tx {
 
-// The message service's base address: the --maker-url option, else the build's TOLLIX_MAKER_URL (empty: every
-// request fails at once).
+// The message service's base address: the --maker-url option, else in a browser the page's origin and /vorn/, else
+// the build's TOLLIX_MAKER_URL (empty: every request fails at once).
 std::string maker_base(eng::World& w);
 
 // A message answer split at its "|" separators: each field is the text before one separator.

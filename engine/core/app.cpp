@@ -1,13 +1,13 @@
 // The program's shell: services set up from the options, the window's event loop or the headless driver.
 #include "engine/core/app.h"
 #include "engine/core/runtime.h"
+#include "engine/core/session.h"
 
 #include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +16,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <thread>
 
 #include "engine/audio/audio.h"
 #include "engine/platform/device.h"
@@ -31,7 +30,6 @@
 #include "engine/render/render_libs.h"
 #include "engine/core/script_player.h"
 #include "engine/storage/storage.h"
-#include "engine/platform/window_events.h"
 #include "engine/core/world.h"
 
 namespace eng {
@@ -56,6 +54,11 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
                  {"picture", {{"x", pic.x}, {"y", pic.y}, {"w", pic.w}, {"h", pic.h}}},
                  {"pixel_scale", w.gfx().pixel_scale()}};
   j["display"] = {{"w", w.device().display_w}, {"h", w.device().display_h}};
+  nlohmann::json caps;
+  dump_capabilities(w.device().caps, caps);
+  j["device"] = {{"platform", platform_name(w.device().platform)},
+                 {"capabilities", std::move(caps)},
+                 {"page_origin", w.device().page_origin}};
   j["globals"] = hooks.globals ? hooks.globals(w) : nlohmann::json::object();
   nlohmann::json arr = nlohmann::json::array();
   for (Instance* inst : w.live()) {
@@ -90,7 +93,11 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   std::string storage = storage_dir(o, id.folder);
   log.open(storage);
 
-  device.platform = o.os == "android" ? Platform::Android : o.os == "ios" ? Platform::Ios : Platform::Desktop;
+  device.platform = o.os == "android" ? Platform::Android
+                    : o.os == "ios"   ? Platform::Ios
+                    : o.os == "web"   ? Platform::Web
+                                      : Platform::Desktop;
+  device.caps = capabilities_for(device.platform, o.handheld, false);
   device.language = o.lang.empty() ? language_from_env() : o.lang;
   device.network = !o.offline;
   device.device_class = o.device_class;
@@ -131,7 +138,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     device.display_w = o.display_w;
     device.display_h = o.display_h;
     gfx.set_display_size(device.display_w, device.display_h);
-  } else if (device.platform != Platform::Desktop) {
+  } else if (device.caps.handheld) {
     device.display_w = 1080;
     device.display_h = 1920;
     gfx.set_display_size(device.display_w, device.display_h);
@@ -208,6 +215,8 @@ void Runtime::key(Key k, bool draw) {
   world_->frame({d, u}, draw);
 }
 
+bool stop_asked() { return g_stop != 0; }
+
 int run(const Options& o, const GameHooks& hooks) {
   std::signal(SIGXFSZ, SIG_IGN);  // a full disk must fail a write, not kill the game
   std::signal(SIGPIPE, SIG_IGN);
@@ -219,69 +228,9 @@ int run(const Options& o, const GameHooks& hooks) {
   std::vector<ScriptLine> script;
   if (!o.script.empty() && !read_script(o.script, script)) return 2;
 
-  // The first frame's writes (settings, counters) wait for no disk; they are synced once it is shown.
-  DeferredSyncs first_frame_syncs;
-  Runtime rt(o, hooks);
-  if (!rt.ok()) return 1;
-  World& world = rt.world();
-  Log& log = rt.log;
-  Gfx& gfx = rt.gfx;
-  Device& device = rt.device;
-  Keyboard& keyboard = rt.keyboard;
-  ScriptPlayer player(rt, std::move(script));
-  std::vector<InputEvent> input;
-
-  std::unique_ptr<WindowEvents> events;
-  if (!gfx.headless()) events = std::make_unique<WindowEvents>(gfx, device, world);
-
-  rt.start();
-
-  const auto frame_dt = std::chrono::microseconds(1000000 / 60);
-  auto next_tick = std::chrono::steady_clock::now();
-  bool quit = false;
-  if (!gfx.headless()) SDL_StopTextInput();
-  bool text_input_on = false;
-
-  while (!quit && !world.ending() && !g_stop) {
-    const long long f = world.frame_number() + 1;
-    input.clear();
-    bool must_draw = o.draw_every <= 1 || f % o.draw_every == 0;
-
-    if (player.before_frame(f, input)) must_draw = true;
-
-    if (events && !events->poll(input)) quit = true;
-    for (const InputEvent& e : input)
-      if (e.type == InputType::KeyDown && e.key == Key::F11) gfx.set_fullscreen(!gfx.fullscreen());
-
-    world.frame(input, must_draw);
-    if (f == 1) {
-      rt.after_first_frame();
-      if (events) events->open_pads();
-      first_frame_syncs.release();
-    }
-
-    if (!gfx.headless() && keyboard.visible() != text_input_on) {
-      text_input_on = keyboard.visible();
-      if (text_input_on) SDL_StartTextInput(); else SDL_StopTextInput();
-    }
-
-    if (!player.after_frame()) quit = true;
-    if (o.frames >= 0 && world.frame_number() >= o.frames) break;
-
-    if (!gfx.headless() || o.realtime) {
-      next_tick += frame_dt;
-      auto now = std::chrono::steady_clock::now();
-      if (next_tick < now - 5 * frame_dt) next_tick = now;  // far behind: drop the backlog instead of racing
-      if (next_tick > now) std::this_thread::sleep_for(next_tick - now);
-    }
-  }
-
-  if (!o.dump_state.empty()) {
-    if (!atomic_write(o.dump_state, dump_state(world, hooks).dump(1), &log)) log.line("Could not write the state dump.");
-  }
-  rt.save_window();
-  log.line("Program ended.");
-  return 0;
+  auto session = std::make_unique<Session>(o, hooks, std::move(script));
+  if (!session->ok()) return 1;
+  return run_main_loop(std::move(session));
 }
 
 }  // namespace eng

@@ -20,6 +20,7 @@ struct Options {
   unsigned long long seed = 0;
   std::string scene;  // go there right after start-up
   std::string os = "desktop";
+  bool handheld = false;  // a browser's page on a phone or tablet (other platforms know their own)
   int display_w = -1, display_h = -1;
   int device_class = 0;
   std::string lang;  // empty: from LANG

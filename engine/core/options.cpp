@@ -53,10 +53,11 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
   app.add_flag("--quiet", o.quiet, "Keep debug lines out of standard error")->group(play);
 
   const char* dev = "Device";
-  app.add_option("--os", o.os, "Platform to behave as: desktop, android or ios")
+  app.add_option("--os", o.os, "Platform to behave as: desktop, android, ios or web")
       ->group(dev)
-      ->check(CLI::IsMember({"desktop", "android", "ios"}))
+      ->check(CLI::IsMember({"desktop", "android", "ios", "web"}))
       ->type_name("NAME");
+  app.add_flag("--handheld", o.handheld, "With --os web: the browser is on a phone or tablet")->group(dev);
   std::string display;
   app.add_option("--display", display, "Display size in pixels, WxH")->type_name("WxH")->group(dev);
   app.add_option("--device-class", o.device_class, "Device class (2 and 3: iOS tablets)")->type_name("N")->group(dev);

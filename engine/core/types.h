@@ -20,7 +20,7 @@ constexpr Colour c_black = rgb(0x000000);
 // "#RRGGBB", as the state dump writes colours.
 std::string colour_hex(Colour c);
 
-enum class Platform { Desktop, Android, Ios, WindowsPhone };
+enum class Platform { Desktop, Android, Ios, WindowsPhone, Web };
 
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };

@@ -213,7 +213,7 @@ void World::deliver_input(const std::vector<InputEvent>& input) {
           break;
         }
         Key k = e.key;
-        if (s_.device && s_.device->platform == Platform::Desktop && (k == Key::Escape || k == Key::Backspace))
+        if (s_.device && s_.device->caps.back_keys && (k == Key::Escape || k == Key::Backspace))
           k = Key::Back;
         if (m) {
           if (e.type == InputType::KeyDown) m->on_key_press(k); else m->on_key_release(k);

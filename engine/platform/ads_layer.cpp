@@ -21,8 +21,7 @@ World* AdsLayer::world() const { return platform_ ? platform_->world() : nullptr
 bool AdsLayer::available() const {
   World* w = world();
   if (!w) return false;
-  const Platform p = w->device().platform;
-  return p == Platform::Android || p == Platform::Ios;
+  return w->device().caps.store;
 }
 
 void AdsLayer::ensure_host() {

@@ -2,12 +2,15 @@
 #pragma once
 #include <string>
 
+#include "engine/platform/capabilities.h"
 #include "engine/core/types.h"
 
 namespace eng {
 
 struct Device {
   Platform platform = Platform::Desktop;
+  Capabilities caps;        // what the platform can do: the game asks these, not the platform's name
+  std::string page_origin;  // in a browser: the page's scheme, host and port
   int display_w = 1920, display_h = 1080;
   int orientation = 0;   // the platform's display orientation value, 0 to 3
   int device_class = 0;  // 2 and 3: the two tablet classes of iOS

@@ -64,9 +64,12 @@ void ShareLayer::share(const std::string& image_path, const std::string& text) {
   std::string picture;
   if (!image_path.empty() && read_file(image_path, picture)) r.image = image_path;
   r.text = text;
-  if (w->device().platform != Platform::Desktop) {
+  const ShareKind kind = w->device().caps.share;
+  if (kind != ShareKind::SavePicture) {
     w->debug("Share: " + text);
     shares_.push_back(std::move(r));
+    // A browser's page shares through its own sheet, or downloads the picture where it has none.
+    if ((kind == ShareKind::WebShare || kind == ShareKind::Download) && to_page) to_page(picture, text);
     return;
   }
   std::string note;

@@ -1,6 +1,7 @@
 // The share service and the clipboard as our own layer. On the desktop a share saves the picture in the user's
 // pictures folder, copies the text to the clipboard and shows a short note; on phones it records what was handed.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class ShareLayer {
   // image_path may name a missing file: then only the text is shared.
   void share(const std::string& image_path, const std::string& text);
   const std::vector<ShareRecord>& shares() const { return shares_; }
+
+  // In a browser's page: the picture's bytes (empty when none) and the text, for its share sheet or a download.
+  std::function<void(const std::string& png, const std::string& text)> to_page;
 
   void set_clipboard(const std::string& text);
   const std::string& clipboard() const { return clipboard_; }

@@ -95,6 +95,10 @@ bool WindowEvents::poll(std::vector<InputEvent>& input) {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     InputEvent e;
+    if (page_ && (ev.type == SDL_MOUSEBUTTONDOWN || ev.type == SDL_MOUSEBUTTONUP || ev.type == SDL_MOUSEMOTION ||
+                  ev.type == SDL_FINGERDOWN || ev.type == SDL_FINGERUP || ev.type == SDL_FINGERMOTION ||
+                  (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)))
+      continue;
     switch (ev.type) {
       case SDL_QUIT: open = false; break;
       case SDL_MOUSEBUTTONDOWN:

@@ -1,6 +1,7 @@
 // Storage area services: atomic file writes, capped reads, number text, and the number map saved as JSON.
 #include "engine/storage/storage.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,8 @@ void sync_folder(const std::string& dir) {
   ::fsync(fd);
   ::close(fd);
 }
+
+std::atomic<unsigned long long> g_changes{0};
 
 // Files atomic_write renamed into place while syncs are deferred, synced at the last release.
 struct Deferred {
@@ -127,17 +130,28 @@ bool atomic_write(const std::string& path, const std::string& data, Log* log) {
   if (closed != 0) return fail("closing");
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("replacing the old file");
   if (!later) sync_folder(folder_of(path));
+  ++g_changes;
   return true;
 }
+
+unsigned long long storage_changes() { return g_changes.load(); }
 
 bool file_exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool file_delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool file_delete(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return false;
+  ++g_changes;
+  return true;
+}
 
-bool file_rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+bool file_rename(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+  ++g_changes;
+  return true;
+}
 
 int open_regular(const std::string& path, int flags, unsigned mode) {
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));

@@ -27,6 +27,9 @@ class DeferredSyncs {
  private:
   bool held_ = true;
 };
+// Counts the files written, deleted and renamed through these calls: a browser keeps its storage folder in the
+// page's own database and saves it again when this moved.
+unsigned long long storage_changes();
 bool file_exists(const std::string& path);
 // Opens path with `flags` (O_CLOEXEC added) without blocking, since a pipe or device left in the place of a
 // file would hang open() for ever, and keeps it only when it is a regular file. Otherwise -1, with a line on
