@@ -264,8 +264,11 @@ struct Gfx::Impl {
   int dev(double v) const { return int(std::lround(v * pixel_scale)); }
   // Takes scale_wanted: what was made at the old scale goes (owners repaint lost canvases), the picture is made anew.
   void apply_pixel_scale();
+  // The budget grows with the pixel scale, not its square: at scale 2 twice the bytes keep the main page's pictures
+  // without redoing them (95 MB resident for a 1280 x 1920 picture against 133 MB at four times), and four times
+  // bought no frame time a player sees.
   size_t budget_now() const {
-    return pixel_scale > 1 ? size_t(double(budget) * pixel_scale * pixel_scale) : budget;
+    return pixel_scale > 1 ? size_t(double(budget) * pixel_scale) : budget;
   }
   int win_w = 640, win_h = 960;
   double density = 1;

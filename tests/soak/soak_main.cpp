@@ -31,6 +31,7 @@ struct Args {
   std::string leaderboard_url, maker_url;
   long long report_every = 0;  // print progress (frames, resident memory) every N frames
   int render_budget_mb = 0;    // 0: the renderer's default
+  double pixel_scale = 0;      // 0: the headless default, 1
   bool trace_peak = false;     // print every rise of the peak by half a megabyte, with its frame and scene
 };
 
@@ -38,7 +39,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: tollix_soak [--frames N] [--seed S] [--segment N] [--draw-every N] [--os android|ios|desktop]\n"
                "                   [--storage DIR] [--keep] [--leaderboard-url URL] [--maker-url URL]\n"
-               "                   [--report-every N] [--render-budget MB] [--trace-peak]\n");
+               "                   [--report-every N] [--render-budget MB] [--pixel-scale K] [--trace-peak]\n");
   return 2;
 }
 
@@ -69,6 +70,8 @@ bool parse_args(int argc, char** argv, Args& a) {
       a.report_every = std::atoll(v.c_str());
     } else if (k == "--render-budget") {
       a.render_budget_mb = std::atoi(v.c_str());
+    } else if (k == "--pixel-scale") {
+      a.pixel_scale = std::atof(v.c_str());
     } else if (k == "--os") {
       a.os = v;
     } else if (k == "--storage") {
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
     o.storage = dir;
     o.http_timeout = 2;
     o.render_budget_mb = a.render_budget_mb;
+    o.pixel_scale = a.pixel_scale;
     if (!a.leaderboard_url.empty()) o.extra[tx::kLeaderboardUrlOption] = a.leaderboard_url;
     if (!a.maker_url.empty()) o.extra[tx::kMakerUrlOption] = a.maker_url;
     eng::Runtime rt(o, tx::game_hooks());
