@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "puzzle/game_controller.h"
 #include "base/assets.h"
+#include "base/game_record.h"
 #include "base/globals.h"
 #include "base/service_options.h"
 #include "app/init.h"
@@ -53,6 +54,7 @@ eng::GameHooks game_hooks() {
     w.user = globals.get();
     register_assets(w);
     build_scenes(w);
+    w.input_tap = record_frame;
   };
   h.globals = [](eng::World& w) { return dump_globals(G(w)); };
   h.restart = [globals](eng::World&) { *globals = Globals{}; };

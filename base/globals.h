@@ -1,6 +1,7 @@
 // The program-wide globals, in one struct reached through the world, and the game's base object kind.
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "engine/core/world.h"
 
 namespace tx {
+
+struct GameRecord;
 
 struct Globals : eng::GameState {
   // Player's choices and counters.
@@ -66,6 +69,9 @@ struct Globals : eng::GameState {
   // Analytics and the maker channel.
   double playerID = -1;
   double prev_games = 5, act_games = 5;
+
+  // The inputs of the game being played or last played (base/game_record.h).
+  std::shared_ptr<GameRecord> record;
 
   // Every field but the colour rows and the score tables, which the state dump writes in their own forms.
   void dump_fields(nlohmann::json& out) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
+#include "engine/core/random.h"
 #include "engine/platform/device.h"
 #include "engine/render/gfx.h"
 #include "puzzle/hints.h"
@@ -16,6 +17,7 @@
 #include "kit/text_utils.h"
 #include "kit/transitions.h"
 #include "services/ads.h"
+#include "base/game_record.h"
 #include "base/limit_var.h"
 #include "base/messages.h"
 
@@ -38,6 +40,8 @@ void game::on_create() {
     return;
   }
   hint_active = 0;
+  seed = w.random().begin_game();
+  start_game_record(w, seed, id());
   play_mus(w, mus_game);
   game_round = 0;
   g.score = 0;
@@ -209,7 +213,7 @@ void game::on_draw() {
 void game::dump_fields(nlohmann::json& out) const {
   Obj::dump_fields(out);
   ENG_DUMP(out, active, round_ended, game_round, time, max_time, addition, hint_active, hint_wait_max, hint_wait,
-           help_time, max_help_time, bomb_active, stack);
+           help_time, max_help_time, bomb_active, stack, seed);
 }
 
 void gb_pause::on_create() {

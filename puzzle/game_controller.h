@@ -22,6 +22,7 @@ class game : public Obj {
   double help_time = 0;
   double max_help_time = 0;
   double bomb_active = 0;
+  uint64_t seed = 0;  // the game's, from which every round draws
   std::vector<double> stack;  // entries of value, colour, power-up kind; the last entry is the top
 
   void on_create() override;

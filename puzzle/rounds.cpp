@@ -93,7 +93,7 @@ void PanelButtonLook::dump_look(nlohmann::json& out) const {
 void start_round(game& c) {
   eng::World& w = c.world();
   Globals& g = G(w);
-  reset_random_cheater(w);
+  reset_random_cheater(w, c.seed, int(c.game_round) + 1);
   w.each<token>([](token* t) { t->destroy(); });
   ads_ShowInterstitial(w);
   fade_panels(w);

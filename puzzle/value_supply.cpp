@@ -24,7 +24,7 @@ ValueInputs value_inputs(eng::World& w) {
 
 double get_value(eng::World& w) { return pick_value(value_inputs(w), w.random()); }
 
-void reset_random_cheater(eng::World& w) { w.random().reseed_from_time(); }
+void reset_random_cheater(eng::World& w, uint64_t game_seed, int round) { w.random().seed_round(game_seed, round); }
 
 bool pop_stack_entry(std::vector<double>& stack, double& value, double& colour, double& power_up) {
   if (stack.size() < 3) return false;

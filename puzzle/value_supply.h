@@ -34,8 +34,8 @@ double pick_value(const ValueInputs& in, R& rnd) {
 
 ValueInputs value_inputs(eng::World& w);
 double get_value(eng::World& w);
-// Re-seeds the random generator from a time-varying source at each round start.
-void reset_random_cheater(eng::World& w);
+// At each round start: the round's own stream of the game's seed (round counted from 1).
+void reset_random_cheater(eng::World& w, uint64_t game_seed, int round);
 
 // Takes the top entry (value, colour, power-up) off the stack; false when it holds fewer than 3 numbers.
 bool pop_stack_entry(std::vector<double>& stack, double& value, double& colour, double& power_up);

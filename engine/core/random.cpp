@@ -23,6 +23,27 @@ void Random::reseed_from_time() {
             static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
+uint64_t Random::begin_game() {
+  if (forced_) {
+    forced_ = false;
+    return forced_seed_;
+  }
+  // Under --seed the rounds of a game draw the streams they drew when each round re-seeded on its own.
+  if (fixed_) return seed_ * 0x9E3779B97F4A7C15ull + reseeds_;
+  return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+         static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) << 1;
+}
+
+void Random::force_game_seed(uint64_t seed) {
+  forced_ = true;
+  forced_seed_ = seed;
+}
+
+void Random::seed_round(uint64_t game_seed, int round) {
+  if (fixed_) ++reseeds_;
+  gen_.seed(game_seed + static_cast<uint64_t>(round));
+}
+
 double Random::real(double high) {
   if (!(high > 0)) return 0;
   // A 53-bit canonical number from one 64-bit draw: the draw rounded to a double, divided by 2^64, kept below 1.

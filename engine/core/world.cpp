@@ -132,7 +132,13 @@ void World::frame(const std::vector<InputEvent>& input, bool draw) {
   ++frame_;
   count_down_alarms();
   deliver_async();
-  deliver_input(input);
+  if (input_tap) {
+    tapped_ = input;
+    input_tap(*this, tapped_);
+    deliver_input(tapped_);
+  } else {
+    deliver_input(input);
+  }
   run_alarms();
   run_steps();
   if (draw) run_draw();

@@ -124,6 +124,8 @@ class World {
   const Options* options = nullptr;  // as the program was started
   bool http_wait = false;            // each frame waits for every outstanding request (repeatable runs)
   GameState* user = nullptr;         // the game's globals
+  // Sees each frame's input before it is delivered, and may change it (the game keeps a record of a game).
+  std::function<void(World&, std::vector<InputEvent>&)> input_tap;
   long long frame_number() const { return frame_; }
   const Pointer& pointer() const { return pointer_; }
   int wheel_steps() const { return wheel_; }  // this frame's wheel steps
@@ -203,6 +205,7 @@ class World {
   long long frame_ = 0;
   Pointer pointer_;
   int wheel_ = 0;
+  std::vector<InputEvent> tapped_;
   bool any_dead_ = false;
 };
 

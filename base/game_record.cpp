@@ -1,0 +1,100 @@
+// The game's record: started by the game controller, fed by the world's input tap, ended when the game is gone.
+#include "base/game_record.h"
+
+#include <memory>
+
+#include "engine/platform/device.h"
+#include "base/globals.h"
+#include "base/menu_pages.h"
+
+namespace tx {
+
+namespace {
+
+GameRecord& record_of(eng::World& w) {
+  Globals& g = G(w);
+  if (!g.record) g.record = std::make_shared<GameRecord>();
+  return *g.record;
+}
+
+void finish(eng::World& w, GameRecord& r) {
+  const Globals& g = G(w);
+  r.recording = false;
+  r.finished = true;
+  r.frames = uint32_t(w.frame_number() - r.start_frame);
+  r.game_over = g.current_menu == double(kPageEndOfGame);
+  r.score = g.score;
+  r.extra = g.extra_data;
+}
+
+}  // namespace
+
+void start_game_record(eng::World& w, uint64_t seed, int game_id) {
+  const Globals& g = G(w);
+  GameRecord& r = record_of(w);
+  r = GameRecord{};
+  r.recording = true;
+  r.seed = seed;
+  r.game_id = game_id;
+  r.start_frame = w.frame_number() + 1;
+  r.mode = g.game_mode;
+  r.target = g.value_to_reach;
+  r.games_played = g.games_played;
+  const eng::Device& d = w.device();
+  r.platform = d.platform;
+  r.display_w = d.display_w;
+  r.display_h = d.display_h;
+  r.device_class = d.device_class;
+  r.view_w = w.view.w;
+  r.view_h = w.view.h;
+  r.was_paused = d.paused;
+}
+
+void record_frame(eng::World& w, std::vector<eng::InputEvent>& input) {
+  Globals& g = G(w);
+  if (!g.record || !g.record->recording) return;
+  GameRecord& r = *g.record;
+  const eng::Instance* game = w.find(r.game_id);
+  if (!game || !game->alive()) {
+    finish(w, r);
+    return;
+  }
+  const uint32_t at = uint32_t(w.frame_number() - r.start_frame);
+  if (w.device().paused != r.was_paused) {
+    r.was_paused = w.device().paused;
+    RecordedInput p;
+    p.frame = at;
+    p.pause = true;
+    p.paused = r.was_paused;
+    r.inputs.push_back(p);
+  }
+  for (eng::InputEvent& e : input) {
+    if (e.type == eng::InputType::Text) continue;  // no text box in play; typing reaches nothing there
+    RecordedInput ri;
+    ri.frame = at;
+    ri.type = e.type;
+    switch (e.type) {
+      case eng::InputType::Press:
+      case eng::InputType::Move:
+      case eng::InputType::Release:
+        e.x = record_position(e.x);
+        e.y = record_position(e.y);
+        // A move with nothing held only places the pointer, and the next press places it again.
+        if (e.type == eng::InputType::Move && !r.held) continue;
+        if (e.type == eng::InputType::Press) r.held = true;
+        if (e.type == eng::InputType::Release) r.held = false;
+        ri.x = e.x;
+        ri.y = e.y;
+        break;
+      case eng::InputType::KeyDown:
+      case eng::InputType::KeyUp: ri.key = e.key; break;
+      case eng::InputType::Wheel: ri.steps = e.steps; break;
+      case eng::InputType::Text: break;
+    }
+    r.inputs.push_back(ri);
+  }
+}
+
+const GameRecord& game_record(eng::World& w) { return record_of(w); }
+
+}  // namespace tx
