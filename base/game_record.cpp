@@ -11,6 +11,8 @@ namespace tx {
 
 namespace {
 
+bool game_over(const Globals& g) { return g.lives < 0 && g.current_menu == double(kPageEndOfGame); }
+
 GameRecord& record_of(eng::World& w) {
   Globals& g = G(w);
   if (!g.record) g.record = std::make_shared<GameRecord>();
@@ -22,7 +24,7 @@ void finish(eng::World& w, GameRecord& r) {
   r.recording = false;
   r.finished = true;
   r.frames = uint32_t(w.frame_number() - r.start_frame);
-  r.game_over = g.current_menu == double(kPageEndOfGame);
+  r.game_over = game_over(g);
   r.score = g.score;
   r.extra = g.extra_data;
 }
@@ -54,8 +56,10 @@ void record_frame(eng::World& w, std::vector<eng::InputEvent>& input) {
   Globals& g = G(w);
   if (!g.record || !g.record->recording) return;
   GameRecord& r = *g.record;
+  // Over once the last life is gone and the end page asked for (the cross-fade to it runs only where it is drawn,
+  // so its end is no part of the game), or once the controller is gone (the game was left).
   const eng::Instance* game = w.find(r.game_id);
-  if (!game || !game->alive()) {
+  if (!game || !game->alive() || game_over(g)) {
     finish(w, r);
     return;
   }

@@ -12,7 +12,8 @@ std::string tollix_check_text(int table, std::string_view name, long long score,
 
 namespace {
 
-int64_t keyed_value(const std::string& key, const std::string& text) {
+int64_t keyed_value(const std::string& key, std::string_view replay, std::string text) {
+  if (!replay.empty()) text = std::string(replay) + ":" + text;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_len = 0;
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
@@ -25,8 +26,8 @@ int64_t keyed_value(const std::string& key, const std::string& text) {
 }  // namespace
 
 int64_t tollix_check_value(const std::string& key, int table, std::string_view name, long long score,
-                           long long extra) {
-  return keyed_value(key, tollix_check_text(table, name, score, extra));
+                           long long extra, std::string_view replay) {
+  return keyed_value(key, replay, tollix_check_text(table, name, score, extra));
 }
 
 std::string tollix_daily_check_text(long long deal, std::string_view name, long long score, long long extra) {
@@ -37,6 +38,6 @@ std::string tollix_daily_check_text(long long deal, std::string_view name, long 
 }
 
 int64_t tollix_daily_check_value(const std::string& key, long long deal, std::string_view name, long long score,
-                                 long long extra) {
-  return keyed_value(key, tollix_daily_check_text(deal, name, score, extra));
+                                 long long extra, std::string_view replay) {
+  return keyed_value(key, replay, tollix_daily_check_text(deal, name, score, extra));
 }

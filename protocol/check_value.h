@@ -18,8 +18,12 @@ std::string tollix_check_text(int table, std::string_view name, long long score,
 // both sides print and compare as plain decimal text. Covering the table and
 // the name as well as the numbers keeps a captured upload from being stored
 // again under another name or in another table.
+//
+// An upload that carries a recorded game (its field as sent: base64url, which
+// holds no colon) puts "<replay>:" in front of the text, so the check value
+// covers the game too; without one the text is as above.
 int64_t tollix_check_value(const std::string& key, int table, std::string_view name, long long score,
-                           long long extra);
+                           long long extra, std::string_view replay = {});
 
 // The daily deal's table: an upload to it ("tb=3") also names the deal it
 // played ("deal=YYYYMMDD", see utc_day.h), and its check value covers the
@@ -28,4 +32,4 @@ int64_t tollix_check_value(const std::string& key, int table, std::string_view n
 inline constexpr int kTollixDailyTable = 3;
 std::string tollix_daily_check_text(long long deal, std::string_view name, long long score, long long extra);
 int64_t tollix_daily_check_value(const std::string& key, long long deal, std::string_view name, long long score,
-                                 long long extra);
+                                 long long extra, std::string_view replay = {});

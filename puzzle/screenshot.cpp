@@ -3,12 +3,15 @@
 
 #include "engine/platform/device.h"
 #include "engine/render/gfx.h"
+#include "engine/core/app.h"
 #include "engine/core/world.h"
 #include "base/display.h"
 
 namespace tx {
 
 bool get_screenshot(eng::World& w) {
+  // A replayed game is seen by nobody; its picture's PNG would cost more than playing the game again.
+  if (w.options && w.options->guest) return false;
   eng::Gfx& gr = w.gfx();
   int width = gr.window_width(), height = gr.window_height();
   if (mobile_device(w)) {

@@ -12,6 +12,7 @@
 #include "engine/net/http.h"
 #include "engine/storage/storage.h"
 #include "engine/core/world.h"
+#include "scores/game_replay.h"
 #include "scores/hiscores.h"
 #include "base/service_options.h"
 #include "base/settings_store.h"
@@ -62,12 +63,16 @@ std::string pending_name(std::string_view raw) {
   return out;
 }
 
-std::string upload_body(const std::string& key, const std::string& name, double score, double extra, double table) {
+std::string upload_body(const std::string& key, const std::string& name, double score, double extra, double table,
+                        const std::string& replay_field) {
   const long long s = static_cast<long long>(std::floor(score));
   const long long e = static_cast<long long>(std::floor(extra));
   const int t = static_cast<int>(std::floor(table));
-  return "name=" + eng::Http::url_encode(name) + "&score=" + std::to_string(s) + "&ex=" + std::to_string(e) +
-         "&cs=" + std::to_string(tollix_check_value(key, t, name, s, e)) + "&tb=" + std::to_string(t);
+  std::string body = "name=" + eng::Http::url_encode(name) + "&score=" + std::to_string(s) + "&ex=" +
+                     std::to_string(e) + "&cs=" + std::to_string(tollix_check_value(key, t, name, s, e, replay_field)) +
+                     "&tb=" + std::to_string(t);
+  if (!replay_field.empty()) body += "&rp=" + replay_field;
+  return body;
 }
 
 double check_if_ghighscore(eng::World& w) { return check_if_ghighscore(w, G(w).score); }
@@ -98,6 +103,8 @@ void upload_highscore(eng::World& w) {
     g.puhs.set(kColExtra, 0, std::floor(g.extra_data));
     g.puhs.set(table_column(g), 0, get_table_number(g.game_mode));
     save_pending(w);
+    keep_pending_replay(w, g.puhs.text(kColName, 0), g.score, std::floor(g.extra_data),
+                        get_table_number(g.game_mode), last_game_replay_field(w, g.score, g.extra_data));
   }
   if (!w.first<online_hs>()) w.create<online_hs>(0, 0);
 }
@@ -256,7 +263,9 @@ void online_hs::send_best() {
     sent_table_ = table;
     const std::string base = leaderboard_base(w);
     const std::string url = base.empty() ? std::string() : base + "/tollix/savescores.php?";
-    const std::string body = upload_body(TOLLIX_CHECK_KEY, sent_name_, sent_score_, sent_extra_, sent_table_);
+    const std::string body =
+        upload_body(TOLLIX_CHECK_KEY, sent_name_, sent_score_, sent_extra_, sent_table_,
+                    pending_replay(w, sent_name_, sent_score_, sent_extra_, sent_table_));
     upload_hs = w.http_post(this, url, body);
     waiting_for_reply = 1;
     w.debug("Trying to upload score:" + url + body);
@@ -302,6 +311,7 @@ void online_hs::on_http(const eng::HttpAnswer& a) {
     w.debug("Score succesfully uploaded");
     // Saved at once: a program stopped mid-run would otherwise send the same result again.
     save_pending(w);
+    prune_pending_replays(w);
   } else if (a.status == 0) {
     w.debug("Error uploading score: I've got " + a.result);
   } else if (refused(a)) {
@@ -315,6 +325,7 @@ void online_hs::on_http(const eng::HttpAnswer& a) {
       p.set(table_column(g()), row, -1.0);
     }
     save_pending(w);
+    prune_pending_replays(w);
   } else {
     w.debug("Error uploading score: " + a.result);
   }

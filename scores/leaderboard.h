@@ -59,8 +59,10 @@ void parse_global_highscores(eng::Grid& grid, std::string_view text, std::string
 
 // The name as it travels: every "|" and control character becomes "/" (the service refuses them).
 std::string pending_name(std::string_view name);
-// The upload form body for one record, its check value made with `key`.
-std::string upload_body(const std::string& key, const std::string& name, double score, double extra, double table);
+// The upload form body for one record, its check value made with `key`; a recorded game (its upload field) goes
+// last and is covered by the check value.
+std::string upload_body(const std::string& key, const std::string& name, double score, double extra, double table,
+                        const std::string& replay_field = {});
 // The service's base address: the --leaderboard-url option, else in a browser the page's origin, else the build's
 // setting; "" when none.
 std::string leaderboard_base(eng::World& w);

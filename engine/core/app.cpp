@@ -91,7 +91,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   log.set_quiet(o.quiet);
   const GameIdentity& id = hooks.identity;
   std::string storage = storage_dir(o, id.folder);
-  log.open(storage);
+  if (!o.guest) log.open(storage);
 
   device.platform = o.os == "android" ? Platform::Android
                     : o.os == "ios"   ? Platform::Ios

@@ -34,6 +34,8 @@ struct Options {
   bool quiet = false;  // debug lines not copied to standard error
   int render_budget_mb = 0;  // what the renderer keeps between frames (0: its default)
   double pixel_scale = 0;    // device pixels per view pixel (0: the window's picture chooses; headless 1)
+  // A run that keeps nothing (the service playing a recorded game): no debug log file, no screenshot.
+  bool guest = false;
 
   // The value of the game's own option NAME, or null when it was not given.
   const std::string* extra_value(const std::string& name) const {

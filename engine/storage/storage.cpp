@@ -71,6 +71,11 @@ void sync_file(const std::string& path) {
 
 }  // namespace
 
+static thread_local int scratch_holds = 0;
+
+ScratchWrites::ScratchWrites() { ++scratch_holds; }
+ScratchWrites::~ScratchWrites() { --scratch_holds; }
+
 DeferredSyncs::DeferredSyncs() {
   std::lock_guard<std::mutex> lock(deferred().mutex);
   ++deferred().holds;
@@ -123,7 +128,8 @@ bool atomic_write(const std::string& path, const std::string& data, Log* log) {
     }
     done += static_cast<size_t>(n);
   }
-  const bool later = defer_sync(path);
+  const bool scratch = scratch_holds > 0;
+  const bool later = scratch || defer_sync(path);
   if (!later && ::fsync(fd) != 0) return fail("syncing");
   int closed = ::close(fd);
   fd = -1;

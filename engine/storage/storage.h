@@ -30,6 +30,17 @@ class DeferredSyncs {
 // Counts the files written, deleted and renamed through these calls: a browser keeps its storage folder in the
 // page's own database and saves it again when this moved.
 unsigned long long storage_changes();
+
+// While one of these is held on a thread, atomic_write on that thread syncs nothing: for scratch files that need
+// not outlive the process (a replayed game's settings), where each sync would cost more than the game.
+class ScratchWrites {
+ public:
+  ScratchWrites();
+  ~ScratchWrites();
+  ScratchWrites(const ScratchWrites&) = delete;
+  ScratchWrites& operator=(const ScratchWrites&) = delete;
+};
+
 bool file_exists(const std::string& path);
 // Opens path with `flags` (O_CLOEXEC added) without blocking, since a pipe or device left in the place of a
 // file would hang open() for ever, and keeps it only when it is a regular file. Otherwise -1, with a line on
