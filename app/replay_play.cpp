@@ -33,6 +33,7 @@ const char* os_name(uint32_t platform) {
   switch (eng::Platform(platform)) {
     case eng::Platform::Android: return "android";
     case eng::Platform::Ios: return "ios";
+    case eng::Platform::Web: return "web";
     default: return "desktop";
   }
 }
@@ -52,7 +53,7 @@ void empty_folder(const std::string& dir) {
 struct Player::Impl {
   std::string dir;
   std::unique_ptr<eng::Runtime> rt;
-  uint32_t platform = 0, display_w = 0, display_h = 0, device_class = 0;
+  uint32_t platform = 0, display_w = 0, display_h = 0, device_class = 0, handheld = 0;
 
   ~Impl() {
     rt.reset();
@@ -64,7 +65,7 @@ struct Player::Impl {
   bool fresh_world(const Replay& r) {
     empty_folder(dir);
     if (rt && platform == r.platform && display_w == r.display_w && display_h == r.display_h &&
-        device_class == r.device_class) {
+        device_class == r.device_class && handheld == r.handheld) {
       rt->world().restart_program();
       rt->frame({}, false);
       return true;
@@ -81,6 +82,7 @@ struct Player::Impl {
     o.display_w = int(r.display_w);
     o.display_h = int(r.display_h);
     o.device_class = int(r.device_class);
+    o.handheld = r.handheld != 0;
     o.lang = "en";
     {
       std::lock_guard<std::mutex> lock(start_mutex());
@@ -94,6 +96,7 @@ struct Player::Impl {
     display_w = r.display_w;
     display_h = r.display_h;
     device_class = r.device_class;
+    handheld = r.handheld;
     rt->start();
     return true;
   }
@@ -114,7 +117,7 @@ Outcome Player::play(const Replay& r) {
   if (r.rules != kRulesVersion) return out.refusal = "rules of another version", out;
   if (r.mode > 3) return out.refusal = "no such mode", out;
   if (r.target < 2 || r.target > 99) return out.refusal = "target value out of range", out;
-  if (r.platform > 2) return out.refusal = "no such platform", out;
+  if (r.platform > uint32_t(eng::Platform::Web) || r.platform == uint32_t(eng::Platform::WindowsPhone)) return out.refusal = "no such platform", out;
   if (r.display_w < 100 || r.display_h < 100) return out.refusal = "display too small", out;
   if (impl_->dir.empty()) return out.refusal = "no scratch folder for the replay", out;
 

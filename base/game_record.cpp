@@ -47,6 +47,7 @@ void start_game_record(eng::World& w, uint64_t seed, int game_id) {
   r.display_w = d.display_w;
   r.display_h = d.display_h;
   r.device_class = d.device_class;
+  r.handheld = d.caps.handheld;
   r.view_w = w.view.w;
   r.view_h = w.view.h;
   r.was_paused = d.paused;

@@ -29,6 +29,7 @@ struct GameRecord {
   double mode = 0, target = 0, games_played = 0;
   eng::Platform platform = eng::Platform::Desktop;
   int display_w = 0, display_h = 0, device_class = 0;
+  bool handheld = false;  // a browser on a phone or tablet: the view was fitted as on one
   double view_w = 0, view_h = 0;
   double score = 0, extra = 0;  // what the game ended with
   std::vector<RecordedInput> inputs;

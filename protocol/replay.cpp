@@ -56,7 +56,7 @@ std::string encode(const Replay& r) {
   if (r.frames > kMaxFrames || r.inputs.size() > kMaxInputs) return {};
   std::string body;
   for (uint64_t v : {uint64_t(r.rules), r.seed, uint64_t(r.mode), uint64_t(r.target), uint64_t(r.games_played),
-                     uint64_t(r.platform), uint64_t(r.display_w), uint64_t(r.display_h), uint64_t(r.device_class),
+                     uint64_t(r.platform), uint64_t(r.display_w), uint64_t(r.display_h), uint64_t(r.device_class), uint64_t(r.handheld),
                      uint64_t(r.view_w2), uint64_t(r.view_h2), uint64_t(r.frames), uint64_t(r.inputs.size())})
     put(body, v);
   uint32_t frame = 0;
@@ -127,6 +127,7 @@ std::string decode(std::string_view data, Replay& out) {
   r.display_w = rd.get32(kMaxDisplay);
   r.display_h = rd.get32(kMaxDisplay);
   r.device_class = rd.get32(255);
+  r.handheld = rd.get32(1);
   r.view_w2 = rd.get32(2 * kMaxDisplay);
   r.view_h2 = rd.get32(2 * kMaxDisplay);
   const uint64_t frames = rd.get();

@@ -33,6 +33,7 @@ struct Replay {
   uint32_t mode = 0, target = 0, games_played = 0;
   uint32_t platform = 0;  // the game's platform number
   uint32_t display_w = 0, display_h = 0, device_class = 0;
+  uint32_t handheld = 0;  // 1: a browser on a phone or tablet, fitted as one
   uint32_t view_w2 = 0, view_h2 = 0;  // the view the game was fitted to, in half pixels
   uint32_t frames = 0;                // from the first frame to the one after which the game was over
   std::vector<Input> inputs;

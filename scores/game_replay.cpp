@@ -56,6 +56,7 @@ replay::Replay replay_of(const GameRecord& r) {
   out.display_w = uint32_t(std::max(0, r.display_w));
   out.display_h = uint32_t(std::max(0, r.display_h));
   out.device_class = uint32_t(std::max(0, r.device_class));
+  out.handheld = r.handheld ? 1 : 0;
   out.view_w2 = uint32_t(std::lround(r.view_w * 2));
   out.view_h2 = uint32_t(std::lround(r.view_h * 2));
   out.frames = r.frames;

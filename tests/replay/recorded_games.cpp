@@ -31,6 +31,7 @@ PlayedGame play_game(const GamePlan& plan) {
   eng::Options o;
   o.scene = "rm_playground";
   o.os = plan.os;
+  o.handheld = plan.handheld;
   o.display_w = plan.display_w > 0 ? plan.display_w : -1;
   o.display_h = plan.display_h > 0 ? plan.display_h : -1;
   o.has_seed = true;

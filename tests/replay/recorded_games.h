@@ -23,6 +23,7 @@ struct GamePlan {
   double games_played = 0;
   int display_w = 0, display_h = 0;
   const char* os = "desktop";
+  bool handheld = false;  // with os "web": a phone's browser
 };
 
 struct PlayedGame {

@@ -83,19 +83,19 @@ TEST(ReplayForm, HostileInputIsRefusedWithAReason) {
       {"garbage after the stream", good + "zz", "replay truncated or damaged"},
       // rules 1, seed 5, mode 3, target 11, games 0, platform 0, display, class, view, 600 frames, 1 input at gap
       // 700 (past the end)
-      {"inputs past the end", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x64\x64\xd8\x04\x01\xbc\x05\x00\x00\x00", 19)),
+      {"inputs past the end", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x00\x64\x64\xd8\x04\x01\xbc\x05\x00\x00\x00", 20)),
        "replay input past the end"},
-      {"frame order wrapped round", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x64\x64\xd8\x04\x01\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x00\x00\x00", 27)),
+      {"frame order wrapped round", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x00\x64\x64\xd8\x04\x01\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01\x00\x00\x00", 28)),
        "replay input past the end"},
-      {"more inputs than bytes", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x64\x64\xd8\x04\xff\xff\x03", 16)),
+      {"more inputs than bytes", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x00\x64\x64\xd8\x04\xff\xff\x03", 17)),
        "replay has more inputs than it holds"},
-      {"an input of no kind", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x64\x64\xd8\x04\x01\x00\x09", 16)),
+      {"an input of no kind", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x00\x64\x64\xd8\x04\x01\x00\x09", 17)),
        "replay input of unknown kind"},
-      {"another rules version", pack_raw(std::string("\x02\x05\x03\x0b\x00\x00\x64\x64\x00\x64\x64\xd8\x04\x00", 14)),
+      {"another rules version", pack_raw(std::string("\x02\x05\x03\x0b\x00\x00\x64\x64\x00\x00\x64\x64\xd8\x04\x00", 15)),
        "replay of rules 2, not 1"},
-      {"longer than four hours", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x64\x64\x81\xd2\x35\x00", 15)),
+      {"longer than four hours", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x00\x64\x64\x81\xd2\x35\x00", 16)),
        "replay longer than four hours"},
-      {"bytes after the inputs", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x64\x64\xd8\x04\x00\x00", 15)),
+      {"bytes after the inputs", pack_raw(std::string("\x01\x05\x03\x0b\x00\x00\x64\x64\x00\x00\x64\x64\xd8\x04\x00\x00", 16)),
        "replay has bytes after its inputs"},
   };
   for (const Case& c : cases) {

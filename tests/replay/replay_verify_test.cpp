@@ -20,6 +20,8 @@ const GamePlan kGames[] = {
     {"classic_paused_and_backgrounded", 3, 14, 9, 25, 2500, 700, 1500},
     {"classic_hints_after_five_games", 3, 10, 11, 30, 2000, -1, -1, false, false, 8},
     {"arcade_landscape_phone", 0, 11, 13, 22, 4000, -1, -1, true, false, 0, 1920, 1080, "android"},
+    // Fitted as a phone: played without the fitting, its touches would land elsewhere.
+    {"classic_phone_browser", 3, 11, 15, 22, 3000, -1, -1, false, false, 0, 1080, 2340, "web", true},
 };
 
 class RecordedGames : public ::testing::TestWithParam<GamePlan> {};
