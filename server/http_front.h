@@ -37,7 +37,9 @@ struct FrontSettings {
   // Addresses the share does not bind (reverse proxies carrying many players).
   std::function<bool(const std::string& ip)> share_exempt;
   int idle_timeout_ms = 5000;      // a kept-alive connection between requests
-  int request_timeout_ms = 10000;  // first byte to last of a request, and sending its answer
+  // First byte to last of a request; while answering, the longest time the
+  // client may go without reading anything.
+  int request_timeout_ms = 10000;
   size_t max_header_bytes = 8192;
   size_t max_body_bytes = 4096;
   size_t max_requests_per_connection = 100000;
@@ -59,8 +61,34 @@ struct RawRequest {
   std::string* log = nullptr;
 };
 
+// A part of an open file sent after an answer's head, from the page cache
+// (sendfile), so a large file costs no copy per request. Owns the descriptor.
+class FileBody {
+ public:
+  FileBody() = default;
+  FileBody(int fd, uint64_t offset, uint64_t length) : fd_(fd), offset_(offset), length_(length) {}
+  FileBody(FileBody&& o) noexcept { *this = std::move(o); }
+  FileBody& operator=(FileBody&& o) noexcept;
+  ~FileBody() { reset(); }
+  void reset();
+  bool empty() const { return fd_ < 0 || length_ == 0; }
+  int fd() const { return fd_; }
+  uint64_t offset() const { return offset_; }
+  uint64_t left() const { return length_; }
+  void advance(uint64_t n) {
+    offset_ += n;
+    length_ -= n;
+  }
+
+ private:
+  int fd_ = -1;
+  uint64_t offset_ = 0;
+  uint64_t length_ = 0;
+};
+
 struct Reply {
-  std::string bytes;  // the whole HTTP answer
+  std::string bytes;  // the whole HTTP answer, or its head when `file` follows
+  FileBody file;
   bool close = false;
   std::string log;  // lines for the log, when the answer is made off the loop
 };
@@ -105,6 +133,11 @@ class HttpFront {
     std::string in;
     std::string out;
     size_t out_sent = 0;
+    FileBody file;  // sent after `out`
+    // While writing, the deadline runs from the client's last progress: the
+    // bytes still queued in the kernel when our last write stopped, so a slow
+    // reader draining a large socket buffer is not taken for a stalled one.
+    int queued_at_wait = -1;
     int64_t deadline_ms = 0;
     uint32_t interest = 0;
     size_t served = 0;
@@ -158,6 +191,8 @@ class HttpFront {
   void send_ready(Loop& loop);
   void start_write(Loop& loop, Conn& c);
   bool write_some(Loop& loop, Conn& c);
+  // True when the client has read something since the write last waited.
+  static bool reader_progressed(Conn& c);
   void after_write(Loop& loop, Conn& c);
   void drain_done(Loop& loop);
   void sweep(Loop& loop);

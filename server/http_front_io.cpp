@@ -1,5 +1,8 @@
 // HTTP front, second half: reading, framing, answering and writing one connection.
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +17,24 @@
 namespace tollix_server {
 
 using namespace front_detail;
+
+FileBody& FileBody::operator=(FileBody&& o) noexcept {
+  if (this != &o) {
+    reset();
+    fd_ = o.fd_;
+    offset_ = o.offset_;
+    length_ = o.length_;
+    o.fd_ = -1;
+    o.length_ = 0;
+  }
+  return *this;
+}
+
+void FileBody::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  length_ = 0;
+}
 
 void HttpFront::on_event(Loop& loop, int fd, uint32_t events) {
   const auto it = loop.conns.find(fd);
@@ -107,6 +128,7 @@ void HttpFront::process_input(Loop& loop, int fd) {
       Reply reply = handler_(raw);
       c.in.erase(0, frame.length);
       c.out = std::move(reply.bytes);
+      c.file = std::move(reply.file);
       c.close_after_write = reply.close || last;
       answer(loop, c);
       continue;
@@ -179,28 +201,63 @@ void HttpFront::start_write(Loop& loop, Conn& c) {
   const int fd = c.fd;
   c.state = State::writing;
   c.out_sent = 0;
+  c.queued_at_wait = -1;
+  c.deadline_ms = loop.now_ms + settings_.request_timeout_ms;
   if (write_some(loop, c)) {
     after_write(loop, c);
     return;
   }
   const auto it = loop.conns.find(fd);
   if (it == loop.conns.end()) return;  // the write failed and closed it
-  c.deadline_ms = loop.now_ms + settings_.request_timeout_ms;
   set_interest(loop, c, EPOLLOUT);
 }
 
 bool HttpFront::write_some(Loop& loop, Conn& c) {
+  bool progressed = false;
+  const auto wait = [&] {
+    if (progressed) c.deadline_ms = loop.now_ms + settings_.request_timeout_ms;
+    if (progressed || c.queued_at_wait < 0) ::ioctl(c.fd, SIOCOUTQ, &c.queued_at_wait);
+    return false;
+  };
   while (c.out_sent < c.out.size()) {
-    const ssize_t w = ::send(c.fd, c.out.data() + c.out_sent, c.out.size() - c.out_sent, MSG_NOSIGNAL);
+    // The head waits for the file's first bytes, so both leave in one packet.
+    const int more = c.file.empty() ? 0 : MSG_MORE;
+    const ssize_t w = ::send(c.fd, c.out.data() + c.out_sent, c.out.size() - c.out_sent, MSG_NOSIGNAL | more);
     if (w > 0) {
       c.out_sent += static_cast<size_t>(w);
+      progressed = true;
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return wait();
     close_conn(loop, c.fd);
     return false;
   }
+  while (!c.file.empty()) {
+    off_t offset = static_cast<off_t>(c.file.offset());
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(c.file.left(), 1u << 20));
+    const ssize_t w = ::sendfile(c.fd, c.file.fd(), &offset, chunk);
+    if (w > 0) {
+      c.file.advance(static_cast<uint64_t>(w));
+      progressed = true;
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return wait();
+    // 0: the file is shorter than when it was opened (replaced under us); the
+    // answer cannot be finished, so the connection ends.
+    close_conn(loop, c.fd);
+    return false;
+  }
+  c.file.reset();
+  return true;
+}
+
+bool HttpFront::reader_progressed(Conn& c) {
+  int queued = 0;
+  if (c.queued_at_wait < 0 || ::ioctl(c.fd, SIOCOUTQ, &queued) != 0) return false;
+  if (queued >= c.queued_at_wait) return false;
+  c.queued_at_wait = queued;
   return true;
 }
 
@@ -244,6 +301,7 @@ void HttpFront::drain_done(Loop& loop) {
     if (it == loop.conns.end() || it->second->serial != d.serial) continue;
     Conn& c = *it->second;
     c.out = std::move(d.reply.bytes);
+    c.file = std::move(d.reply.file);
     c.close_after_write = d.reply.close;
     answer(loop, c);
   }
@@ -256,6 +314,10 @@ void HttpFront::sweep(Loop& loop) {
     // last answer; one that has not sent its first yet keeps its time.
     const bool idle = c->state == State::reading && c->in.empty() && c->served > 0;
     if (c->state == State::busy || (loop.now_ms < c->deadline_ms && !(draining_ && idle))) continue;
+    if (c->state == State::writing && loop.now_ms >= c->deadline_ms && reader_progressed(*c)) {
+      c->deadline_ms = loop.now_ms + settings_.request_timeout_ms;
+      continue;
+    }
     if (c->state == State::reading && !c->in.empty()) {
       const RequestWords words = request_words(c->in);
       LogRecord(LogLevel::warn, loop.log)

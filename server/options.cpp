@@ -73,6 +73,9 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
   app.add_option("--connections-per-address", o.front.connections_per_address,
                  "open connections one client address may hold (trusted proxies are not bound)")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--web-root", o.web_root,
+                 "folder of the browser game served at /tollix/play/ (default: share/tollix/web of the installed tree)")
+      ->type_name("DIR");
   app.add_option("--maker-file", o.maker_file, "maker message and game counts (key = value lines)")->type_name("FILE");
   app.add_option("--io-threads", o.front.io_threads, "event loops serving the connections (half the cores, 2 to 8)")
       ->check(CLI::Range(1, 256));
@@ -82,7 +85,7 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
       ->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--idle-timeout", s.idle, "seconds a kept-alive connection may sit idle")
       ->check(CLI::Range(1, 3600))->capture_default_str();
-  app.add_option("--request-timeout", s.request, "seconds to receive a whole request or send an answer")
+  app.add_option("--request-timeout", s.request, "seconds to receive a whole request, or that a client may take without reading any of its answer")
       ->check(CLI::Range(1, 3600))->capture_default_str();
   app.add_option("--drain-timeout", s.drain, "seconds to finish the requests under way after SIGTERM")
       ->check(CLI::Range(1, 3600))->capture_default_str();

@@ -21,6 +21,7 @@ struct Options {
   int rate_limit = 30;
   int duplicate_window_seconds = 600;  // an identical upload within it is not stored again
   std::string maker_file;
+  std::string web_root;        // the browser game's site; empty: the installed tree's
   std::string check_key;       // from --check-key; the environment is read later
   std::string check_key_file;  // from --check-key-file
   bool dev = false;            // the development key is allowed

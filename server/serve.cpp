@@ -16,6 +16,7 @@
 #include "score_cache.h"
 #include "service_app.h"
 #include "store.h"
+#include "web_files.h"
 
 namespace tollix_server {
 
@@ -88,8 +89,17 @@ int run_serve(const Options& o) {
   // they go to the workers; the rest comes from memory and is answered on
   // the loops. The front is made before the app, which reads its counters.
   std::unique_ptr<ServiceApp> app;
+  const WebFiles web(o.web_root.empty() ? installed_web_root() : o.web_root, o.trusted_proxies, o.access_log);
+  if (web.available()) {
+    log_line("serving the browser game from " + web.root() + " at /tollix/play/");
+  } else {
+    log_line("no browser game: " + web.root() + " is not a folder; /tollix/play/ answers 404",
+             o.web_root.empty() ? LogLevel::info : LogLevel::warn);
+  }
   HttpFront front(
-      front_settings, [&app](const RawRequest& r) { return app->handle(r); }, &ServiceApp::may_block);
+      front_settings,
+      [&app, &web](const RawRequest& r) { return web.claims(r.bytes) ? web.answer(r) : app->handle(r); },
+      &ServiceApp::may_block);
   front.set_refusal_observer([&metrics](std::string_view method, std::string_view target, int status,
                                         std::string_view reason) {
     metrics.count_request(route_of(target.substr(0, target.find('?'))), status);
