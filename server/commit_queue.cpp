@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <utility>
 #include <vector>
 
 #include "log.h"
@@ -89,18 +91,32 @@ void CommitQueue::stop() {
   if (writer_.joinable()) writer_.join();
 }
 
+bool CommitQueue::submit(Upload upload, Stored done) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return false;
+  waiting_.push_back(Pending{std::move(upload), std::move(done)});
+  // A writer busy storing takes the queue when it is done; only an idle one needs waking.
+  if (waiting_.size() == 1) wake_.notify_one();
+  return true;
+}
+
+void CommitQueue::on_batch_end(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  batch_end_ = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+}
+
 Inserted CommitQueue::submit(const Upload& upload, std::string& error) {
-  Pending p{&upload, {}, {}, false};
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (stopping_) {
+  std::promise<std::pair<Inserted, std::string>> told;
+  std::future<std::pair<Inserted, std::string>> outcome = told.get_future();
+  if (!submit(upload, [&told](const Upload&, const Inserted& stored, const std::string& why) {
+        told.set_value({stored, why});
+      })) {
     error = "service stopping";
     return {};
   }
-  waiting_.push_back(&p);
-  wake_.notify_one();
-  done_.wait(lock, [&] { return p.done; });
-  error = p.error;
-  return p.outcome;
+  auto [stored, why] = outcome.get();
+  error = std::move(why);
+  return stored;
 }
 
 bool CommitQueue::check_store(int timeout_ms, std::string& error) {
@@ -119,9 +135,9 @@ bool CommitQueue::check_store(int timeout_ms, std::string& error) {
   return check_ok_;
 }
 
-void CommitQueue::store_batch(std::vector<Pending*>& batch) {
+void CommitQueue::store_batch(std::vector<Pending>& batch) {
   uploads_.clear();
-  for (Pending* p : batch) uploads_.push_back(p->upload);
+  for (const Pending& p : batch) uploads_.push_back(&p.upload);
   std::string error;
   const auto start = std::chrono::steady_clock::now();
   const bool ok = store_.insert_batch(uploads_, duplicate_window_seconds_, inserted_, error);
@@ -134,26 +150,23 @@ void CommitQueue::store_batch(std::vector<Pending*>& batch) {
     fresh.reserve(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
       if (inserted_[i].duplicate) continue;
-      const Upload& u = *batch[i]->upload;
+      const Upload& u = batch[i].upload;
       fresh.push_back(StoredResult{inserted_[i].id, u.table, u.name, u.score, u.extra, 0});
     }
     cache_.add(fresh);
   } else {
     log_line("store failed for " + std::to_string(batch.size()) + " results: " + error, LogLevel::error);
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < batch.size(); ++i) {
-      batch[i]->outcome = ok ? inserted_[i] : Inserted{};
-      batch[i]->error = ok ? std::string() : error;
-      batch[i]->done = true;
-    }
+  // Each upload hears of its own result, once; nobody else is woken.
+  static const std::string no_error;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    batch[i].done(batch[i].upload, ok ? inserted_[i] : Inserted{}, ok ? no_error : error);
   }
-  done_.notify_all();
+  if (hook_) (*hook_)();
 }
 
 void CommitQueue::run() {
-  std::vector<Pending*> batch;
+  std::vector<Pending> batch;
   auto next_version_look = std::chrono::steady_clock::now();
   std::array<bool, kTableCount> stale{};
   for (;;) {
@@ -181,9 +194,10 @@ void CommitQueue::run() {
       for (size_t t = 0; t < stale.size(); ++t) stale[t] = stale[t] || stale_[t];
       stale_.fill(false);
       checks = checks_asked_;
+      hook_ = batch_end_;
       batch.clear();
       while (!waiting_.empty() && batch.size() < kMaxBatch) {
-        batch.push_back(waiting_.front());
+        batch.push_back(std::move(waiting_.front()));
         waiting_.pop_front();
       }
       if (batch.empty() && checks == checks_done_) {

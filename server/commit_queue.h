@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,9 +32,20 @@ class CommitQueue {
   // Stores what is queued, then stops the writer.
   void stop();
 
-  // Blocks until the upload is committed to disk and shown in the cache (or
-  // found to repeat one that is). Id -1 with `error` when it could not be stored.
+  // Told once, on the writer's thread, when the upload's batch is committed
+  // to disk and shown in the cache (or the upload found to repeat one that
+  // is). Id -1 with `error` when it could not be stored.
+  using Stored = std::function<void(const Upload& upload, const Inserted& outcome, const std::string& error)>;
+
+  // Queues the upload and returns at once; `done` runs when it is stored.
+  // False, and `done` never runs, when the queue is stopping.
+  bool submit(Upload upload, Stored done);
+  // The same for a thread that may wait: blocks until it is stored.
   Inserted submit(const Upload& upload, std::string& error);
+
+  // Runs on the writer's thread after every batch's `done` calls, so what they
+  // gathered can leave together.
+  void on_batch_end(std::function<void()> hook);
 
   // Has the writer run the store's trivial query and says whether it
   // answered; false with `error` when it failed or took over `timeout_ms`
@@ -41,15 +54,13 @@ class CommitQueue {
 
  private:
   struct Pending {
-    const Upload* upload;
-    Inserted outcome;
-    std::string error;
-    bool done = false;
+    Upload upload;
+    Stored done;
   };
 
   void run();
   void reload_cache();
-  void store_batch(std::vector<Pending*>& batch);
+  void store_batch(std::vector<Pending>& batch);
   void reload_table(int table);
   // Reloads the stale tables whose last reload is old enough; returns when
   // the next one held back is due.
@@ -63,7 +74,7 @@ class CommitQueue {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::deque<Pending*> waiting_;
+  std::deque<Pending> waiting_;
   bool stopping_ = false;
   // Tables the store told of a change in since the writer last looked.
   std::array<bool, kTableCount> stale_{};
@@ -78,6 +89,8 @@ class CommitQueue {
   std::string check_error_;
   std::vector<const Upload*> uploads_;  // the writer's, reused
   std::vector<Inserted> inserted_;
+  std::shared_ptr<const std::function<void()>> batch_end_;  // under mutex_
+  std::shared_ptr<const std::function<void()>> hook_;       // the writer's copy
 };
 
 }  // namespace tollix_server

@@ -75,11 +75,16 @@ const char* status_text(int status) {
   }
 }
 
-void write_answer(const HttpRequest& request, const Answer& answer, const AnswerFraming& framing, std::string& out) {
+AnswerFraming AnswerFraming::of(const HttpRequest& request, bool close, int keep_alive_seconds,
+                                size_t keep_alive_max) {
+  return AnswerFraming{close, keep_alive_seconds, keep_alive_max, request.method == "HEAD",
+                       accepts_gzip(request.header("Accept-Encoding"))};
+}
+
+void write_answer(const Answer& answer, const AnswerFraming& framing, std::string& out) {
   std::string packed;
   const std::string_view content = answer.content();
-  const bool zipped = compressible(answer.content_type, content.size()) &&
-                      accepts_gzip(request.header("Accept-Encoding")) && gzip(content, packed);
+  const bool zipped = framing.gzip && compressible(answer.content_type, content.size()) && gzip(content, packed);
   const std::string_view body = zipped ? std::string_view(packed) : content;
   out += "HTTP/1.1 ";
   append_number(out, static_cast<size_t>(answer.status));
@@ -105,7 +110,7 @@ void write_answer(const HttpRequest& request, const Answer& answer, const Answer
     out += value;
   }
   out += "\r\n\r\n";
-  if (request.method != "HEAD") out += body;
+  if (!framing.head) out += body;
 }
 
 }  // namespace tollix_server

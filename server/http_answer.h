@@ -32,14 +32,18 @@ struct Answer {
 };
 
 struct AnswerFraming {
-  bool close = false;       // the connection closes after this answer
+  bool close = false;  // the connection closes after this answer
   int keep_alive_seconds = 5;
   size_t keep_alive_max = 100000;
+  bool head = false;   // a HEAD request: headers only
+  bool gzip = false;   // the client accepts gzip
+
+  // What the request asks of its answer's framing.
+  static AnswerFraming of(const HttpRequest& request, bool close, int keep_alive_seconds, size_t keep_alive_max);
 };
 
-// Appends the answer to `out`: no body for HEAD; pages and styles gzipped
-// for a client that accepts it.
-void write_answer(const HttpRequest& request, const Answer& answer, const AnswerFraming& framing, std::string& out);
+// Appends the answer to `out`; pages and styles gzipped when the client accepts it.
+void write_answer(const Answer& answer, const AnswerFraming& framing, std::string& out);
 
 const char* status_text(int status);
 

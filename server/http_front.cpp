@@ -128,6 +128,7 @@ bool HttpFront::start(std::string& error) {
 
   for (size_t i = 0; i < std::max<size_t>(1, settings_.io_threads); ++i) {
     auto loop = std::make_unique<Loop>();
+    loop->index = loops_.size();
     loop->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
     loop->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (loop->epoll_fd < 0 || loop->wake_fd < 0) {
@@ -165,11 +166,15 @@ void HttpFront::stop() {
   }
   if (pool_) pool_->stop();
   pool_.reset();
+  // The loops stay (closed) until the front goes, as a commit may still answer.
   for (auto& loop : loops_) {
+    std::lock_guard<std::mutex> lock(loop->done_mutex);
+    loop->closed = true;
+    loop->done.clear();
     if (loop->epoll_fd >= 0) ::close(loop->epoll_fd);
     if (loop->wake_fd >= 0) ::close(loop->wake_fd);
+    loop->epoll_fd = loop->wake_fd = -1;
   }
-  loops_.clear();
   for (int* fd : {&listen_fd_, &spare_fd_}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
@@ -282,8 +287,8 @@ void HttpFront::accept_all(Loop& loop) {
       std::lock_guard<std::mutex> lock(target.done_mutex);
       was_empty = target.done.empty() && target.arrivals.empty();
       target.arrivals.push_back(Arrival{fd, ss, counted});
+      if (was_empty) wake(target.wake_fd);
     }
-    if (was_empty) wake(target.wake_fd);
   }
 }
 

@@ -52,6 +52,13 @@ struct PeerInfo {
   int local_port = 0;
 };
 
+// The connection waiting for an answer made later, on another thread.
+struct ReplyTo {
+  size_t loop = 0;
+  int fd = -1;
+  uint64_t serial = 0;
+};
+
 struct RawRequest {
   std::string_view bytes;  // exactly one request: line, headers and body
   const PeerInfo* peer = nullptr;
@@ -59,6 +66,7 @@ struct RawRequest {
   // Where the request's log line goes: the batch the front writes before it
   // sends the answers of the round, so a line is out before its client hears.
   std::string* log = nullptr;
+  ReplyTo reply_to;
 };
 
 // A part of an open file sent after an answer's head, from the page cache
@@ -91,6 +99,9 @@ struct Reply {
   FileBody file;
   bool close = false;
   std::string log;  // lines for the log, when the answer is made off the loop
+  // The answer comes later, through HttpFront::answer_later; the connection
+  // waits for it without holding a thread.
+  bool later = false;
 };
 
 using RequestHandler = std::function<Reply(const RawRequest&)>;
@@ -118,6 +129,13 @@ class HttpFront {
   // answer is sent, and waits until none is left or `timeout_ms` has passed.
   // Returns how many connections were still open then; stop() closes them.
   size_t drain(int timeout_ms);
+
+  // Hands an answer made on any thread to the loop of its connection; a
+  // connection gone meanwhile, or a stopped front, drops it (its log line
+  // is still written while the loop runs).
+  void answer_later(const ReplyTo& to, Reply reply);
+  // The same for many at once: each loop is handed its share with one lock and one wake.
+  void answer_later(std::vector<std::pair<ReplyTo, Reply>>& replies);
 
   void set_refusal_observer(RefusalObserver observer) { refusal_observer_ = std::move(observer); }
   size_t open_connections() const { return open_connections_.load(); }
@@ -160,6 +178,7 @@ class HttpFront {
   // One epoll loop and the connections it owns; only its thread touches
   // them, except the queues of arrivals and of answers from the workers.
   struct Loop {
+    size_t index = 0;
     bool accepts = false;  // only the first loop watches the listening socket
     int epoll_fd = -1;
     int wake_fd = -1;
@@ -167,7 +186,8 @@ class HttpFront {
     std::unordered_map<int, std::unique_ptr<Conn>> conns;
     uint64_t next_serial = 1;
     int64_t now_ms = 0;
-    std::mutex done_mutex;  // guards `done` and `arrivals`
+    std::mutex done_mutex;  // guards `done`, `arrivals` and `closed`
+    bool closed = false;    // stopped: nothing more is handed to it
     std::vector<Done> done;
     std::vector<Arrival> arrivals;
     // Lines of this round, written before its answers are sent; nothing is
@@ -195,6 +215,8 @@ class HttpFront {
   static bool reader_progressed(Conn& c);
   void after_write(Loop& loop, Conn& c);
   void drain_done(Loop& loop);
+  void hand_over(Loop& loop, Done done);
+  std::vector<std::vector<Done>> sorted_;  // answer_later's, by loop; one caller at a time
   void sweep(Loop& loop);
   void set_interest(Loop& loop, Conn& c, uint32_t events);
   void close_conn(Loop& loop, int fd);

@@ -123,10 +123,16 @@ void HttpFront::process_input(Loop& loop, int fd) {
     ++c.served;
     const bool last = c.peer_closed || c.served >= settings_.max_requests_per_connection || draining_;
     const std::string_view request(c.in.data(), frame.length);
+    const ReplyTo reply_to{loop.index, fd, c.serial};
     if (!may_block_ || !may_block_(request)) {
-      RawRequest raw{request, &c.peer, last, &loop.log};
+      RawRequest raw{request, &c.peer, last, &loop.log, reply_to};
       Reply reply = handler_(raw);
       c.in.erase(0, frame.length);
+      if (reply.later) {
+        c.state = State::busy;
+        set_interest(loop, c, 0);
+        return;
+      }
       c.out = std::move(reply.bytes);
       c.file = std::move(reply.file);
       c.close_after_write = reply.close || last;
@@ -138,22 +144,51 @@ void HttpFront::process_input(Loop& loop, int fd) {
     c.state = State::busy;
     set_interest(loop, c, 0);
     Loop* home = &loop;
-    pool_->post([this, home, fd, serial = c.serial, peer = c.peer, last, copy = std::move(copy)] {
+    pool_->post([this, home, reply_to, peer = c.peer, last, copy = std::move(copy)] {
       std::string log;
-      RawRequest raw{copy, &peer, last, &log};
+      RawRequest raw{copy, &peer, last, &log, reply_to};
       Reply reply = handler_(raw);
       reply.log += log;
-      reply.close = reply.close || last;
-      bool was_empty;
-      {
-        std::lock_guard<std::mutex> lock(home->done_mutex);
-        was_empty = home->done.empty() && home->arrivals.empty();
-        home->done.push_back(Done{fd, serial, std::move(reply)});
-      }
-      if (was_empty) wake(home->wake_fd);
+      if (reply.later && reply.log.empty()) return;
+      hand_over(*home, Done{reply_to.fd, reply_to.serial, std::move(reply)});
     });
     return;
   }
+}
+
+void HttpFront::hand_over(Loop& loop, Done done) {
+  std::lock_guard<std::mutex> lock(loop.done_mutex);
+  if (loop.closed) return;
+  // One wake per loop however many answers pile up before it looks.
+  const bool was_empty = loop.done.empty() && loop.arrivals.empty();
+  loop.done.push_back(std::move(done));
+  if (was_empty) wake(loop.wake_fd);
+}
+
+void HttpFront::answer_later(std::vector<std::pair<ReplyTo, Reply>>& replies) {
+  sorted_.resize(loops_.size());
+  for (auto& [to, reply] : replies) {
+    if (to.loop < loops_.size()) sorted_[to.loop].push_back(Done{to.fd, to.serial, std::move(reply)});
+  }
+  replies.clear();
+  for (size_t i = 0; i < sorted_.size(); ++i) {
+    if (sorted_[i].empty()) continue;
+    Loop& loop = *loops_[i];
+    {
+      std::lock_guard<std::mutex> lock(loop.done_mutex);
+      if (!loop.closed) {
+        const bool was_empty = loop.done.empty() && loop.arrivals.empty();
+        for (Done& d : sorted_[i]) loop.done.push_back(std::move(d));
+        if (was_empty) wake(loop.wake_fd);
+      }
+    }
+    sorted_[i].clear();
+  }
+}
+
+void HttpFront::answer_later(const ReplyTo& to, Reply reply) {
+  if (to.loop >= loops_.size()) return;
+  hand_over(*loops_[to.loop], Done{to.fd, to.serial, std::move(reply)});
 }
 
 void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason) {
@@ -298,7 +333,7 @@ void HttpFront::drain_done(Loop& loop) {
     loop.log += d.reply.log;
     const auto it = loop.conns.find(d.fd);
     // The connection may have gone, and its descriptor been reused, meanwhile.
-    if (it == loop.conns.end() || it->second->serial != d.serial) continue;
+    if (d.reply.later || it == loop.conns.end() || it->second->serial != d.serial) continue;
     Conn& c = *it->second;
     c.out = std::move(d.reply.bytes);
     c.file = std::move(d.reply.file);

@@ -110,6 +110,9 @@ int run_serve(const Options& o) {
   app_settings.keep_alive_seconds = front_settings.idle_timeout_ms / 1000;
   app_settings.max_requests_per_connection = front_settings.max_requests_per_connection;
   app_settings.access_log = o.access_log;
+  app_settings.answer_later = [&front](std::vector<std::pair<ReplyTo, Reply>>& replies) {
+    front.answer_later(replies);
+  };
   app_settings.trusted_proxies = o.trusted_proxies;
   app_settings.admin_allow = o.admin_allow;
   app_settings.gauges = [&front, &cache] {

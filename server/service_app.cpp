@@ -61,9 +61,11 @@ ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& com
               {"GET", "/vorn/ag.php", &ServiceApp::maker_android},
               {"GET", "/healthz", &ServiceApp::healthz},
               {"GET", "/metrics", &ServiceApp::metrics}},
-      access_log_(settings_.access_log) {}
+      access_log_(settings_.access_log) {
+  commits_.on_batch_end([this] { send_stored(); });
+}
 
-ServiceApp::~ServiceApp() = default;
+ServiceApp::~ServiceApp() { commits_.on_batch_end(nullptr); }
 
 Outcome ServiceApp::refuse(int status, std::string reason) {
   metrics_.count_refusal(reason);
@@ -97,8 +99,32 @@ Outcome ServiceApp::upload(const Context& c) {
   Upload upload;
   const std::string reason = validate_upload(fields, settings_.limits, settings_.check_key, upload);
   if (!reason.empty()) return refuse(reason == "wrong check value" ? 403 : 400, reason);
-  std::string error;
-  const Inserted stored = commits_.submit(upload, error);
+  // The answer waits for the commit, on no thread: the writer makes it once
+  // the batch is stored and hands it to this connection's loop.
+  const Exchange& ex = c.exchange;
+  const bool queued = commits_.submit(
+      std::move(upload), [this, start = ex.start, peer = std::string(ex.peer), client = c.client,
+                          framing = ex.framing, to = c.reply_to](const Upload& stored_upload, const Inserted& stored,
+                                                                 const std::string& error) {
+        Outcome o = stored_outcome(stored_upload, stored, error);
+        const Exchange later{start, peer, client, "POST", "/tollix/savescores.php", framing};
+        stored_answers_.emplace_back(to, finish(later, o, &stored_lines_));
+      });
+  if (!queued) return stored_outcome({}, Inserted{}, "service stopping");
+  Outcome o;
+  o.later = true;
+  return o;
+}
+
+// A batch's lines in one write, before any of its answers can be sent; then
+// each loop is handed its answers at once.
+void ServiceApp::send_stored() {
+  write_log_batch(stored_lines_);
+  if (!stored_answers_.empty()) settings_.answer_later(stored_answers_);
+  stored_answers_.clear();
+}
+
+Outcome ServiceApp::stored_outcome(const Upload& upload, const Inserted& stored, const std::string& error) {
   if (stored.id < 0) {
     Outcome o = text("unavailable");
     o.answer.status = 503;
@@ -111,7 +137,7 @@ Outcome ServiceApp::upload(const Context& c) {
   o.note.stored = true;
   o.note.repeat = stored.duplicate;
   o.note.id = stored.id;
-  o.note.upload = std::move(upload);
+  o.note.upload = upload;
   return o;
 }
 
@@ -192,19 +218,17 @@ Outcome ServiceApp::dispatch(const Context& c) {
 }
 
 bool ServiceApp::may_block(std::string_view request) {
-  return request.substr(0, 5) == "POST " || request.substr(0, 12) == "GET /healthz" ||
-         request.substr(0, 13) == "HEAD /healthz";
+  return request.substr(0, 12) == "GET /healthz" || request.substr(0, 13) == "HEAD /healthz";
 }
 
-void ServiceApp::log_request(const RawRequest& raw, const HttpRequest& request, const std::string& client,
-                             const Outcome& o, double ms) {
-  if (raw.log == nullptr || !access_log_.wants(o.answer.status)) return;
+void ServiceApp::log_request(const Exchange& ex, const Outcome& o, std::string& log) {
+  if (!access_log_.wants(o.answer.status)) return;
   const RouteNote& n = o.note;
-  const std::string& peer = raw.peer->ip;
-  LogRecord line(level_of(o.answer.status), *raw.log);
-  line.str("client", client.empty() ? peer : client);
-  if (!client.empty() && client != peer) line.str("proxy", peer);
-  line.str("method", request.method).str("route", std::string_view(request.path).substr(0, 200));
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ex.start).count();
+  LogRecord line(level_of(o.answer.status), log);
+  line.str("client", ex.client.empty() ? ex.peer : ex.client);
+  if (!ex.client.empty() && ex.client != ex.peer) line.str("proxy", ex.peer);
+  line.str("method", ex.method).str("route", ex.path.substr(0, 200));
   line.num("status", o.answer.status).ms("duration_ms", ms);
   if (!n.reason.empty()) line.str("reason", n.reason);
   if (n.stored) {
@@ -215,39 +239,54 @@ void ServiceApp::log_request(const RawRequest& raw, const HttpRequest& request, 
   if (!n.os.empty()) line.str("os", n.os);
 }
 
+Reply ServiceApp::finish(const Exchange& ex, Outcome& o, std::string* log) {
+  metrics_.count_request(route_of(ex.path), o.answer.status);
+  Reply reply;
+  reply.close = ex.framing.close;
+  reply.bytes.reserve(256 + o.answer.content().size());
+  write_answer(o.answer, ex.framing, reply.bytes);
+  if (log != nullptr) log_request(ex, o, *log);
+  return reply;
+}
+
 Reply ServiceApp::handle(const RawRequest& raw) {
-  const auto start = std::chrono::steady_clock::now();
+  Exchange ex;
+  ex.start = std::chrono::steady_clock::now();
+  ex.peer = raw.peer->ip;
   HttpRequest request;
   std::string client;
   Outcome o;
   const bool readable = parse_request(raw.bytes, request);
+  ex.method = request.method;
+  ex.path = request.path;
+  // After a request that cannot be read, the bytes that follow cannot be trusted.
+  ex.framing = AnswerFraming::of(request, raw.last || !request.keep_alive || !readable, settings_.keep_alive_seconds,
+                                 settings_.max_requests_per_connection);
   if (readable) {
     client = client_address(settings_.trusted_proxies, raw.peer->ip, request.joined("X-Forwarded-For"),
                             request.joined("Forwarded"));
-    o = dispatch(Context{request, client});
+    ex.client = client;
+    o = dispatch(Context{request, client, ex, raw.reply_to});
+    if (o.later) {
+      Reply reply;
+      reply.later = true;
+      return reply;
+    }
   } else {
     o = text("error");
     o.answer.status = 400;
     o.note.reason = "unreadable request line or header";
   }
-  if (o.answer.status >= 400 && o.answer.content().empty()) o.answer.set(o.answer.status == 404 ? "not found" : "error", kText);
+  if (o.answer.status >= 400 && o.answer.content().empty()) {
+    o.answer.set(o.answer.status == 404 ? "not found" : "error", kText);
+  }
   // No route has a validator, so If-Range asks for the whole answer.
   if (request.method == "GET" && o.answer.status == 200 && !request.has("If-Range") && request.has("Range")) {
     // An empty Range header still counts as one (and asks for nothing readable).
     const std::string asked = request.joined("Range");
     cut_to_range(asked.empty() ? " " : asked, o.answer);
   }
-  metrics_.count_request(route_of(request.path), o.answer.status);
-
-  Reply reply;
-  // After a request that cannot be read, the bytes that follow cannot be trusted.
-  reply.close = raw.last || !request.keep_alive || !readable;
-  AnswerFraming framing{reply.close, settings_.keep_alive_seconds, settings_.max_requests_per_connection};
-  reply.bytes.reserve(256 + o.answer.content().size());
-  write_answer(request, o.answer, framing, reply.bytes);
-  log_request(raw, request, client, o,
-              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  return reply;
+  return finish(ex, o, raw.log);
 }
 
 }  // namespace tollix_server

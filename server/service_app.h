@@ -1,6 +1,7 @@
 // The service's routes: leaderboard fetch, upload and page, maker message and counts, health and metrics.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ struct AppSettings {
   CidrSet trusted_proxies;
   CidrSet admin_allow = CidrSet::loopback();
   AccessLogPolicy access_log;
+  // Hands uploads' answers, made on the writer's thread once their batch is
+  // stored, to the loops of their connections (HttpFront::answer_later).
+  std::function<void(std::vector<std::pair<ReplyTo, Reply>>&)> answer_later;
   // What /metrics shows of the front and the cache; empty gauges when unset.
   std::function<Gauges()> gauges;
 };
@@ -47,6 +51,7 @@ struct RouteNote {
 struct Outcome {
   Answer answer;
   RouteNote note;
+  bool later = false;  // the route has queued its work, which answers when done
 };
 
 class ServiceApp {
@@ -59,15 +64,28 @@ class ServiceApp {
   // called from the front's loops and workers, several at once.
   Reply handle(const RawRequest& request);
 
-  // True for requests that may wait (an upload's commit, the store check):
-  // they go to the front's workers.
+  // True for requests that wait on another thread (the store check): they go
+  // to the front's workers. An upload does not: it is queued for the writer
+  // and answered from there.
   static bool may_block(std::string_view request);
 
  private:
-  // What a route is given besides the request: the client as the trusted proxies name it.
+  // What an answer and its log line need of their request; views into it,
+  // or into what a later answer keeps.
+  struct Exchange {
+    std::chrono::steady_clock::time_point start;
+    std::string_view peer;
+    std::string_view client;  // as the trusted proxies name it
+    std::string_view method;
+    std::string_view path;
+    AnswerFraming framing;
+  };
+  // What a route is given besides the request.
   struct Context {
     const HttpRequest& request;
     const std::string& client;
+    const Exchange& exchange;
+    const ReplyTo& reply_to;
   };
   using Route = Outcome (ServiceApp::*)(const Context&);
   struct RouteEntry {
@@ -91,8 +109,11 @@ class ServiceApp {
   Outcome dispatch(const Context& c);
   // A request only an admin address may make; fills `refused` otherwise.
   bool admin(const Context& c, Outcome& refused);
-  void log_request(const RawRequest& raw, const HttpRequest& request, const std::string& client,
-                   const Outcome& outcome, double ms);
+  // The answer's bytes and, when the policy wants it, its log line added to `log`.
+  Reply finish(const Exchange& exchange, Outcome& outcome, std::string* log);
+  void log_request(const Exchange& exchange, const Outcome& outcome, std::string& log);
+  void send_stored();
+  Outcome stored_outcome(const Upload& upload, const Inserted& stored, const std::string& error);
 
   AppSettings settings_;
   ScoreCache& cache_;
@@ -103,6 +124,9 @@ class ServiceApp {
   ScorePage page_;
   std::vector<RouteEntry> routes_;
   AccessLogFilter access_log_;
+  // The writer's: a batch's answers and lines, sent on when the batch ends.
+  std::vector<std::pair<ReplyTo, Reply>> stored_answers_;
+  std::string stored_lines_;
 };
 
 }  // namespace tollix_server

@@ -73,7 +73,7 @@ TEST(HttpAnswer, HeadHasNoBodyAndPagesAreZippedOnlyWhenAccepted) {
     HttpRequest r;
     EXPECT_TRUE(parse_request(request, r));
     std::string out;
-    write_answer(r, page, AnswerFraming{close, 5, 100}, out);
+    write_answer(page, AnswerFraming::of(r, close, 5, 100), out);
     return out;
   };
   const std::string plain = written("GET / HTTP/1.1\r\n\r\n", false);
