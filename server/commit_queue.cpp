@@ -22,8 +22,34 @@ constexpr auto kReloadGap = std::chrono::milliseconds(100);
 
 }  // namespace
 
-CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds, Metrics* metrics)
-    : store_(store), cache_(cache), metrics_(metrics), duplicate_window_seconds_(duplicate_window_seconds) {}
+// Ids are handed out before commit, so another node's result may become
+// visible after higher ids have been read: the catch-up reads this far back.
+constexpr int64_t kCatchUpSlack = 4096;
+
+CommitQueue::CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds, Metrics* metrics,
+                         SpanIndex* spans)
+    : store_(store),
+      cache_(cache),
+      metrics_(metrics),
+      spans_(spans),
+      duplicate_window_seconds_(duplicate_window_seconds) {}
+
+void CommitQueue::refresh_spans(bool rebuild) {
+  if (spans_ == nullptr) return;
+  std::string error;
+  if (rebuild) {
+    if (!spans_->rebuild(store_, error)) log_line("cannot read the results: " + error, LogLevel::error);
+    return;
+  }
+  std::vector<StoredResult> fresh;
+  const bool ok = store_.scan(std::max<int64_t>(0, spans_->max_id() - kCatchUpSlack),
+                              [&](const StoredResult& r, bool) {
+                                if (!spans_->holds(r.id)) fresh.push_back(r);
+                              },
+                              error);
+  if (!ok) log_line("cannot read new results: " + error, LogLevel::error);
+  spans_->add(fresh);
+}
 
 CommitQueue::~CommitQueue() { stop(); }
 
@@ -60,6 +86,8 @@ std::chrono::steady_clock::time_point CommitQueue::reload_stale(std::array<bool,
 void CommitQueue::note_changes(const std::vector<StoreChange>& changes) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const StoreChange& c : changes) {
+    spans_behind_ = true;
+    spans_stale_ = spans_stale_ || c.removal;
     for (int t = 0; t < kTableCount; ++t) {
       if (c.table == kAllTables || (c.table == t && cache_.could_enter(t, c.best_score))) {
         stale_[static_cast<size_t>(t)] = true;
@@ -76,6 +104,7 @@ bool CommitQueue::start(std::string& error) {
     if (!error.empty()) return false;
     cache_.load(t, std::move(rows));
   }
+  if (spans_ != nullptr && !spans_->rebuild(store_, error)) return false;
   writer_ = std::thread([this] { run(); });
   store_.watch([this](const std::vector<StoreChange>& changes) { note_changes(changes); });
   return true;
@@ -151,9 +180,15 @@ void CommitQueue::store_batch(std::vector<Pending>& batch) {
     for (size_t i = 0; i < batch.size(); ++i) {
       if (inserted_[i].duplicate) continue;
       const Upload& u = batch[i].upload;
-      fresh.push_back(StoredResult{inserted_[i].id, u.table, u.name, u.score, u.extra, 0});
+      fresh.push_back(StoredResult{inserted_[i].id, u.table, u.name, u.score, u.extra, inserted_[i].created, u.deal});
     }
-    cache_.add(fresh);
+    // The daily table has no all-time top rows of its own.
+    std::vector<StoredResult> game_tables;
+    for (const StoredResult& r : fresh) {
+      if (r.table < kTableCount) game_tables.push_back(r);
+    }
+    cache_.add(game_tables);
+    if (spans_ != nullptr) spans_->add(fresh);
   } else {
     log_line("store failed for " + std::to_string(batch.size()) + " results: " + error, LogLevel::error);
   }
@@ -175,12 +210,20 @@ void CommitQueue::run() {
     // tables the store told of, bring that into the cache. The reloads run
     // here, between batches, so they never hide a result just added.
     const auto reload_due = reload_stale(stale);
+    bool behind = false, removed = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      std::swap(behind, spans_behind_);
+      std::swap(removed, spans_stale_);
+    }
+    if (behind) refresh_spans(removed);
     if (std::chrono::steady_clock::now() >= next_version_look) {
       next_version_look = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       const int64_t version = store_.data_version();
       if (version != data_version_) {
         data_version_ = version;
         reload_cache();
+        refresh_spans(true);
         log_line("tables changed by another process; cache reloaded");
       }
     }
@@ -188,7 +231,7 @@ void CommitQueue::run() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_until(lock, std::min(next_version_look, reload_due), [&] {
-        return stopping_ || !waiting_.empty() || checks_asked_ > checks_done_ ||
+        return stopping_ || !waiting_.empty() || checks_asked_ > checks_done_ || spans_behind_ ||
                std::find(stale_.begin(), stale_.end(), true) != stale_.end();
       });
       for (size_t t = 0; t < stale.size(); ++t) stale[t] = stale[t] || stale_[t];

@@ -15,6 +15,7 @@
 
 #include "metrics.h"
 #include "score_cache.h"
+#include "span_index.h"
 #include "store.h"
 
 namespace tollix_server {
@@ -24,7 +25,8 @@ class CommitQueue {
   // Owns no store, cache or metrics; they outlive the queue (`metrics` may
   // be null). An upload identical to one stored in the last
   // `duplicate_window_seconds` is not stored again.
-  CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds = 600, Metrics* metrics = nullptr);
+  CommitQueue(Store& store, ScoreCache& cache, int duplicate_window_seconds = 600, Metrics* metrics = nullptr,
+              SpanIndex* spans = nullptr);
   ~CommitQueue();
 
   // Reads the tables into the cache and starts the writer.
@@ -67,6 +69,8 @@ class CommitQueue {
   std::chrono::steady_clock::time_point reload_stale(std::array<bool, kTableCount>& stale);
   // Marks the tables another's commit may have changed (the store's thread).
   void note_changes(const std::vector<StoreChange>& changes);
+  // Brings in what others stored (`rebuild`: also what they took away).
+  void refresh_spans(bool rebuild);
 
   Store& store_;
   ScoreCache& cache_;
@@ -78,6 +82,9 @@ class CommitQueue {
   bool stopping_ = false;
   // Tables the store told of a change in since the writer last looked.
   std::array<bool, kTableCount> stale_{};
+  SpanIndex* spans_;
+  bool spans_behind_ = false;  // others stored results
+  bool spans_stale_ = false;   // others may have removed some
   std::array<std::chrono::steady_clock::time_point, kTableCount> reloaded_{};  // writer only
   std::thread writer_;
   int64_t data_version_ = 0;

@@ -8,7 +8,7 @@ namespace tollix_server {
 namespace {
 
 const char* const kRouteLabels[kRouteCount] = {"fetch", "upload",  "maker_message", "maker_ios", "maker_android",
-                                               "page",  "healthz", "metrics",       "other"};
+                                               "page",  "healthz", "metrics",       "rank",      "other"};
 
 void append_number(std::string& out, double v) {
   char text[32];
@@ -39,6 +39,7 @@ Route route_of(std::string_view path) {
   if (path == "/tollix/" || path == "/tollix") return Route::page;
   if (path == "/healthz") return Route::healthz;
   if (path == "/metrics") return Route::metrics;
+  if (path == "/tollix/rank.php") return Route::rank;
   return Route::other;
 }
 

@@ -11,8 +11,8 @@ namespace tollix_server {
 
 // The routes a request can take; anything else is "other", so a client
 // cannot grow the label set with made-up paths.
-enum class Route { fetch, upload, maker_message, maker_ios, maker_android, page, healthz, metrics, other };
-inline constexpr size_t kRouteCount = 9;
+enum class Route { fetch, upload, maker_message, maker_ios, maker_android, page, healthz, metrics, rank, other };
+inline constexpr size_t kRouteCount = 10;
 
 Route route_of(std::string_view path);
 const char* route_label(Route route);

@@ -40,8 +40,30 @@ struct Seconds {
   int drain = 10;
 };
 
+// "N" or "TABLE=N"; false when it is neither.
+bool read_max_score(const std::string& text, int& table, long long& value) {
+  table = -1;
+  std::string number = text;
+  const size_t eq = text.find('=');
+  if (eq != std::string::npos) {
+    if (eq != 1 || text[0] < '0' || text[0] > '0' + kDailyTable) return false;
+    table = text[0] - '0';
+    number = text.substr(eq + 1);
+  }
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return ec == std::errc() && end == number.data() + number.size() && value >= 0 && value <= INT64_MAX / 2;
+}
+
+std::string check_max_score(const std::string& text) {
+  int table = 0;
+  long long value = 0;
+  return read_max_score(text, table, value) ? std::string()
+                                            : "not N or TABLE=N (TABLE 0 to 3, N a whole number): " + text;
+}
+
 void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::string>& proxies,
-                       std::vector<std::string>& admin, std::string& log_format) {
+                       std::vector<std::string>& admin, std::string& log_format,
+                       std::vector<std::string>& max_scores) {
   app.add_option("--db", o.db,
                  "the results: an SQLite file (created when missing), or a postgresql:// URI to share one "
                  "database among several nodes")
@@ -54,8 +76,14 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
   app.add_option("--check-key-file", o.check_key_file, "file holding the check key (a systemd credential)")
       ->type_name("FILE");
   app.add_flag("--dev", o.dev, "allow the development check key: a local test service, never a public one");
-  app.add_option("--max-score", o.limits.max_score, "highest score accepted")
-      ->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX / 2)))->capture_default_str();
+  app.add_option("--max-score", max_scores,
+                 "highest score accepted: N for every table, or TABLE=N (0-3, 3 the daily deal's) for one; "
+                 "repeatable (default 10000000)")
+      ->check(check_max_score)->type_name("[TABLE=]N");
+  app.add_option("--test-clock", o.test_clock,
+                 "read the time (Unix seconds) from FILE at every request, for tests stepping through days; "
+                 "needs --dev")
+      ->type_name("FILE");
   app.add_option("--max-extra", o.limits.max_extra, "highest extra value accepted")
       ->check(CLI::Range(0LL, static_cast<long long>(INT64_MAX / 2)))->capture_default_str();
   app.add_option("--rate-limit", o.rate_limit, "uploads a minute per client address, 0 for no limit")
@@ -128,7 +156,8 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   std::vector<std::string> proxies;
   std::vector<std::string> admin;
   std::string log_format = "text";
-  add_serve_options(app, o, seconds, proxies, admin, log_format);
+  std::vector<std::string> max_scores;
+  add_serve_options(app, o, seconds, proxies, admin, log_format, max_scores);
 
   CLI::App* list = add_db(*app.add_subcommand("list", "list a table, best first"), o);
   list->add_option("--table", o.table, "table 0, 1 or 2")->required()->check(CLI::Range(0, kTableCount - 1));
@@ -195,6 +224,13 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   o.drain_timeout_ms = seconds.drain * 1000;
   parse_log_format(log_format, o.log_format);
   parse_access_log(o.access_log_text, o.access_log.mode);
+  for (const std::string& text : max_scores) {
+    int table = 0;
+    long long value = 0;
+    read_max_score(text, table, value);
+    if (table < 0) o.limits.max_score = value;
+    else o.limits.table_max_score[static_cast<size_t>(table)] = value;
+  }
   std::string error;
   o.trusted_proxies.add_all(proxies, error);
   if (admin.empty()) {
@@ -207,6 +243,7 @@ int parse_options(int argc, const char* const* argv, Options& o) {
     if (o.db.empty()) error = "--db FILE or --db postgresql://... is required";
     else if (app.count("--port") == 0) error = "--port P is required (0 picks a free port)";
     else if (!o.check_key.empty() && !o.check_key_file.empty()) error = "give --check-key or --check-key-file, not both";
+    else if (!o.test_clock.empty() && !o.dev) error = "--test-clock is for test services: it needs --dev";
   }
   if (!error.empty()) {
     std::fprintf(stderr, "tollix-server: %s\nRun tollix-server --help for the options.\n", error.c_str());

@@ -25,6 +25,7 @@ struct Options {
   std::string check_key;       // from --check-key; the environment is read later
   std::string check_key_file;  // from --check-key-file
   bool dev = false;            // the development key is allowed
+  std::string test_clock;      // --test-clock: a file holding the time (with --dev only)
   CidrSet trusted_proxies;
   CidrSet admin_allow;         // who may read /healthz and /metrics
   LogFormat log_format = LogFormat::text;

@@ -25,6 +25,12 @@ const char* const kMigrations[] = {
     // Finds an identical recent upload in one seek, however many results
     // share its score.
     "CREATE INDEX results_same ON results (tb, score, extra, name, created);",
+    // The daily deal a result of the daily table played (0 elsewhere), the
+    // names an operator hid, and the name index that hiding, deleting and
+    // searching for a player use.
+    "ALTER TABLE results ADD COLUMN deal integer NOT NULL DEFAULT 0;"
+    "CREATE TABLE hidden_names (name text PRIMARY KEY);"
+    "CREATE INDEX results_name ON results (name);",
 };
 constexpr int kVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 

@@ -15,6 +15,7 @@
 #include "log.h"
 #include "pg_result.h"
 #include "pg_schema.h"
+#include "service_clock.h"
 
 namespace tollix_server {
 
@@ -35,10 +36,10 @@ constexpr auto kMaxBackoff = std::chrono::seconds(5);
 // order of insertion, so sorting them gives the order of the batch.
 const char* const kInsert =
     "WITH ins AS ("
-    " INSERT INTO results (tb, name, score, extra, created)"
-    " SELECT u.tb, u.name, u.score, u.extra, $5"
-    " FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[])"
-    "  WITH ORDINALITY AS u(tb, name, score, extra, n)"
+    " INSERT INTO results (tb, name, score, extra, created, deal)"
+    " SELECT u.tb, u.name, u.score, u.extra, $5, u.deal"
+    " FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[], $7::integer[])"
+    "  WITH ORDINALITY AS u(tb, name, score, extra, deal, n)"
     " ORDER BY u.n RETURNING id)"
     " SELECT ins.id FROM ins, (SELECT pg_notify('tollix_results', $6)) AS notice ORDER BY ins.id";
 // Nodes storing the same result at once take the same lock, so the second
@@ -51,19 +52,33 @@ const char* const kLockSame =
     " ORDER BY k";
 const char* const kFindSame =
     "SELECT (SELECT r.id FROM results r WHERE r.tb = u.tb AND r.score = u.score AND r.extra = u.extra"
-    "   AND r.name = u.name AND r.created >= $5 LIMIT 1)"
-    " FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[])"
-    "  WITH ORDINALITY AS u(tb, name, score, extra, n) ORDER BY u.n";
+    "   AND r.name = u.name AND r.created >= $5 AND r.deal = u.deal LIMIT 1)"
+    " FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[], $6::integer[])"
+    "  WITH ORDINALITY AS u(tb, name, score, extra, deal, n) ORDER BY u.n";
 const char* const kTop =
-    "SELECT id, tb, name, score, extra, created FROM results WHERE tb = $1"
-    " ORDER BY score DESC, id LIMIT $2";
+    "SELECT id, tb, name, score, extra, created, deal FROM results WHERE tb = $1"
+    " AND name NOT IN (SELECT name FROM hidden_names) ORDER BY score DESC, id LIMIT $2";
+const char* const kScan =
+    "SELECT r.id, r.tb, r.name, r.score, r.extra, r.created, r.deal, h.name IS NOT NULL FROM results r"
+    " LEFT JOIN hidden_names h ON h.name = r.name WHERE r.id > $1 ORDER BY r.id LIMIT $2";
+constexpr int kScanPiece = 100000;
+// A change that may take rows away tells every node with "*".
+const char* const kHide =
+    "WITH c AS (INSERT INTO hidden_names (name) VALUES ($1) ON CONFLICT DO NOTHING RETURNING 1)"
+    " SELECT pg_notify('tollix_results', $2) FROM c";
+const char* const kUnhide =
+    "WITH c AS (DELETE FROM hidden_names WHERE name = $1 RETURNING 1) SELECT pg_notify('tollix_results', $2) FROM c";
+const char* const kDeletePlayer =
+    "WITH gone AS (DELETE FROM results WHERE name = $1 AND id <= $2 RETURNING 1)"
+    " SELECT count(*), pg_notify('tollix_results', $3) FROM gone";
 const char* const kDelete =
     "WITH gone AS (DELETE FROM results WHERE id = $1 RETURNING tb)"
     " SELECT pg_notify('tollix_results', $2) FROM gone";
 const char* const kSeed =
     "WITH s AS (SELECT setseed($1)),"
     " ins AS (INSERT INTO results (tb, name, score, extra, created)"
-    "  SELECT i % 3, 'seed' || i, 1 + floor(random() * $3)::bigint, floor(random() * 201)::bigint, $4"
+    "  SELECT i % 3, 'seed' || i, 1 + floor(random() * $3)::bigint, floor(random() * 201)::bigint,"
+    "   $4 - (i / 3 % 30) * 86400"
     "  FROM s, generate_series(0, $2 - 1) AS i RETURNING tb)"
     " SELECT count(*), pg_notify('tollix_results', $5) FROM ins";
 
@@ -113,10 +128,10 @@ void read_notice(const char* payload, std::vector<StoreChange>& out) {
     long long score = 0;
     char colon = 0;
     std::istringstream item(word);
-    if (item >> table >> colon >> score && colon == ':' && table >= 0 && table < kTableCount) {
-      out.push_back(StoreChange{table, score});
+    if (item >> table >> colon >> score && colon == ':' && table >= 0 && table <= kTableCount) {
+      out.push_back(StoreChange{table, score, false});
     } else {
-      out.push_back(StoreChange{});
+      out.push_back(StoreChange{kAllTables, 0, true});
     }
   }
 }
@@ -206,9 +221,9 @@ bool PgStore::ensure_connected(std::string& error) {
 
 namespace {
 
-// The uploads as the four arrays the statements unnest: tables, names, scores, extras.
-std::array<std::string, 4> as_arrays(const std::vector<const Upload*>& uploads) {
-  std::array<std::string, 4> a{"{", "{", "{", "{"};
+// The uploads as the arrays the statements unnest: tables, names, scores, extras, deals.
+std::array<std::string, 5> as_arrays(const std::vector<const Upload*>& uploads) {
+  std::array<std::string, 5> a{"{", "{", "{", "{", "{"};
   for (size_t i = 0; i < uploads.size(); ++i) {
     const Upload& u = *uploads[i];
     const char* sep = i == 0 ? "" : ",";
@@ -217,34 +232,48 @@ std::array<std::string, 4> as_arrays(const std::vector<const Upload*>& uploads) 
     append_array_text(a[1], u.name);
     a[2] += sep + std::to_string(u.score);
     a[3] += sep + std::to_string(u.extra);
+    a[4] += sep + std::to_string(u.deal);
   }
   for (std::string& text : a) text += '}';
   return a;
 }
 
+StoredResult read_row(const PGresult* res, int i) {
+  StoredResult s;
+  s.id = std::strtoll(PQgetvalue(res, i, 0), nullptr, 10);
+  s.table = std::atoi(PQgetvalue(res, i, 1));
+  s.name.assign(PQgetvalue(res, i, 2), static_cast<size_t>(PQgetlength(res, i, 2)));
+  s.score = std::strtoll(PQgetvalue(res, i, 3), nullptr, 10);
+  s.extra = std::strtoll(PQgetvalue(res, i, 4), nullptr, 10);
+  s.created = std::strtoll(PQgetvalue(res, i, 5), nullptr, 10);
+  s.deal = std::strtoll(PQgetvalue(res, i, 6), nullptr, 10);
+  return s;
+}
+
 bool same_result(const Upload& a, const Upload& b) {
-  return a.table == b.table && a.score == b.score && a.extra == b.extra && a.name == b.name;
+  return a.table == b.table && a.score == b.score && a.extra == b.extra && a.name == b.name && a.deal == b.deal;
 }
 
 }  // namespace
 
-bool PgStore::insert_new(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids, std::string& error) {
+bool PgStore::insert_new(const std::vector<const Upload*>& uploads, int64_t created, std::vector<int64_t>& ids,
+                         std::string& error) {
   ids.clear();
-  std::array<long long, kTableCount> best;
+  std::array<long long, kTableCount + 1> best;
   best.fill(-1);
   for (const Upload* u : uploads) {
     best[static_cast<size_t>(u->table)] = std::max(best[static_cast<size_t>(u->table)], u->score);
   }
-  const std::array<std::string, 4> arrays = as_arrays(uploads);
-  const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+  const std::array<std::string, 5> arrays = as_arrays(uploads);
+  const std::string now = std::to_string(created);
   std::string payload = node_;
-  for (int t = 0; t < kTableCount; ++t) {
+  for (int t = 0; t <= kTableCount; ++t) {
     if (best[static_cast<size_t>(t)] >= 0)
       payload += " " + std::to_string(t) + ":" + std::to_string(best[static_cast<size_t>(t)]);
   }
   const char* params[] = {arrays[0].c_str(), arrays[1].c_str(), arrays[2].c_str(), arrays[3].c_str(), now.c_str(),
-                          payload.c_str()};
-  PgResult r{PQexecParams(conn_, kInsert, 6, nullptr, params, nullptr, nullptr, 0)};
+                          payload.c_str(), arrays[4].c_str()};
+  PgResult r{PQexecParams(conn_, kInsert, 7, nullptr, params, nullptr, nullptr, 0)};
   if (PQresultStatus(r.res) != PGRES_TUPLES_OK || PQntuples(r.res) != static_cast<int>(uploads.size())) {
     // Whether a commit whose answer was lost took place is unknown; the
     // caller answers "unavailable" either way, never "0".
@@ -280,22 +309,24 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t wi
   done.clear();
   if (!ensure_connected(error)) return false;
   std::vector<int64_t> ids;
+  const int64_t now = service_now();
   if (window_seconds <= 0) {
     // Every upload is new: the batch and its notice in one round trip.
-    if (!insert_new(uploads, ids, error)) return false;
-    for (int64_t id : ids) done.push_back(Inserted{id, false});
+    if (!insert_new(uploads, now, ids, error)) return false;
+    for (int64_t id : ids) done.push_back(Inserted{id, false, now});
     return true;
   }
-  const std::array<std::string, 4> arrays = as_arrays(uploads);
-  const std::string since = std::to_string(static_cast<long long>(std::time(nullptr)) - window_seconds);
-  const char* params[] = {arrays[0].c_str(), arrays[1].c_str(), arrays[2].c_str(), arrays[3].c_str(), since.c_str()};
+  const std::array<std::string, 5> arrays = as_arrays(uploads);
+  const std::string since = std::to_string(now - window_seconds);
+  const char* params[] = {arrays[0].c_str(), arrays[1].c_str(), arrays[2].c_str(), arrays[3].c_str(), since.c_str(),
+                          arrays[4].c_str()};
   PGresult* res = nullptr;
   if (!run_in_transaction("BEGIN", 0, nullptr, res, error)) return false;
   PQclear(res);
   if (!run_in_transaction(kLockSame, 4, params, res, error)) return false;
   PQclear(res);
   // A statement of its own, after the locks: it sees what the nodes that held them committed.
-  if (!run_in_transaction(kFindSame, 5, params, res, error)) return false;
+  if (!run_in_transaction(kFindSame, 6, params, res, error)) return false;
   PgResult found{res};
   // Each upload is an earlier result (id known), a repeat of one earlier in this batch, or new.
   done.assign(uploads.size(), Inserted{});
@@ -304,7 +335,7 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t wi
   std::vector<size_t> fresh_at;
   for (size_t i = 0; i < uploads.size(); ++i) {
     if (!PQgetisnull(found.res, static_cast<int>(i), 0)) {
-      done[i] = Inserted{std::strtoll(PQgetvalue(found.res, static_cast<int>(i), 0), nullptr, 10), true};
+      done[i] = Inserted{std::strtoll(PQgetvalue(found.res, static_cast<int>(i), 0), nullptr, 10), true, now};
       continue;
     }
     for (size_t k = 0; k < fresh_at.size() && repeat_of[i] == SIZE_MAX; ++k) {
@@ -314,7 +345,7 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t wi
     fresh.push_back(uploads[i]);
     fresh_at.push_back(i);
   }
-  if (!fresh.empty() && !insert_new(fresh, ids, error)) {
+  if (!fresh.empty() && !insert_new(fresh, now, ids, error)) {
     if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
     done.clear();
     return false;
@@ -324,9 +355,9 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t wi
     return false;
   }
   PQclear(res);
-  for (size_t k = 0; k < fresh_at.size(); ++k) done[fresh_at[k]] = Inserted{ids[k], false};
+  for (size_t k = 0; k < fresh_at.size(); ++k) done[fresh_at[k]] = Inserted{ids[k], false, now};
   for (size_t i = 0; i < uploads.size(); ++i) {
-    if (repeat_of[i] != SIZE_MAX) done[i] = Inserted{done[repeat_of[i]].id, true};
+    if (repeat_of[i] != SIZE_MAX) done[i] = Inserted{done[repeat_of[i]].id, true, now};
   }
   return true;
 }
@@ -352,16 +383,7 @@ std::vector<StoredResult> PgStore::top(int table, int limit, std::string& error)
     return rows;
   }
   rows.reserve(static_cast<size_t>(PQntuples(r.res)));
-  for (int i = 0; i < PQntuples(r.res); ++i) {
-    StoredResult s;
-    s.id = std::strtoll(PQgetvalue(r.res, i, 0), nullptr, 10);
-    s.table = std::atoi(PQgetvalue(r.res, i, 1));
-    s.name.assign(PQgetvalue(r.res, i, 2), static_cast<size_t>(PQgetlength(r.res, i, 2)));
-    s.score = std::strtoll(PQgetvalue(r.res, i, 3), nullptr, 10);
-    s.extra = std::strtoll(PQgetvalue(r.res, i, 4), nullptr, 10);
-    s.created = std::strtoll(PQgetvalue(r.res, i, 5), nullptr, 10);
-    rows.push_back(std::move(s));
-  }
+  for (int i = 0; i < PQntuples(r.res); ++i) rows.push_back(read_row(r.res, i));
   return rows;
 }
 
@@ -383,7 +405,7 @@ bool PgStore::seed(long long count, unsigned seed_value, long long max_score, st
   // setseed takes a fraction; spread the seed over (-1, 1).
   const std::string fraction = std::to_string(static_cast<double>(seed_value) / 4294967296.0);
   const std::string n = std::to_string(count), max = std::to_string(max_score);
-  const std::string now = std::to_string(static_cast<long long>(std::time(nullptr)));
+  const std::string now = std::to_string(service_now());
   const std::string payload = node_ + " *";
   const char* params[] = {fraction.c_str(), n.c_str(), max.c_str(), now.c_str(), payload.c_str()};
   PgResult r{PQexecParams(conn_, kSeed, 5, nullptr, params, nullptr, nullptr, 0)};
@@ -461,6 +483,80 @@ void PgStore::listen_loop() {
     if (!changes.empty()) tell(changes);
   }
   PQfinish(conn);
+}
+
+}  // namespace tollix_server
+
+namespace tollix_server {
+
+bool PgStore::scan(int64_t after_id, const ResultVisitor& each, std::string& error) {
+  if (!ensure_connected(error)) return false;
+  const std::string piece = std::to_string(kScanPiece);
+  for (;;) {
+    const std::string after = std::to_string(after_id);
+    const char* params[] = {after.c_str(), piece.c_str()};
+    PgResult r{PQexecParams(conn_, kScan, 2, nullptr, params, nullptr, nullptr, 0)};
+    if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+      error = pg_error(conn_);
+      if (PQstatus(conn_) != CONNECTION_OK) note_failure();
+      return false;
+    }
+    const int n = PQntuples(r.res);
+    for (int i = 0; i < n; ++i) {
+      const StoredResult row = read_row(r.res, i);
+      after_id = row.id;
+      each(row, PQgetvalue(r.res, i, 7)[0] == 't');
+    }
+    if (n < kScanPiece) return true;
+  }
+}
+
+bool PgStore::hidden_names(std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  if (!ensure_connected(error)) return false;
+  PgResult r{PQexec(conn_, "SELECT name FROM hidden_names ORDER BY name")};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    return false;
+  }
+  for (int i = 0; i < PQntuples(r.res); ++i)
+    names.emplace_back(PQgetvalue(r.res, i, 0), static_cast<size_t>(PQgetlength(r.res, i, 0)));
+  return true;
+}
+
+int PgStore::set_hidden(const std::string& name, bool hidden, std::string& error) {
+  if (!ensure_connected(error)) return -1;
+  const std::string payload = node_ + " *";
+  const char* params[] = {name.c_str(), payload.c_str()};
+  const int lengths[] = {static_cast<int>(name.size()), static_cast<int>(payload.size())};
+  PgResult r{PQexecParams(conn_, hidden ? kHide : kUnhide, 2, nullptr, params, lengths, nullptr, 0)};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    return -1;
+  }
+  return PQntuples(r.res) > 0 ? 1 : 0;
+}
+
+long long PgStore::delete_player(const std::string& name, int64_t up_to, std::string& error) {
+  if (!ensure_connected(error)) return -1;
+  const std::string limit = std::to_string(up_to), payload = node_ + " *";
+  const char* params[] = {name.c_str(), limit.c_str(), payload.c_str()};
+  PgResult r{PQexecParams(conn_, kDeletePlayer, 3, nullptr, params, nullptr, nullptr, 0)};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    return -1;
+  }
+  return std::strtoll(PQgetvalue(r.res, 0, 0), nullptr, 10);
+}
+
+int64_t PgStore::max_id(std::string& error) {
+  if (!ensure_connected(error)) return -1;
+  PgResult r{PQexec(conn_, "SELECT coalesce(max(id), 0) FROM results")};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    return -1;
+  }
+  return std::strtoll(PQgetvalue(r.res, 0, 0), nullptr, 10);
 }
 
 }  // namespace tollix_server

@@ -37,6 +37,11 @@ class PgStore : public Store {
   int64_t data_version() override { return 0; }
   bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) override;
   void watch(ChangeHandler changed) override;
+  bool scan(int64_t after_id, const ResultVisitor& each, std::string& error) override;
+  bool hidden_names(std::vector<std::string>& names, std::string& error) override;
+  int set_hidden(const std::string& name, bool hidden, std::string& error) override;
+  long long delete_player(const std::string& name, int64_t up_to, std::string& error) override;
+  int64_t max_id(std::string& error) override;
   bool reachable() const override { return reachable_.load(); }
 
   // A trivial query: false with `error` while the database cannot be
@@ -49,7 +54,8 @@ class PgStore : public Store {
   bool ensure_connected(std::string& error);
   void note_failure();
   // Inserts `uploads` (all new) in one statement with its notice; their ids in order.
-  bool insert_new(const std::vector<const Upload*>& uploads, std::vector<int64_t>& ids, std::string& error);
+  bool insert_new(const std::vector<const Upload*>& uploads, int64_t created, std::vector<int64_t>& ids,
+                  std::string& error);
   // Runs one statement of the open transaction; false (rolled back) on failure.
   bool run_in_transaction(const char* sql, int n, const char* const* params, pg_result*& result,
                           std::string& error);

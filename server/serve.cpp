@@ -14,6 +14,8 @@
 #include "metrics.h"
 #include "rate_limiter.h"
 #include "score_cache.h"
+#include "service_clock.h"
+#include "span_index.h"
 #include "service_app.h"
 #include "store.h"
 #include "web_files.h"
@@ -49,6 +51,10 @@ int run_serve(const Options& o) {
   // Before the signals are blocked: whatever the key file turns out to be,
   // SIGTERM must still end a start that hangs on it.
   std::string error;
+  if (!o.test_clock.empty()) {
+    set_test_clock_file(o.test_clock);
+    log_line("the clock is read from " + log_quote(o.test_clock) + " (a test service)", LogLevel::warn);
+  }
   AppSettings app_settings;
   if (!resolve_check_key(o, app_settings.check_key, error)) {
     log_line(error, LogLevel::error);
@@ -73,7 +79,8 @@ int run_serve(const Options& o) {
   }
   Metrics metrics;
   ScoreCache cache;
-  CommitQueue commits(*store, cache, o.duplicate_window_seconds, &metrics);
+  SpanIndex spans;
+  CommitQueue commits(*store, cache, o.duplicate_window_seconds, &metrics, &spans);
   if (!commits.start(error)) {
     log_line("cannot read the tables: " + error, LogLevel::error);
     return 1;
@@ -122,7 +129,7 @@ int run_serve(const Options& o) {
     g.table_age_seconds = cache.ages_seconds();
     return g;
   };
-  app = std::make_unique<ServiceApp>(app_settings, cache, commits, limiter, maker, metrics);
+  app = std::make_unique<ServiceApp>(app_settings, cache, commits, limiter, maker, metrics, spans);
 
   if (!front.start(error)) {
     log_line(error, LogLevel::error);

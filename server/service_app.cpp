@@ -5,6 +5,9 @@
 
 #include "byte_range.h"
 #include "form.h"
+#include "service_clock.h"
+#include "span_routes.h"
+#include "utc_day.h"
 
 namespace tollix_server {
 
@@ -43,16 +46,18 @@ Outcome text(std::string body) {
 }  // namespace
 
 ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& commits,
-                       RateLimiter& limiter, MakerSource& maker, Metrics& metrics)
+                       RateLimiter& limiter, MakerSource& maker, Metrics& metrics, SpanIndex& spans)
     : settings_(std::move(settings)),
       cache_(cache),
       commits_(commits),
       limiter_(limiter),
       maker_(maker),
       metrics_(metrics),
+      spans_(spans),
       page_(cache),
       routes_{{"GET", "/tollix/getscores.php", &ServiceApp::fetch},
               {"POST", "/tollix/savescores.php", &ServiceApp::upload},
+              {"GET", "/tollix/rank.php", &ServiceApp::rank},
               {"GET", "/tollix/", &ServiceApp::page},
               {"GET", "/tollix/style.css", &ServiceApp::style},
               {"GET", "/tollix", &ServiceApp::page_redirect},
@@ -76,6 +81,7 @@ Outcome ServiceApp::refuse(int status, std::string reason) {
 }
 
 Outcome ServiceApp::fetch(const Context& c) {
+  if (wants_span(c.request)) return span_fetch(c);
   const std::string tb = c.request.param("tb");
   if (tb != "0" && tb != "1" && tb != "2") {
     Outcome o = text("no such table");
@@ -85,6 +91,36 @@ Outcome ServiceApp::fetch(const Context& c) {
   }
   Outcome o;
   o.answer.set(cache_.answer(tb[0] - '0'), kText);
+  return o;
+}
+
+Outcome ServiceApp::span_fetch(const Context& c) {
+  SpanQuery q;
+  const std::string reason = read_span_query(c.request, utc_day_of(service_now()), q);
+  if (!reason.empty()) {
+    Outcome o = text(reason);
+    o.answer.status = 400;
+    o.note.reason = reason;
+    return o;
+  }
+  Outcome o;
+  o.answer.set(spans_.answer(q.table, q.span, q.day), kText);
+  return o;
+}
+
+Outcome ServiceApp::rank(const Context& c) {
+  int status = 400;
+  std::string reason;
+  std::string body = rank_json(spans_, c.request, utc_day_of(service_now()), status, reason);
+  if (status != 200) {
+    Outcome o = text(reason);
+    o.answer.status = status;
+    o.note.reason = reason;
+    return o;
+  }
+  Outcome o;
+  o.answer.set(std::move(body), "application/json");
+  o.answer.header("Cache-Control", "no-store");
   return o;
 }
 

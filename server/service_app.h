@@ -18,6 +18,7 @@
 #include "rate_limiter.h"
 #include "score_cache.h"
 #include "score_page.h"
+#include "span_index.h"
 #include "validate.h"
 
 namespace tollix_server {
@@ -57,7 +58,7 @@ struct Outcome {
 class ServiceApp {
  public:
   ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& commits, RateLimiter& limiter,
-             MakerSource& maker, Metrics& metrics);
+             MakerSource& maker, Metrics& metrics, SpanIndex& spans);
   ~ServiceApp();
 
   // Answers one framed request and adds its log line to the request's batch;
@@ -95,6 +96,8 @@ class ServiceApp {
   };
 
   Outcome fetch(const Context& c);
+  Outcome span_fetch(const Context& c);
+  Outcome rank(const Context& c);
   Outcome upload(const Context& c);
   Outcome page(const Context& c);
   Outcome style(const Context& c);
@@ -121,6 +124,7 @@ class ServiceApp {
   RateLimiter& limiter_;
   MakerSource& maker_;
   Metrics& metrics_;
+  SpanIndex& spans_;
   ScorePage page_;
   std::vector<RouteEntry> routes_;
   AccessLogFilter access_log_;

@@ -1,6 +1,8 @@
 // SQLite store of every accepted result (WAL, parameterised statements only).
 #include "sqlite_store.h"
 
+#include "service_clock.h"
+
 #include <sqlite3.h>
 
 #include <ctime>
@@ -21,20 +23,45 @@ const char* const kSchema =
     "  name TEXT NOT NULL,"
     "  score INTEGER NOT NULL,"
     "  extra INTEGER NOT NULL,"
-    "  created INTEGER NOT NULL);"
+    "  created INTEGER NOT NULL,"
+    "  deal INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS results_rank ON results (tb, score DESC, id);"
     // Finds an identical recent upload in one seek, however many results
     // share its score.
-    "CREATE INDEX IF NOT EXISTS results_same ON results (tb, score, extra, name, created);";
+    "CREATE INDEX IF NOT EXISTS results_same ON results (tb, score, extra, name, created);"
+    "CREATE TABLE IF NOT EXISTS hidden_names (name TEXT PRIMARY KEY);"
+    // Serves hiding, deleting and searching for one player's results.
+    "CREATE INDEX IF NOT EXISTS results_name ON results (name);";
+
+// Files made before the daily deal lack its column.
+const char* const kHasDeal = "SELECT count(*) FROM pragma_table_info('results') WHERE name = 'deal'";
+const char* const kAddDeal = "ALTER TABLE results ADD COLUMN deal INTEGER NOT NULL DEFAULT 0";
 
 const char* const kInsert =
-    "INSERT INTO results (tb, name, score, extra, created) VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT INTO results (tb, name, score, extra, created, deal) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 const char* const kFindRecent =
     "SELECT id FROM results WHERE tb = ?1 AND score = ?2 AND extra = ?3 AND name = ?4 AND created >= ?5 "
-    "LIMIT 1";
+    "AND deal = ?6 LIMIT 1";
 const char* const kTop =
-    "SELECT id, tb, name, score, extra, created FROM results WHERE tb = ?1 "
-    "ORDER BY score DESC, id LIMIT ?2";
+    "SELECT id, tb, name, score, extra, created, deal FROM results WHERE tb = ?1 "
+    "AND name NOT IN (SELECT name FROM hidden_names) ORDER BY score DESC, id LIMIT ?2";
+const char* const kScan =
+    "SELECT r.id, r.tb, r.name, r.score, r.extra, r.created, r.deal, h.name IS NOT NULL FROM results r "
+    "LEFT JOIN hidden_names h ON h.name = r.name WHERE r.id > ?1 ORDER BY r.id LIMIT ?2";
+constexpr int kScanPiece = 100000;
+
+StoredResult read_row(sqlite3_stmt* stmt) {
+  StoredResult r;
+  r.id = sqlite3_column_int64(stmt, 0);
+  r.table = sqlite3_column_int(stmt, 1);
+  const unsigned char* text = sqlite3_column_text(stmt, 2);
+  r.name.assign(text ? reinterpret_cast<const char*>(text) : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 2)));
+  r.score = sqlite3_column_int64(stmt, 3);
+  r.extra = sqlite3_column_int64(stmt, 4);
+  r.created = sqlite3_column_int64(stmt, 5);
+  r.deal = sqlite3_column_int64(stmt, 6);
+  return r;
+}
 
 // Finalises a statement on every path out of a function.
 struct StmtGuard {
@@ -60,6 +87,16 @@ std::unique_ptr<Store> SqliteStore::open(const std::string& path, bool create, s
   if (!store->exec("PRAGMA journal_mode=WAL", error) ||
       !store->exec("PRAGMA synchronous=FULL", error) || !store->exec(kSchema, error)) {
     return nullptr;
+  }
+  {
+    sqlite3_stmt* has = store->prepare(kHasDeal, error);
+    if (has == nullptr) return nullptr;
+    StmtGuard guard{has};
+    if (sqlite3_step(has) != SQLITE_ROW) {
+      error = sqlite3_errmsg(db);
+      return nullptr;
+    }
+    if (sqlite3_column_int(has, 0) == 0 && !store->exec(kAddDeal, error)) return nullptr;
   }
   store->insert_ = store->prepare(kInsert, error);
   if (store->insert_ == nullptr) return nullptr;
@@ -110,7 +147,7 @@ bool SqliteStore::insert_batch(const std::vector<const Upload*>& uploads, int64_
     done.clear();
     return false;
   };
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = service_now();
   for (const Upload* u : uploads) {
     if (window_seconds > 0) {
       sqlite3_reset(find_recent_);
@@ -119,9 +156,10 @@ bool SqliteStore::insert_batch(const std::vector<const Upload*>& uploads, int64_
       sqlite3_bind_int64(find_recent_, 3, u->extra);
       sqlite3_bind_text(find_recent_, 4, u->name.data(), static_cast<int>(u->name.size()), SQLITE_STATIC);
       sqlite3_bind_int64(find_recent_, 5, now - window_seconds);
+      sqlite3_bind_int64(find_recent_, 6, u->deal);
       const int rc = sqlite3_step(find_recent_);
       if (rc == SQLITE_ROW) {
-        done.push_back(Inserted{sqlite3_column_int64(find_recent_, 0), true});
+        done.push_back(Inserted{sqlite3_column_int64(find_recent_, 0), true, now});
         sqlite3_reset(find_recent_);
         continue;
       }
@@ -134,8 +172,9 @@ bool SqliteStore::insert_batch(const std::vector<const Upload*>& uploads, int64_
     sqlite3_bind_int64(insert_, 3, u->score);
     sqlite3_bind_int64(insert_, 4, u->extra);
     sqlite3_bind_int64(insert_, 5, now);
+    sqlite3_bind_int64(insert_, 6, u->deal);
     if (sqlite3_step(insert_) != SQLITE_DONE) return fail(insert_);
-    done.push_back(Inserted{sqlite3_last_insert_rowid(db_), false});
+    done.push_back(Inserted{sqlite3_last_insert_rowid(db_), false, now});
   }
   sqlite3_reset(insert_);
   if (!exec("COMMIT", error)) return fail(nullptr);
@@ -148,18 +187,7 @@ std::vector<StoredResult> SqliteStore::top(int table, int limit, std::string& er
   sqlite3_bind_int(top_, 1, table);
   sqlite3_bind_int(top_, 2, limit);
   int rc;
-  while ((rc = sqlite3_step(top_)) == SQLITE_ROW) {
-    StoredResult r;
-    r.id = sqlite3_column_int64(top_, 0);
-    r.table = sqlite3_column_int(top_, 1);
-    const unsigned char* text = sqlite3_column_text(top_, 2);
-    r.name.assign(text ? reinterpret_cast<const char*>(text) : "",
-                  static_cast<size_t>(sqlite3_column_bytes(top_, 2)));
-    r.score = sqlite3_column_int64(top_, 3);
-    r.extra = sqlite3_column_int64(top_, 4);
-    r.created = sqlite3_column_int64(top_, 5);
-    rows.push_back(std::move(r));
-  }
+  while ((rc = sqlite3_step(top_)) == SQLITE_ROW) rows.push_back(read_row(top_));
   if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
   sqlite3_reset(top_);
   return rows;
@@ -195,7 +223,7 @@ bool SqliteStore::seed(long long count, unsigned seed_value, long long max_score
   std::mt19937_64 rng(seed_value);
   std::uniform_int_distribution<long long> score_of(1, max_score);
   std::uniform_int_distribution<long long> extra_of(0, 200);
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t now = service_now();
   for (long long i = 0; i < count; ++i) {
     const std::string name = "seed" + std::to_string(i);
     sqlite3_reset(insert_);
@@ -203,7 +231,9 @@ bool SqliteStore::seed(long long count, unsigned seed_value, long long max_score
     sqlite3_bind_text(insert_, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(insert_, 3, score_of(rng));
     sqlite3_bind_int64(insert_, 4, extra_of(rng));
-    sqlite3_bind_int64(insert_, 5, now);
+    // Spread over the last 30 days, so the day and week tables are not all of them.
+    sqlite3_bind_int64(insert_, 5, now - (i / kTableCount % 30) * 86400);
+    sqlite3_bind_int64(insert_, 6, 0);
     if (sqlite3_step(insert_) != SQLITE_DONE) {
       error = sqlite3_errmsg(db_);
       sqlite3_reset(insert_);
@@ -214,6 +244,87 @@ bool SqliteStore::seed(long long count, unsigned seed_value, long long max_score
   }
   sqlite3_reset(insert_);
   return exec("COMMIT", error);
+}
+
+}  // namespace tollix_server
+
+namespace tollix_server {
+
+bool SqliteStore::scan(int64_t after_id, const ResultVisitor& each, std::string& error) {
+  sqlite3_stmt* stmt = prepare(kScan, error);
+  if (stmt == nullptr) return false;
+  StmtGuard guard{stmt};
+  for (;;) {
+    sqlite3_reset(stmt);
+    sqlite3_bind_int64(stmt, 1, after_id);
+    sqlite3_bind_int(stmt, 2, kScanPiece);
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const StoredResult r = read_row(stmt);
+      after_id = r.id;
+      ++rows;
+      each(r, sqlite3_column_int(stmt, 7) != 0);
+    }
+    if (rc != SQLITE_DONE) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+    if (rows < kScanPiece) return true;
+  }
+}
+
+bool SqliteStore::hidden_names(std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  sqlite3_stmt* stmt = prepare("SELECT name FROM hidden_names ORDER BY name", error);
+  if (stmt == nullptr) return false;
+  StmtGuard guard{stmt};
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    names.emplace_back(text ? reinterpret_cast<const char*>(text) : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+  }
+  if (rc == SQLITE_DONE) return true;
+  error = sqlite3_errmsg(db_);
+  return false;
+}
+
+int SqliteStore::set_hidden(const std::string& name, bool hidden, std::string& error) {
+  sqlite3_stmt* stmt = prepare(hidden ? "INSERT OR IGNORE INTO hidden_names (name) VALUES (?1)"
+                                      : "DELETE FROM hidden_names WHERE name = ?1",
+                               error);
+  if (stmt == nullptr) return -1;
+  StmtGuard guard{stmt};
+  sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+  if (sqlite3_step(stmt) != SQLITE_DONE) {
+    error = sqlite3_errmsg(db_);
+    return -1;
+  }
+  return sqlite3_changes(db_) > 0 ? 1 : 0;
+}
+
+long long SqliteStore::delete_player(const std::string& name, int64_t up_to, std::string& error) {
+  sqlite3_stmt* stmt = prepare("DELETE FROM results WHERE name = ?1 AND id <= ?2", error);
+  if (stmt == nullptr) return -1;
+  StmtGuard guard{stmt};
+  sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(stmt, 2, up_to);
+  if (sqlite3_step(stmt) != SQLITE_DONE) {
+    error = sqlite3_errmsg(db_);
+    return -1;
+  }
+  return sqlite3_changes(db_);
+}
+
+int64_t SqliteStore::max_id(std::string& error) {
+  sqlite3_stmt* stmt = prepare("SELECT coalesce(max(id), 0) FROM results", error);
+  if (stmt == nullptr) return -1;
+  StmtGuard guard{stmt};
+  if (sqlite3_step(stmt) != SQLITE_ROW) {
+    error = sqlite3_errmsg(db_);
+    return -1;
+  }
+  return sqlite3_column_int64(stmt, 0);
 }
 
 }  // namespace tollix_server

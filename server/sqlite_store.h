@@ -23,6 +23,11 @@ class SqliteStore : public Store {
   bool ping(std::string& error) override;
   int64_t data_version() override;
   bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) override;
+  bool scan(int64_t after_id, const ResultVisitor& each, std::string& error) override;
+  bool hidden_names(std::vector<std::string>& names, std::string& error) override;
+  int set_hidden(const std::string& name, bool hidden, std::string& error) override;
+  long long delete_player(const std::string& name, int64_t up_to, std::string& error) override;
+  int64_t max_id(std::string& error) override;
 
  private:
   explicit SqliteStore(sqlite3* db) : db_(db) {}

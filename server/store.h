@@ -18,12 +18,14 @@ struct StoredResult {
   long long score = 0;
   long long extra = 0;
   int64_t created = 0;  // Unix seconds
+  long long deal = 0;   // the daily deal's id (YYYYMMDD) in the daily table, else 0
 };
 
 // What became of one upload of a batch.
 struct Inserted {
   int64_t id = -1;         // the new result's, or that of the identical one stored before
   bool duplicate = false;  // identical to one stored within the window: not stored again
+  int64_t created = 0;     // when it was stored (Unix seconds)
 };
 
 // What another's commit may have changed: a table and the best score it
@@ -33,6 +35,7 @@ inline constexpr int kAllTables = -1;
 struct StoreChange {
   int table = kAllTables;
   long long best_score = 0;
+  bool removal = false;  // results may have gone (a deletion, a name hidden), not only come
 };
 
 // One caller at a time: the service's writer thread, or an operator command.
@@ -52,7 +55,7 @@ class Store {
   virtual bool insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
                             std::vector<Inserted>& done, std::string& error) = 0;
 
-  // Best first; equal scores keep the order they arrived in.
+  // Best first; equal scores keep the order they arrived in; hidden names' results left out.
   virtual std::vector<StoredResult> top(int table, int limit, std::string& error) = 0;
 
   // 1 when deleted, 0 when no such id, -1 on a database error.
@@ -75,6 +78,22 @@ class Store {
 
   // False while the database cannot be reached; a file is always there.
   virtual bool reachable() const { return true; }
+
+  // Calls `each` for every result with an id above `after_id`, in id
+  // order, those of hidden names too (`hidden` set); read in pieces, so ten
+  // million results never sit in memory twice.
+  using ResultVisitor = std::function<void(const StoredResult&, bool hidden)>;
+  virtual bool scan(int64_t after_id, const ResultVisitor& each, std::string& error) = 0;
+
+  // Names whose results are kept but shown in no table.
+  virtual bool hidden_names(std::vector<std::string>& names, std::string& error) = 0;
+  // 1 when changed, 0 when it already was so, -1 on a database error.
+  virtual int set_hidden(const std::string& name, bool hidden, std::string& error) = 0;
+  // Deletes the results of `name` with an id up to `up_to` (those stored
+  // before the operator's decision); how many, or -1 on a database error.
+  virtual long long delete_player(const std::string& name, int64_t up_to, std::string& error) = 0;
+  // The highest id stored so far, 0 for none, -1 on a database error.
+  virtual int64_t max_id(std::string& error) = 0;
 
   // Adds `count` made-up results in one transaction (for load tests).
   virtual bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) = 0;

@@ -5,6 +5,8 @@
 
 #include "check_value.h"
 #include "name_text.h"
+#include "service_clock.h"
+#include "utc_day.h"
 
 namespace tollix_server {
 
@@ -106,11 +108,11 @@ std::string read_bounded(std::string_view label, const std::string& text, long l
 }  // namespace
 
 std::string validate_upload(const std::vector<FormField>& fields, const UploadLimits& limits,
-                            const std::string& check_key, Upload& out) {
-  static const char* const names[] = {"name", "score", "ex", "cs", "tb"};
-  const std::string* found[5] = {};
+                            const std::string& check_key, Upload& out, int64_t today) {
+  static const char* const names[] = {"name", "score", "ex", "cs", "tb", "deal"};
+  const std::string* found[6] = {};
   for (const FormField& f : fields) {
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < 6; ++k) {
       if (f.name != names[k]) continue;
       // Two values for one field leave it unclear which one the check value covers.
       if (found[k] != nullptr) return std::string("field \"") + names[k] + "\" given twice";
@@ -122,25 +124,39 @@ std::string validate_upload(const std::vector<FormField>& fields, const UploadLi
   }
 
   long long table = 0;
-  if (parse_whole_number(*found[4], table) != NumberParse::ok || table >= kTableCount) {
-    return "table is not 0, 1 or 2";
+  if (parse_whole_number(*found[4], table) != NumberParse::ok || table > kDailyTable) {
+    return "table is not 0, 1, 2 or 3";
+  }
+  long long deal = 0;
+  if (table == kDailyTable) {
+    if (found[5] == nullptr) return "field \"deal\" missing";
+    int64_t day = 0;
+    if (parse_whole_number(*found[5], deal) != NumberParse::ok || !day_of_deal_id(deal, day)) {
+      return "deal is not a date as YYYYMMDD";
+    }
+    if (today < 0) today = utc_day_of(service_now());
+    if (day > today) return "deal from the future";
+    if (day < today - kDealDaysLate) return "deal more than " + std::to_string(kDealDaysLate) + " days old";
+  } else if (found[5] != nullptr) {
+    return "deal given for a table without deals";
   }
   long long score = 0;
   long long extra = 0;
-  std::string reason = read_bounded("score", *found[1], limits.max_score, score);
+  std::string reason = read_bounded("score", *found[1], limits.max_score_of(static_cast<int>(table)), score);
   if (reason.empty()) reason = read_bounded("extra", *found[2], limits.max_extra, extra);
   if (reason.empty()) reason = check_name(*found[0]);
   if (!reason.empty()) return reason;
 
   long long check = 0;
-  if (parse_whole_number(*found[3], check) != NumberParse::ok ||
-      check != tollix_check_value(check_key, static_cast<int>(table), *found[0], score, extra)) {
-    return "wrong check value";
-  }
+  const int64_t expected = table == kDailyTable
+                               ? tollix_daily_check_value(check_key, deal, *found[0], score, extra)
+                               : tollix_check_value(check_key, static_cast<int>(table), *found[0], score, extra);
+  if (parse_whole_number(*found[3], check) != NumberParse::ok || check != expected) return "wrong check value";
   out.name = *found[0];
   out.score = score;
   out.extra = extra;
   out.table = static_cast<int>(table);
+  out.deal = deal;
   return {};
 }
 

@@ -59,7 +59,7 @@ TEST(LeaderboardHttp, EveryRefusalStoresNothingAnswersNoZeroAndIsLogged) {
   for (int i = 0; i < 21; ++i) long_name += "%C3%B1";
   const std::pair<std::string, std::string> cases[] = {
       {"name=Ann&score=250&ex=3&cs=12345&tb=0", "wrong check value"},
-      {"name=Ann&score=250&ex=3&cs=" + cs + "&tb=3", "table is not 0, 1 or 2"},
+      {"name=Ann&score=250&ex=3&cs=" + cs + "&tb=4", "table is not 0, 1, 2 or 3"},
       {"name=Ann&score=250.5&ex=3&cs=" + cs + "&tb=0", "score is not a whole number"},
       {"name=Ann&score=-250&ex=3&cs=" + cs + "&tb=0", "score is negative"},
       {"name=Ann&score=10000001&ex=3&cs=" + valid_cs(10000001, 3) + "&tb=0", "score above the bound 10000000"},

@@ -79,9 +79,10 @@ TEST(ValidateUpload, RefusesEachBadFieldWithItsReason) {
       {"negative extra", fields_for("x", "5", "-3", "0", "1"), "extra is negative"},
       {"fractional extra", fields_for("x", "5", "2.5", "0", "1"), "extra is not a whole number"},
       {"extra too high", fields_for("x", "5", "100001", "0"), "extra above the bound 100000"},
-      {"table 3", fields_for("x", "5", "0", "3"), "table is not 0, 1 or 2"},
-      {"table -1", fields_for("x", "5", "0", "-1"), "table is not 0, 1 or 2"},
-      {"table text", fields_for("x", "5", "0", "a"), "table is not 0, 1 or 2"},
+      {"table 4", fields_for("x", "5", "0", "4"), "table is not 0, 1, 2 or 3"},
+      {"table -1", fields_for("x", "5", "0", "-1"), "table is not 0, 1, 2 or 3"},
+      {"table text", fields_for("x", "5", "0", "a"), "table is not 0, 1, 2 or 3"},
+      {"daily table without a deal", fields_for("x", "5", "0", "3"), "field \"deal\" missing"},
       {"wrong check value", fields_for("x", "5", "0", "0", "12345"), "wrong check value"},
       {"check value text", fields_for("x", "5", "0", "0", "abc"), "wrong check value"},
       {"check value of another score",
@@ -115,6 +116,49 @@ TEST(ValidateUpload, FillsTheUploadAndHonoursOtherLimits) {
   EXPECT_EQ(validate_upload(fields_for("a", "100", "11", "0"), tight, kKey, out), "extra above the bound 10");
   // A check value made with another key is wrong.
   EXPECT_EQ(validate_upload(fields_for("a", "5", "0", "0"), tight, "other key", out), "wrong check value");
+}
+
+// The daily table's uploads name a deal: a real date, not after today and at most a week before it, and
+// covered by the check value. Today is 2027-01-10 (day 20828).
+TEST(ValidateUpload, DailyUploadsNameARecentDealTheCheckValueCovers) {
+  const int64_t today = 20828;
+  const auto daily = [](const std::string& deal, long long signed_deal = -1) {
+    const long long covered = signed_deal >= 0 ? signed_deal : std::atoll(deal.c_str());
+    return std::vector<FormField>{{"name", "Ann"}, {"score", "250"}, {"ex", "3"},
+                                  {"cs", std::to_string(tollix_daily_check_value(kKey, covered, "Ann", 250, 3))},
+                                  {"tb", "3"}, {"deal", deal}};
+  };
+  const Case cases[] = {
+      {"today", daily("20270110"), ""},
+      {"a week late", daily("20270103"), ""},
+      {"eight days late", daily("20270102"), "deal more than 7 days old"},
+      {"tomorrow", daily("20270111"), "deal from the future"},
+      {"distant past", daily("20000101"), "deal more than 7 days old"},
+      {"not a date", daily("20270132"), "deal is not a date as YYYYMMDD"},
+      {"dashes", daily("2027-01-10", 20270110), "deal is not a date as YYYYMMDD"},
+      {"empty", daily("", 0), "deal is not a date as YYYYMMDD"},
+      {"yesterday's value for today", daily("20270110", 20270109), "wrong check value"},
+      {"game table's value", {{"name", "Ann"}, {"score", "250"}, {"ex", "3"},
+                              {"cs", std::to_string(tollix_check_value(kKey, 3, "Ann", 250, 3))}, {"tb", "3"},
+                              {"deal", "20270110"}}, "wrong check value"},
+      {"deal on a game table", [] { auto f = fields_for("Ann", "250", "3", "0"); f.push_back({"deal", "20270110"}); return f; }(),
+       "deal given for a table without deals"},
+  };
+  for (const Case& c : cases) {
+    Upload out;
+    EXPECT_EQ(validate_upload(c.fields, UploadLimits{}, kKey, out, today), c.reason) << c.what;
+    if (c.reason.empty()) {
+      EXPECT_EQ(out.table, 3) << c.what;
+      EXPECT_EQ(out.deal, std::atoll(c.fields[5].value.c_str())) << c.what;
+    }
+  }
+  // Each table's own plausibility bound.
+  UploadLimits limits;
+  limits.table_max_score = {-1, 500, -1, 200};
+  Upload out;
+  EXPECT_EQ(validate_upload(daily("20270110"), limits, kKey, out, today), "score above the bound 200");
+  EXPECT_EQ(validate_upload(fields_for("a", "501", "0", "1"), limits, kKey, out), "score above the bound 500");
+  EXPECT_EQ(validate_upload(fields_for("a", "501", "0", "2"), limits, kKey, out), "");
 }
 
 TEST(Utf8CodePoints, CountsCharactersNotBytes) {
