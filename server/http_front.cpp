@@ -51,14 +51,6 @@ std::string canned(int status, std::string_view body) {
          "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
-RequestWords request_words(std::string_view in) {
-  std::string_view line = in.substr(0, std::min(in.find("\r\n"), in.size()));
-  const size_t a = std::min(line.find(' '), line.size());
-  std::string_view target = a < line.size() ? line.substr(a + 1) : std::string_view{};
-  target = target.substr(0, std::min(target.find(' '), target.size()));
-  return RequestWords{line.substr(0, std::min<size_t>(a, 16)), target.substr(0, 200)};
-}
-
 void wake(int fd) {
   const uint64_t one = 1;
   [[maybe_unused]] ssize_t w = ::write(fd, &one, sizeof one);

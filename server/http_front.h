@@ -25,6 +25,8 @@
 
 namespace tollix_server {
 
+class LogRecord;
+
 struct FrontSettings {
   std::string host = "127.0.0.1";
   int port = 0;  // 0: any free port, see HttpFront::port()
@@ -36,6 +38,9 @@ struct FrontSettings {
   size_t connections_per_address = 64;
   // Addresses the share does not bind (reverse proxies carrying many players).
   std::function<bool(const std::string& ip)> share_exempt;
+  // The client a request is from, as a trusted proxy names it in the
+  // request's bytes, for the log lines of requests the front refuses itself.
+  std::function<std::string(const std::string& peer, std::string_view request)> client_of;
   int idle_timeout_ms = 5000;      // a kept-alive connection between requests
   // First byte to last of a request; while answering, the longest time the
   // client may go without reading anything.
@@ -209,6 +214,8 @@ class HttpFront {
   // Queues the answer in `c.out` to be sent once the round's lines are written.
   void answer(Loop& loop, Conn& c);
   void send_ready(Loop& loop);
+  // Client (and trusted proxy), method and route of a request not handed on.
+  void log_unread(LogRecord& line, const Conn& c) const;
   void start_write(Loop& loop, Conn& c);
   bool write_some(Loop& loop, Conn& c);
   // True when the client has read something since the write last waited.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "raw_request.h"
+
 namespace tollix_server::front_detail {
 
 // Input kept per connection before framing; a pipelining client waits in the
@@ -19,12 +21,8 @@ int64_t steady_ms();
 // one as an accepted upload.
 std::string canned(int status, std::string_view body);
 
-// Method and target of a request no handler saw, for its log line (cut short).
-struct RequestWords {
-  std::string_view method;
-  std::string_view target;
-};
-RequestWords request_words(std::string_view in);
+using ::tollix_server::RequestWords;
+using ::tollix_server::request_words;
 
 // Wakes the loop waiting on the eventfd `fd`.
 void wake(int fd);

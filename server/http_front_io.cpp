@@ -191,14 +191,21 @@ void HttpFront::answer_later(const ReplyTo& to, Reply reply) {
   hand_over(*loops_[to.loop], Done{to.fd, to.serial, std::move(reply)});
 }
 
+void HttpFront::log_unread(LogRecord& line, const Conn& c) const {
+  const std::string client = settings_.client_of ? settings_.client_of(c.peer.ip, c.in) : c.peer.ip;
+  line.str("client", client);
+  if (client != c.peer.ip) line.str("proxy", c.peer.ip);
+  const RequestWords words = request_words(c.in);
+  line.str("method", words.method).str("route", words.target.substr(0, words.target.find('?')));
+}
+
 void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason) {
   const RequestWords words = request_words(c.in);
-  LogRecord(LogLevel::warn, loop.log)
-      .str("client", c.peer.ip)
-      .str("method", words.method)
-      .str("route", words.target.substr(0, words.target.find('?')))
-      .num("status", status)
-      .str("reason", reason);
+  {
+    LogRecord line(LogLevel::warn, loop.log);
+    log_unread(line, c);
+    line.num("status", status).str("reason", reason);
+  }
   if (refusal_observer_) refusal_observer_(words.method, words.target, status, reason);
   c.in.clear();
   c.out = canned(status, "refused");
@@ -354,12 +361,9 @@ void HttpFront::sweep(Loop& loop) {
       continue;
     }
     if (c->state == State::reading && !c->in.empty()) {
-      const RequestWords words = request_words(c->in);
-      LogRecord(LogLevel::warn, loop.log)
-          .str("client", c->peer.ip)
-          .str("method", words.method)
-          .str("route", words.target.substr(0, words.target.find('?')))
-          .str("reason", "closed: request incomplete after " + std::to_string(settings_.request_timeout_ms) + " ms");
+      LogRecord line(LogLevel::warn, loop.log);
+      log_unread(line, *c);
+      line.str("reason", "closed: request incomplete after " + std::to_string(settings_.request_timeout_ms) + " ms");
     }
     expired.push_back(fd);
   }

@@ -12,6 +12,7 @@
 #include "log.h"
 #include "maker_file.h"
 #include "metrics.h"
+#include "raw_request.h"
 #include "rate_limiter.h"
 #include "score_cache.h"
 #include "service_clock.h"
@@ -92,6 +93,9 @@ int run_serve(const Options& o) {
   front_settings.max_connections = fit_connection_cap(front_settings.max_connections);
   // A trusted proxy carries many players' connections: no per-address share for it.
   front_settings.share_exempt = [proxies = o.trusted_proxies](const std::string& ip) { return proxies.contains(ip); };
+  front_settings.client_of = [proxies = o.trusted_proxies](const std::string& peer, std::string_view request) {
+    return forwarded_client(proxies, peer, request);
+  };
   // Uploads wait for their commit and the store check for the writer, so
   // they go to the workers; the rest comes from memory and is answered on
   // the loops. The front is made before the app, which reads its counters.

@@ -5,6 +5,7 @@
 
 #include "byte_range.h"
 #include "form.h"
+#include "raw_request.h"
 #include "service_clock.h"
 #include "span_routes.h"
 #include "utc_day.h"
@@ -309,6 +310,12 @@ Reply ServiceApp::handle(const RawRequest& raw) {
       return reply;
     }
   } else {
+    // Not read as a request: its own bytes say who sent it and what it asked for.
+    const RequestWords words = request_words(raw.bytes);
+    client = forwarded_client(settings_.trusted_proxies, raw.peer->ip, raw.bytes);
+    ex.client = client;
+    ex.method = words.method;
+    ex.path = words.target.substr(0, words.target.find('?'));
     o = text("error");
     o.answer.status = 400;
     o.note.reason = "unreadable request line or header";

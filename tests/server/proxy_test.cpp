@@ -1,5 +1,7 @@
 // Client addresses behind trusted proxies: the forwarded headers are believed from them and from no one else.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "net_address.h"
 #include "server_process.h"
@@ -92,6 +94,55 @@ TEST(TrustedProxies, RateLimitAndLogFollowTheForwardedAddressOnlyFromATrustedPro
     EXPECT_EQ(log.find("198.51.100."), std::string::npos) << "nor fakes an address in the log";
     EXPECT_NE(log.find("client=127.0.0.1 method=POST route=/tollix/savescores.php status=429"), std::string::npos);
   }
+}
+
+// Requests refused before any route saw them still say who sent them, through
+// which proxy, and what they asked for, taken from the request line itself.
+TEST(TrustedProxies, RefusedRequestsAreLoggedWithTheirClientMethodAndRoute) {
+  struct Case {
+    const char* what;
+    std::string request_line;
+    const char* logged;  // after "client=... proxy=127.0.0.1 "
+  };
+  const Case cases[] = {
+      {"a method that is no token", "brew/1 /tollix/getscores.php?tb=1 HTTP/1.1",
+       "method=brew/1 route=/tollix/getscores.php status=400"},
+      {"an unknown method", "BREW /tollix/getscores.php?tb=1 HTTP/1.1",
+       "method=BREW route=/tollix/getscores.php status=404"},
+      {"a double space", "GET  /tollix/style.css HTTP/1.1", "method=GET route=/tollix/style.css status=400"},
+      {"a version that is none", "GET /tollix/ HTTP/7", "method=GET route=/tollix/ status=400"},
+      {"a space in the target", "GET /tollix/get scores.php HTTP/1.1", "method=GET route=/tollix/get status=400"},
+  };
+  ServerProcess server({"--trusted-proxy", "127.0.0.0/8"});
+  ASSERT_TRUE(server.start());
+  const auto send = [&](const std::string& request) {
+    const int fd = connect_raw(server.port());
+    ASSERT_GE(fd, 0);
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[4096];
+    while (::recv(fd, buf, sizeof buf, 0) > 0) {
+    }
+    ::close(fd);
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string client = "198.51.100." + std::to_string(++n);
+    send(c.request_line + "\r\nHost: a\r\nX-Forwarded-For: " + client + "\r\nConnection: close\r\n\r\n");
+  }
+  // One the front refuses itself, by the same rule.
+  send("POST /tollix/savescores.php HTTP/1.1\r\nHost: a\r\nForwarded: for=198.51.100.9\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n");
+  server.stop();
+  const std::string log = server.log();
+  n = 0;
+  for (const Case& c : cases) {
+    const std::string expected = "client=198.51.100." + std::to_string(++n) + " proxy=127.0.0.1 " + c.logged;
+    EXPECT_NE(log.find(expected), std::string::npos) << c.what << ": " << expected << "\n" << log;
+  }
+  EXPECT_NE(log.find("client=198.51.100.9 proxy=127.0.0.1 method=POST route=/tollix/savescores.php status=411"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("client=\"\""), std::string::npos) << log;
 }
 
 }  // namespace
