@@ -1,12 +1,15 @@
 // The operator's commands: list a table, delete a result, seed a test database, a check value, back up.
 #include "operator_commands.h"
 
+#include <utf8proc.h>
+
 #include <chrono>
 #include <cstdio>
 
 #include "check_value.h"
 #include "log.h"
 #include "check_key.h"
+#include "name_text.h"
 #include "pg_store.h"
 #include "sqlite_backup.h"
 #include "store.h"
@@ -20,6 +23,48 @@ std::unique_ptr<Store> open_store(const Options& o, bool create) {
   std::unique_ptr<Store> store = Store::open(o.db, create, error);
   if (!store) std::fprintf(stderr, "cannot open %s: %s\n", db_for_log(o.db).c_str(), error.c_str());
   return store;
+}
+
+void append_hex_byte(std::string& out, unsigned char byte) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
+
+// A name quoted for the operator's terminal: as the players read it (UTF-8),
+// with only what could break the line or play tricks on the terminal escaped:
+// controls, quote and backslash, bytes that are not UTF-8 (\xNN), and format
+// characters such as bidirectional overrides, which would reorder the rest of
+// the line (\u{NNNN}).
+std::string terminal_quote(std::string_view text) {
+  std::string out = "\"";
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &cp);
+    if (n <= 0) {
+      append_hex_byte(out, bytes[at]);
+      ++at;
+      continue;
+    }
+    const bool control = cp < 0x20 || (cp >= 0x7f && cp < 0xa0) || cp == 0x2028 || cp == 0x2029;
+    if (cp == '"' || cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (control && cp < 0x80) {
+      append_hex_byte(out, static_cast<unsigned char>(cp));
+    } else if (control || is_format_character(static_cast<char32_t>(cp))) {
+      char code[16];
+      std::snprintf(code, sizeof code, "\\u{%04X}", static_cast<unsigned>(cp));
+      out += code;
+    } else {
+      out.append(text.substr(at, static_cast<size_t>(n)));
+    }
+    at += static_cast<size_t>(n);
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace
@@ -39,7 +84,7 @@ int run_list(const Options& o) {
   for (const StoredResult& r : rows) {
     // Names hold no control characters, but the file may have been edited by hand.
     std::printf("%lld\t%lld\t%lld\t%lld\t%s\n", ++rank, static_cast<long long>(r.id), r.score,
-                r.extra, log_quote(r.name).c_str());
+                r.extra, terminal_quote(r.name).c_str());
   }
   return 0;
 }

@@ -193,6 +193,47 @@ TEST(OperatorCommands, BackupRefusesTheDatabaseItselfByAnyPath) {
       << "the same name in another folder is another file";
 }
 
+// The operator reads names as players wrote them; only what would break the
+// line or mislead the terminal is escaped.
+TEST(OperatorCommands, ListPrintsNamesAsUtf8EscapingOnlyWhatCouldMislead) {
+  TempDir dir;
+  const std::string db = dir.file("scores.db");
+  std::string out;
+  ASSERT_EQ(run_server_command({"seed", "--db", db, "--count", "1"}, out), 0);
+  const std::pair<std::string, std::string> names[] = {
+      {"Zo\xC3\xA9 Player", "\"Zo\xC3\xA9 Player\""},
+      {"\xE5\xBC\xA0\xE4\xBC\x9F \xF0\x9F\x8E\xB2", "\"\xE5\xBC\xA0\xE4\xBC\x9F \xF0\x9F\x8E\xB2\""},
+      {"tab\there\nline", "\"tab\\x09here\\x0aline\""},
+      {"say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
+      {"bad \xFF\xC3 end", "\"bad \\xff\\xc3 end\""},
+      {"\xE2\x80\xAE" "evil", "\"\\u{202E}evil\""},
+      {"c1 \xC2\x9B", "\"c1 \\u{009B}\""},
+  };
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle, "DELETE FROM results", nullptr, nullptr, nullptr), SQLITE_OK);
+  long long score = 1000;
+  for (const auto& [name, shown] : names) {
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "INSERT INTO results (tb, name, score, extra, created) VALUES (0, ?1, ?2, 0, 0)",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 2, score--);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(handle);
+  ASSERT_EQ(run_server_command({"list", "--table", "0", "--db", db}, out), 0);
+  std::istringstream lines(out);
+  std::string line;
+  std::getline(lines, line);  // heading
+  for (const auto& [name, shown] : names) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.substr(line.rfind('\t') + 1), shown);
+  }
+}
+
 // An id past 2^63-1 names no result: it is refused, not read as the largest
 // id (which would delete a different result).
 TEST(OperatorCommands, DeleteScoreRefusesIdsPastTheLargest) {
