@@ -3,6 +3,12 @@
 
 #include <cstdio>
 
+#include "process_metrics.h"
+
+#ifndef TOLLIX_VERSION
+#define TOLLIX_VERSION "unknown"
+#endif
+
 namespace tollix_server {
 
 namespace {
@@ -159,6 +165,22 @@ std::string Metrics::render(const Gauges& g) const {
     append_number(out, g.table_age_seconds[t]);
     out += '\n';
   }
+  const ProcessFigures p = read_process_figures();
+  const auto figure = [&out](const char* name, const char* type, const char* help, double value) {
+    header(out, name, type, help);
+    // Twelve digits: the start time needs ten before the point.
+    char text[40];
+    std::snprintf(text, sizeof text, " %.12g\n", value);
+    out += name;
+    out += text;
+  };
+  figure("process_cpu_seconds_total", "counter", "User and system CPU time spent, in seconds.", p.cpu_seconds);
+  figure("process_resident_memory_bytes", "gauge", "Resident memory size, in bytes.", p.resident_bytes);
+  figure("process_open_fds", "gauge", "Open file descriptors.", p.open_fds);
+  figure("process_start_time_seconds", "gauge", "Start time of the process since the Unix epoch, in seconds.",
+         p.start_time_seconds);
+  header(out, "tollix_build_info", "gauge", "The running build; always 1.");
+  out += "tollix_build_info{version=\"" TOLLIX_VERSION "\"} 1\n";
   return out;
 }
 

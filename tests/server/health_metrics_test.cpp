@@ -1,5 +1,9 @@
 // /healthz and /metrics: what they say after known traffic, with a failing store, and who may read them.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <vector>
 
 #include "server_process.h"
 #include "store_lock.h"
@@ -33,6 +37,45 @@ TEST(HealthAndMetrics, HealthFollowsTheStore) {
   for (int i = 0; i < 100 && status_of(server, "/healthz") != 200; ++i) {
   }
   EXPECT_EQ(status_of(server, "/healthz"), 200) << "healthy again once the lock is gone";
+}
+
+// The value of the unlabelled series `name` in a scrape, or -1.
+double series(const std::string& scrape, const std::string& name) {
+  const size_t at = scrape.find("\n" + name + " ");
+  return at == std::string::npos ? -1 : std::stod(scrape.substr(at + name.size() + 2));
+}
+
+// The process series every exporter has, read from the kernel at each scrape:
+// connections held open show up as descriptors.
+TEST(HealthAndMetrics, MetricsReportTheProcessAndTheBuild) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  const auto scrape = [&] {
+    auto res = server.client()->Get("/metrics");
+    return res ? res->body : std::string();
+  };
+  const std::string before = scrape();
+  std::vector<int> held;
+  for (int i = 0; i < 20; ++i) held.push_back(connect_raw(server.port()));
+  for (int i = 0; i < 100 && series(scrape(), "tollix_open_connections") < 20; ++i) usleep(10000);
+  const std::string after = scrape();
+  for (int fd : held) close(fd);
+
+  for (const char* type : {"# TYPE process_cpu_seconds_total counter\n", "# TYPE process_resident_memory_bytes gauge\n",
+                           "# TYPE process_open_fds gauge\n", "# TYPE process_start_time_seconds gauge\n",
+                           "# TYPE tollix_build_info gauge\n"}) {
+    EXPECT_NE(after.find(type), std::string::npos) << type;
+  }
+  EXPECT_NE(after.find("\ntollix_build_info{version=\"" TOLLIX_TEST_VERSION "\"} 1\n"), std::string::npos) << after;
+  EXPECT_GE(series(after, "process_cpu_seconds_total"), 0);
+  EXPECT_GT(series(after, "process_resident_memory_bytes"), 1e6);
+  EXPECT_LT(series(after, "process_resident_memory_bytes"), 1e10);
+  EXPECT_GE(series(after, "process_open_fds") - series(before, "process_open_fds"), 20) << after;
+  const double started = series(after, "process_start_time_seconds");
+  const double now = static_cast<double>(std::time(nullptr));
+  EXPECT_GT(started, now - 600) << "started by this test";
+  EXPECT_LE(started, now + 1);
+  EXPECT_EQ(started, series(before, "process_start_time_seconds"));
 }
 
 TEST(HealthAndMetrics, MetricsCountKnownTraffic) {
