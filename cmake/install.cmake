@@ -94,3 +94,10 @@ include(CPack)
 add_test(NAME install_tree COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_tree_test.sh ${CMAKE_BINARY_DIR}
          ${PROJECT_VERSION})
 set_tests_properties(install_tree PROPERTIES LABELS install TIMEOUT 300)
+
+# The pages name every option and command the programs' --help lists, and render without a warning.
+if(TARGET tollix-server)
+  add_test(NAME man_pages COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/install/man_pages_test.py $<TARGET_FILE:tollix>
+           $<TARGET_FILE:tollix-server> ${PROJECT_SOURCE_DIR}/dist/man)
+  set_tests_properties(man_pages PROPERTIES LABELS install TIMEOUT 120)
+endif()
