@@ -1,6 +1,7 @@
 // tollix-server: the Tollix leaderboard and maker message service.
 #include "operator_commands.h"
 #include "options.h"
+#include "player_commands.h"
 #include "serve.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
       return run_backup(options);
     case Command::check_value:
       return run_check_value(options);
+    case Command::hide_name:
+      return run_hide_name(options);
+    case Command::unhide_name:
+      return run_unhide_name(options);
+    case Command::delete_player:
+      return run_delete_player(options);
     case Command::serve:
       break;
   }

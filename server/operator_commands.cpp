@@ -9,6 +9,7 @@
 #include "check_value.h"
 #include "log.h"
 #include "check_key.h"
+#include "deletion_log.h"
 #include "name_text.h"
 #include "pg_store.h"
 #include "sqlite_backup.h"
@@ -103,6 +104,11 @@ int run_delete_score(const Options& o) {
     return 1;
   }
   std::printf("deleted result %lld\n", o.id);
+  const std::string log = deletion_log_path(o.deletion_log, o.db);
+  if (!log.empty() && !record_decision(log, Decision{Decision::delete_score, o.id, {}}, error)) {
+    std::fprintf(stderr, "%s: a restored backup will bring the result back\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -189,6 +189,21 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   check->add_option("--check-key", o.check_key, "the key (else --check-key-file or TOLLIX_CHECK_KEY)")->type_name("KEY");
   check->add_option("--check-key-file", o.check_key_file, "file holding the key")->type_name("FILE");
 
+  const char* const log_help = "the log of deletions and hidden names, applied again at every start (default: "
+                               "DB.deletions beside an SQLite file)";
+  app.add_option("--deletion-log", o.deletion_log, log_help)->type_name("FILE");
+  CLI::App* hide = add_db(*app.add_subcommand("hide-name", "keep a name's results but show them in no table"), o);
+  hide->add_option("name", o.name, "the name, exactly as stored")->required();
+  hide->add_option("--deletion-log", o.deletion_log, log_help)->type_name("FILE");
+  CLI::App* unhide = add_db(*app.add_subcommand("unhide-name", "show a hidden name's results again"), o);
+  unhide->add_option("name", o.name, "the name, exactly as stored")->required();
+  unhide->add_option("--deletion-log", o.deletion_log, log_help)->type_name("FILE");
+  CLI::App* del_player =
+      add_db(*app.add_subcommand("delete-player", "delete every result a name has stored so far, from every table"), o);
+  del_player->add_option("--name", o.name, "the name, exactly as stored")->required();
+  del_player->add_option("--deletion-log", o.deletion_log, log_help)->type_name("FILE");
+  del->add_option("--deletion-log", o.deletion_log, log_help)->type_name("FILE");
+
   CLI::App* backup = add_db(*app.add_subcommand("backup", "copy a database consistently, also while served"), o);
   backup->add_option("--to", o.backup_to, "the copy (replaced when it exists)")->required()->type_name("FILE");
 
@@ -218,6 +233,9 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   if (del->parsed()) o.command = Command::delete_score;
   if (seed->parsed()) o.command = Command::seed;
   if (backup->parsed()) o.command = Command::backup;
+  if (hide->parsed()) o.command = Command::hide_name;
+  if (unhide->parsed()) o.command = Command::unhide_name;
+  if (del_player->parsed()) o.command = Command::delete_player;
   if (check->parsed()) o.command = Command::check_value;
   o.front.idle_timeout_ms = seconds.idle * 1000;
   o.front.request_timeout_ms = seconds.request * 1000;

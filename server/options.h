@@ -11,7 +11,7 @@
 
 namespace tollix_server {
 
-enum class Command { serve, delete_score, list, seed, check_value, backup };
+enum class Command { serve, delete_score, list, seed, check_value, backup, hide_name, unhide_name, delete_player };
 
 struct Options {
   Command command = Command::serve;
@@ -25,6 +25,7 @@ struct Options {
   std::string check_key;       // from --check-key; the environment is read later
   std::string check_key_file;  // from --check-key-file
   bool dev = false;            // the development key is allowed
+  std::string deletion_log;    // --deletion-log: the operator's decisions, applied at every start
   std::string test_clock;      // --test-clock: a file holding the time (with --dev only)
   CidrSet trusted_proxies;
   CidrSet admin_allow;         // who may read /healthz and /metrics

@@ -8,6 +8,7 @@
 
 #include "check_key.h"
 #include "commit_queue.h"
+#include "deletion_log.h"
 #include "http_front.h"
 #include "log.h"
 #include "maker_file.h"
@@ -77,6 +78,23 @@ int run_serve(const Options& o) {
   if (!store) {
     log_line("cannot open database " + db_for_log(o.db) + ": " + error, LogLevel::error);
     return 1;
+  }
+  // Before anything is read: a backup restored from before a decision must not show what it took away.
+  const std::string decisions_path = deletion_log_path(o.deletion_log, o.db);
+  if (!decisions_path.empty()) {
+    std::vector<Decision> decisions;
+    size_t skipped = 0;
+    long long changed = 0;
+    if (!read_decisions(decisions_path, decisions, skipped, error) ||
+        (changed = apply_decisions(*store, decisions, error)) < 0) {
+      log_line("cannot apply the deletion log " + log_quote(decisions_path) + ": " + error, LogLevel::error);
+      return 1;
+    }
+    if (skipped > 0) log_line(std::to_string(skipped) + " unreadable lines in the deletion log skipped", LogLevel::warn);
+    if (changed > 0) {
+      log_line("the deletion log changed the store " + std::to_string(changed) + " times (a restored backup?)",
+               LogLevel::warn);
+    }
   }
   Metrics metrics;
   ScoreCache cache;
