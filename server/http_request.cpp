@@ -118,7 +118,7 @@ bool parse_request(std::string_view bytes, HttpRequest& out) {
 
   const std::string_view connection = out.header("Connection");
   if (out.version == "HTTP/1.0") {
-    out.keep_alive = strncasecmp(connection.data(), "keep-alive", connection.size()) == 0 && !connection.empty();
+    out.keep_alive = !connection.empty() && strncasecmp(connection.data(), "keep-alive", connection.size()) == 0;
   } else {
     out.keep_alive = !(connection.size() == 5 && strncasecmp(connection.data(), "close", 5) == 0);
   }
