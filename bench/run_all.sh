@@ -3,7 +3,8 @@
 # target. Builds in build-release (RELEASE_BUILD to change), prints the table as Markdown and keeps a copy in
 # $RELEASE_BUILD/bench-table.md with the raw outputs next to it.
 #
-# usage: bench/run_all.sh        SKIP_SERVER=1 leaves out the service's load test (about a minute),
+# usage: bench/run_all.sh        SKIP_SERVER=1 leaves out the service's load tests (about six minutes),
+#                                OLD_SERVER_BIN=path an older tollix-server measured beside this one,
 #                                SKIP_IDLE=1 the idle-window measurement (30 s under Xvfb),
 #                                SKIP_SOAK=1 the Release soak (SOAK_FRAMES, 1,000,000 by default: about 2 minutes)
 set -euo pipefail
@@ -157,6 +158,25 @@ if [ "$have_server" = 1 ] && [ -x "$root/bench/server/run_stores_bench.sh" ]; th
   echo "stores load test ..." >&2
   "$root/bench/server/run_stores_bench.sh" "$build/server/tollix-server" > "$out/stores.txt" 2>&1 || true
 fi
+# The request log's cost, the service against nginx-light on the same bytes, and the CPU an upload costs. With
+# OLD_SERVER_BIN (an older tollix-server, built from an earlier commit) that binary runs in the same rounds.
+if [ "$have_server" = 1 ]; then
+  echo "request log and nginx comparison ..." >&2
+  OLD_BIN=${OLD_SERVER_BIN:-} "$root/bench/server/log_cost.sh" "$build/server/tollix-server" > "$out/log_cost.txt" 2>&1 || true
+  echo "upload CPU ..." >&2
+  OLD_BIN=${OLD_SERVER_BIN:-} "$root/bench/server/upload_cpu.sh" "$build/server/tollix-server" > "$out/upload_cpu.txt" 2>&1 || true
+fi
+# log_cost SETUP COLUMN: column 2 (fetches/s) or 3 (CPU us per fetch) of a set-up's row.
+log_cost() { [ -f "$out/log_cost.txt" ] && awk -v s="$1" -v c="$2" '$1 == s { print $c; exit }' "$out/log_cost.txt" || true; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.3f", a / b }'; }
+# upload BINARY COLUMN: the median over the rounds of column 2 (uploads/s), 3 (p99 ms) or 4 (CPU us per upload).
+upload() {
+  [ -f "$out/upload_cpu.txt" ] || return 0
+  awk -v b="$1" -v c="$2" '$1 == b { v[++n] = $c }
+    END { if (!n) exit; for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+          print (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }' "$out/upload_cpu.txt"
+}
+
 # stores SETUP COLUMN: column 1 (fetches/s) to 4 (upload p99) of the stores script's row for SETUP (the label
 # padded with blanks, unlike the progress lines "SETUP: ...").
 stores() {
@@ -224,6 +244,19 @@ row "Service: other addresses' fetches answered while one holds 10,000 idle conn
   "$(server "others' fetches answered")" ">=" 99
 row "Service: upload rate limiter at its bound of 65,536 addresses (MB)" "$(server "rate limiter at its bound")" "<" 32
 row "Service: upload rate limiter after 1,000,000 IPv6 /64s (MB)" "$(server "rate limiter, 1,000,000")" "<" 32
+row "Service: fetches/s with the request log on over off (wrk -t8 -c256)" \
+  "$(ratio "$(log_cost log-on 2)" "$(log_cost log-off 2)")" ">=" 0.97
+row "Service: CPU per fetch with the request log on over off" "$(ratio "$(log_cost log-on 3)" "$(log_cost log-off 3)")" "<=" 1.03
+row "Service: fetches/s over nginx-light's, both logging (same bytes, as many loops as workers)" \
+  "$(ratio "$(log_cost log-on 2)" "$(log_cost nginx-log-on 2)")" ">=" 1.05
+row "Service: fetches per CPU-second over nginx-light's, both logging" \
+  "$(ratio "$(log_cost nginx-log-on 3)" "$(log_cost log-on 3)")" ">=" 1.05
+row "Service: fetches/s over nginx-light's, neither logging" "$(ratio "$(log_cost log-off 2)" "$(log_cost nginx-log-off 2)")" ">=" 1.05
+row "Service: fetches/s, log on, over the old binary's (OLD_SERVER_BIN)" "$(ratio "$(log_cost log-on 2)" "$(log_cost old-log-on 2)")" ">=" 1
+row "Service: CPU per stored upload (us)" "$(upload new 4)" "<=" 63
+row "Service: CPU per stored upload over the old binary's (OLD_SERVER_BIN)" "$(ratio "$(upload new 4)" "$(upload old 4)")" "<=" 0.5
+row "Service: uploads/s over the old binary's, 32 connections (OLD_SERVER_BIN)" "$(ratio "$(upload new 2)" "$(upload old 2)")" ">=" 1
+row "Service: upload p99 over the old binary's (OLD_SERVER_BIN)" "$(ratio "$(upload new 3)" "$(upload old 3)")" "<=" 1
 row "Stores: SQLite node, fetches per second" "$(stores "SQLite, 1 node" 1)" ">=" 20000
 row "Stores: SQLite node, accepted uploads per second" "$(stores "SQLite, 1 node" 3)" ">=" 2000
 row "Stores: PostgreSQL node, fetches per second" "$(stores "PostgreSQL, 1 node" 1)" ">=" 20000

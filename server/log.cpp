@@ -190,9 +190,21 @@ LogRecord& LogRecord::num(std::string_view k, long long value) {
 
 LogRecord& LogRecord::ms(std::string_view k, double milliseconds) {
   key(k);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", milliseconds);
-  line_ += text;
+  // Hundredths as a whole number: printf's floating point is a good part of
+  // a request line's cost.
+  if (!(milliseconds >= 0) || milliseconds > 1e12) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", milliseconds);
+    line_ += text;
+    return *this;
+  }
+  const long long hundredths = std::llround(milliseconds * 100);
+  char text[24];
+  const auto end = std::to_chars(text, text + sizeof text, hundredths / 100).ptr;
+  line_.append(text, static_cast<size_t>(end - text));
+  line_ += '.';
+  line_ += static_cast<char>('0' + hundredths % 100 / 10);
+  line_ += static_cast<char>('0' + hundredths % 10);
   return *this;
 }
 
