@@ -3,8 +3,9 @@ include(GNUInstallDirs)
 
 # Reverse-DNS id of the desktop entry, the icon and the metainfo.
 set(TOLLIX_APP_ID com.vorngames.tollix)
-set(TOLLIX_SCREENSHOT_URL "https://www.vorngames.com/tollix/screenshot-menu.png" CACHE STRING
-    "Address of the screenshot the software centres show")
+# No host serves a screenshot yet, and software centres show a broken picture for an address that does not answer:
+# the metainfo names one only when given.
+set(TOLLIX_SCREENSHOT_URL "" CACHE STRING "Address of the screenshot the software centres show (empty: none)")
 set(TOLLIX_RELEASE_DATE "2026-12-24" CACHE STRING "Date of this release, YYYY-MM-DD, for the metainfo")
 set(TOLLIX_PACKAGE_CONTACT "Vorn Games <support@vorngames.com>" CACHE STRING "Maintainer of the .deb packages")
 
@@ -19,11 +20,26 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/sounds DESTINATION ${TOLLIX_DATA_DE
         FILES_MATCHING PATTERN "*.wav")
 if(TARGET tollix-server)
   install(TARGETS tollix-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+  # The unit is installed but not enabled: the operator sets the key and settings first (no maintainer scripts).
+  install(FILES deploy/tollix-server.service DESTINATION lib/systemd/system COMPONENT server)
+  install(FILES deploy/tollix-server.conf deploy/nginx-tollix.conf
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix-server/examples COMPONENT server)
+  install(FILES dist/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix-server COMPONENT server)
 endif()
+install(FILES dist/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix COMPONENT game)
 
 # Desktop entry and metainfo carry the version and addresses of this build.
 set(TOLLIX_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
 configure_file(dist/tollix.desktop.in ${TOLLIX_DIST_OUT}/${TOLLIX_APP_ID}.desktop @ONLY)
+set(TOLLIX_SCREENSHOTS_XML "")
+if(TOLLIX_SCREENSHOT_URL)
+  set(TOLLIX_SCREENSHOTS_XML "<screenshots>
+    <screenshot type=\"default\">
+      <caption>The main page: turn the mode wheel, then touch the play disc</caption>
+      <image>${TOLLIX_SCREENSHOT_URL}</image>
+    </screenshot>
+  </screenshots>")
+endif()
 configure_file(dist/tollix.metainfo.xml.in ${TOLLIX_DIST_OUT}/${TOLLIX_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${TOLLIX_DIST_OUT}/${TOLLIX_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT game)
@@ -75,20 +91,33 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME tollix)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_GAME_DESCRIPTION "number puzzle against the clock
- Tollix lays numbered tokens on three overlapping diamonds; clear the free
- ones whose values add up to the target before the clock runs out. Four
- game modes, local and online high scores, keyboard, mouse and game pad.")
+# Each package's first description line is its own summary: CPack prepends its package-wide summary unless that
+# is left at CPack's own default, which it never shows.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_DEBIAN_GAME_DESCRIPTION "casual number puzzle: clear the tokens that add up to the target
+Tollix lays numbered tokens on three overlapping diamonds. Pick free tokens
+whose values add up to exactly the target to clear them, and deal new ones
+when stuck, against a two-minute clock per round.
+.
+Four game modes with lives, hints and power-ups; local high scores and, with a
+leaderboard service, online tables; played with the mouse, the keyboard alone
+or a game pad; in English, Spanish and French.")
 # The faces the game draws its texts in; any of the Liberation or DejaVu ones stands in for a missing one. The
 # image, text, sound and HTTP libraries are opened at run time, after the window shows, so the library scan
-# cannot see them: they are named here.
+# cannot see them: they are named here, each at the version that has every function and option the engine uses
+# (tests/install/run_time_depends.py reads those from Debian's symbols files).
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
-    "fonts-lobster, fonts-bebas-neue, fonts-league-spartan, fonts-liberation2 | fonts-dejavu-core, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, libcurl4")
+    "fonts-lobster, fonts-bebas-neue, fonts-league-spartan, fonts-liberation2 | fonts-dejavu-core, libsdl2-image-2.0-0 (>= 2.6.0), libsdl2-ttf-2.0-0 (>= 2.0.15), libsdl2-mixer-2.0-0 (>= 2.6.0), libcurl4 (>= 7.85.0)")
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tollix-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_SERVER_DESCRIPTION "leaderboard and message service of the Tollix game
- Stores the results that copies of Tollix upload and answers with the
- all-time tables, and serves the maker's short messages.")
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "leaderboard and message service for the Tollix game
+tollix-server stores the results that copies of Tollix upload, answers with
+the all-time, daily and weekly tables, shows them as a web page, and serves
+the maker's short messages. Results are kept in an SQLite file or a PostgreSQL
+database shared by several nodes.
+.
+The package installs a systemd unit, disabled, and samples of the settings
+file and of an nginx site in /usr/share/doc/tollix-server/examples.")
 include(CPack)
 
 add_test(NAME install_tree COMMAND ${PROJECT_SOURCE_DIR}/tests/install/install_tree_test.sh ${CMAKE_BINARY_DIR}
