@@ -166,10 +166,24 @@ bool CommitQueue::check_store(int timeout_ms, std::string& error) {
 
 void CommitQueue::store_batch(std::vector<Pending>& batch) {
   uploads_.clear();
-  for (const Pending& p : batch) uploads_.push_back(&p.upload);
+  for (const Pending& p : batch)
+    if (!p.upload.verified()) uploads_.push_back(&p.upload);
   std::string error;
   const auto start = std::chrono::steady_clock::now();
-  const bool ok = store_.insert_batch(uploads_, duplicate_window_seconds_, inserted_, error);
+  bool ok = uploads_.empty() || store_.insert_batch(uploads_, duplicate_window_seconds_, inserted_, error);
+  // Verified uploads are stored one by one beside the batch, each with its recorded game.
+  if (ok && uploads_.size() != batch.size()) {
+    std::vector<Inserted> all;
+    all.reserve(batch.size());
+    size_t plain = 0;
+    for (const Pending& p : batch) {
+      Inserted one;
+      if (!p.upload.verified()) one = inserted_[plain++];
+      else if (!(ok = store_.insert_verified(p.upload, one, error))) break;
+      all.push_back(one);
+    }
+    if (ok) inserted_ = std::move(all);
+  }
   if (metrics_ != nullptr) {
     metrics_->observe_commit(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                              batch.size());
@@ -178,9 +192,11 @@ void CommitQueue::store_batch(std::vector<Pending>& batch) {
     std::vector<StoredResult> fresh;
     fresh.reserve(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
-      if (inserted_[i].duplicate) continue;
+      if (inserted_[i].duplicate || inserted_[i].seed_taken) continue;
       const Upload& u = batch[i].upload;
-      fresh.push_back(StoredResult{inserted_[i].id, u.table, u.name, u.score, u.extra, inserted_[i].created, u.deal});
+      StoredResult r{inserted_[i].id, u.table, u.name, u.score, u.extra, inserted_[i].created, u.deal};
+      r.verified = u.verified();
+      fresh.push_back(std::move(r));
     }
     // The daily table has no all-time top rows of its own.
     std::vector<StoredResult> game_tables;

@@ -46,7 +46,7 @@ struct FrontSettings {
   // client may go without reading anything.
   int request_timeout_ms = 10000;
   size_t max_header_bytes = 8192;
-  size_t max_body_bytes = 4096;
+  size_t max_body_bytes = 96 * 1024;  // an upload with a long game's record fits
   size_t max_requests_per_connection = 100000;
 };
 

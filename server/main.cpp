@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
       return run_unhide_name(options);
     case Command::delete_player:
       return run_delete_player(options);
+    case Command::replay:
+      return run_replay(options);
     case Command::serve:
       break;
   }

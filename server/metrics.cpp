@@ -88,7 +88,8 @@ void Histogram<N>::write(std::string& out, std::string_view name) const {
 
 Metrics::Metrics()
     : commit_seconds_({0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 5}),
-      batch_sizes_({1, 2, 4, 8, 16, 32, 64, 128, 256, 512}) {}
+      batch_sizes_({1, 2, 4, 8, 16, 32, 64, 128, 256, 512}),
+      replay_seconds_({0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1}) {}
 
 void Metrics::count_request(Route route, int status) {
   size_t slot = kStatuses.size();
@@ -112,12 +113,18 @@ void Metrics::count_refusal(std::string_view reason) {
   else if (starts("name")) k = 7;
   else if (starts("wrong check value")) k = 8;
   else if (starts("body over") || starts("header over")) k = 9;
+  else if (starts("replay") || starts("no recorded game")) k = 10;
   refusals_[k].fetch_add(1, std::memory_order_relaxed);
 }
 
 void Metrics::observe_commit(double seconds, size_t batch_size) {
   commit_seconds_.observe(seconds);
   batch_sizes_.observe(static_cast<double>(batch_size));
+}
+
+void Metrics::count_replay(ReplayCount what, double seconds) {
+  replays_[static_cast<size_t>(what)].fetch_add(1, std::memory_order_relaxed);
+  if (what == ReplayCount::verified || what == ReplayCount::refused) replay_seconds_.observe(seconds);
 }
 
 std::string Metrics::render(const Gauges& g) const {
@@ -149,6 +156,18 @@ std::string Metrics::render(const Gauges& g) const {
   commit_seconds_.write(out, "tollix_commit_seconds");
   header(out, "tollix_commit_batch_size", "histogram", "Uploads stored together in one group commit.");
   batch_sizes_.write(out, "tollix_commit_batch_size");
+  header(out, "tollix_replay_uploads_total", "counter",
+         "Uploads by their recorded game: verified, refused by it, unverified (none), refused for having none.");
+  static const char* const kReplayLabels[] = {"verified", "refused", "unverified", "unverified_refused"};
+  for (size_t k = 0; k < replays_.size(); ++k) {
+    out += "tollix_replay_uploads_total{result=\"";
+    out += kReplayLabels[k];
+    out += "\"} ";
+    out += std::to_string(replays_[k].load(std::memory_order_relaxed));
+    out += '\n';
+  }
+  header(out, "tollix_replay_seconds", "histogram", "Time to play one upload's recorded game again, in seconds.");
+  replay_seconds_.write(out, "tollix_replay_seconds");
   header(out, "tollix_open_connections", "gauge", "Client connections open now.");
   out += "tollix_open_connections ";
   out += std::to_string(g.open_connections);

@@ -47,6 +47,9 @@ class Metrics {
   // `reason` as logged; it is reduced to a short fixed label.
   void count_refusal(std::string_view reason);
   void observe_commit(double seconds, size_t batch_size);
+  // Uploads by what became of their recorded game; `seconds` spent playing it.
+  enum class ReplayCount { verified, refused, unverified, unverified_refused };
+  void count_replay(ReplayCount what, double seconds);
 
   std::string render(const Gauges& gauges) const;
 
@@ -54,13 +57,15 @@ class Metrics {
   // Statuses the service gives; any other one is counted as "other".
   static constexpr std::array<int, 13> kStatuses = {200, 400, 403, 404, 405, 408, 411, 413, 414, 429, 431, 500, 503};
   static constexpr size_t kStatusSlots = kStatuses.size() + 1;
-  static constexpr std::array<const char*, 11> kReasons = {
-      "rate_limit", "malformed_form", "field_missing", "field_repeated", "table", "score",
-      "extra",      "name",           "check_value",   "too_large",      "other"};
+  static constexpr std::array<const char*, 12> kReasons = {
+      "rate_limit", "malformed_form", "field_missing", "field_repeated", "table",  "score",
+      "extra",      "name",           "check_value",   "too_large",      "replay", "other"};
 
   std::array<std::array<std::atomic<uint64_t>, kStatusSlots>, kRouteCount> requests_{};
   std::array<std::atomic<uint64_t>, kReasons.size()> refusals_{};
   Histogram<12> commit_seconds_;
+  std::array<std::atomic<uint64_t>, 4> replays_{};
+  Histogram<10> replay_seconds_;
   Histogram<10> batch_sizes_;
 };
 

@@ -7,6 +7,10 @@
 #include <cstdio>
 
 #include "check_value.h"
+#include "replay.h"
+#include "replay_play.h"
+#include "small_file.h"
+#include "store.h"
 #include "log.h"
 #include "check_key.h"
 #include "deletion_log.h"
@@ -157,7 +161,52 @@ int run_check_value(const Options& o) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::printf("%lld\n", static_cast<long long>(tollix_check_value(key, o.table, o.name, o.score, o.extra)));
+  std::string replay_field;
+  if (!o.replay_file.empty()) {
+    std::string why;
+    if (!read_small_file(o.replay_file, replay::kMaxField + 2, replay_field, why)) {
+      std::fprintf(stderr, "cannot read %s: %s\n", o.replay_file.c_str(), why.c_str());
+      return 1;
+    }
+    while (!replay_field.empty() && (replay_field.back() == '\n' || replay_field.back() == '\r')) replay_field.pop_back();
+  }
+  std::printf("%lld\n",
+              static_cast<long long>(tollix_check_value(key, o.table, o.name, o.score, o.extra, replay_field)));
+  return 0;
+}
+
+int run_replay(const Options& o) {
+  std::string error;
+  std::unique_ptr<Store> store = Store::open(o.db, false, error);
+  if (!store) {
+    std::fprintf(stderr, "cannot open database %s: %s\n", db_for_log(o.db).c_str(), error.c_str());
+    return 1;
+  }
+  std::string packed;
+  if (!store->replay_data(o.id, packed, error)) {
+    std::fprintf(stderr, "%s\n", error.empty() ? ("result " + std::to_string(o.id) + " has no recorded game").c_str()
+                                                : error.c_str());
+    return 1;
+  }
+  replay::Replay r;
+  const std::string why = replay::decode(packed, r);
+  if (!why.empty()) {
+    std::fprintf(stderr, "the stored game cannot be read: %s\n", why.c_str());
+    return 1;
+  }
+  std::printf("result %lld: seed %llu, mode %u, target %u, platform %u%s, display %ux%u, %u frames (%.1f min), %zu inputs\n",
+              o.id, static_cast<unsigned long long>(r.seed), r.mode, r.target, r.platform,
+              r.handheld ? " (handheld)" : "", r.display_w, r.display_h, r.frames, r.frames / 3600.0, r.inputs.size());
+  replay::Player player;
+  const replay::Outcome out = player.play(r);
+  std::printf("taps %u, frames played %u\n", out.taps, out.frames);
+  for (size_t i = 0; i < out.round_scores.size(); ++i)
+    std::printf("round %zu: score %lld\n", i + 1, out.round_scores[i]);
+  if (!out.refusal.empty()) {
+    std::printf("refused: %s\n", out.refusal.c_str());
+    return 1;
+  }
+  std::printf("score %lld, extra %lld, table %d\n", out.score, out.extra, out.table);
   return 0;
 }
 

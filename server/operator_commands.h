@@ -14,5 +14,7 @@ int run_backup(const Options& options);
 // Prints the check value of the upload named by --name, --score, --extra and
 // --table under the key the service would use.
 int run_check_value(const Options& options);
+// Plays the recorded game of result --id again: its frames, taps, the score as each round ended, its result.
+int run_replay(const Options& options);
 
 }  // namespace tollix_server

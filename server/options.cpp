@@ -98,6 +98,11 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
   app.add_option("--duplicate-window", o.duplicate_window_seconds,
                  "seconds in which an identical upload is answered but not stored again, 0 to store every one")
       ->check(CLI::Range(0, 86400 * 365))->capture_default_str();
+  app.add_flag("--require-replay", o.require_replay, "refuse uploads that carry no recorded game");
+  app.add_option("--replay-players", o.replay_players, "recorded games played again at once (one per core)")
+      ->check(CLI::Range(1, 1024));
+  app.add_option("--replay-queue", o.replay_queue, "uploads waiting for a player; more are answered busy (503)")
+      ->check(CLI::Range(0, 100000))->capture_default_str();
   app.add_option("--connections-per-address", o.front.connections_per_address,
                  "open connections one client address may hold (trusted proxies are not bound)")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
@@ -188,6 +193,11 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   check->add_option("--table", o.table, "table 0, 1 or 2")->required()->check(CLI::Range(0, kTableCount - 1));
   check->add_option("--check-key", o.check_key, "the key (else --check-key-file or TOLLIX_CHECK_KEY)")->type_name("KEY");
   check->add_option("--check-key-file", o.check_key_file, "file holding the key")->type_name("FILE");
+  check->add_option("--replay", o.replay_file, "file holding the upload's recorded game, its \"rp\" field as sent")
+      ->type_name("FILE");
+
+  CLI::App* play = add_db(*app.add_subcommand("replay", "play a stored result's recorded game again and say what it does"), o);
+  play->add_option("--id", o.id, "the result's id (see list)")->required()->check(CLI::PositiveNumber);
 
   const char* const log_help = "the log of deletions and hidden names, applied again at every start (default: "
                                "DB.deletions beside an SQLite file)";
@@ -237,6 +247,7 @@ int parse_options(int argc, const char* const* argv, Options& o) {
   if (unhide->parsed()) o.command = Command::unhide_name;
   if (del_player->parsed()) o.command = Command::delete_player;
   if (check->parsed()) o.command = Command::check_value;
+  if (play->parsed()) o.command = Command::replay;
   o.front.idle_timeout_ms = seconds.idle * 1000;
   o.front.request_timeout_ms = seconds.request * 1000;
   o.drain_timeout_ms = seconds.drain * 1000;

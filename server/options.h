@@ -11,7 +11,7 @@
 
 namespace tollix_server {
 
-enum class Command { serve, delete_score, list, seed, check_value, backup, hide_name, unhide_name, delete_player };
+enum class Command { serve, delete_score, list, seed, check_value, backup, hide_name, unhide_name, delete_player, replay };
 
 struct Options {
   Command command = Command::serve;
@@ -42,6 +42,10 @@ struct Options {
   std::string name;          // check-value
   long long score = -1;      // check-value
   long long extra = -1;      // check-value
+  std::string replay_file;   // check-value: the upload's "rp" field as sent
+  bool require_replay = false;
+  size_t replay_players = 0;  // games played again at once (0: one per core)
+  size_t replay_queue = 64;   // uploads waiting for a player before "busy"
 };
 
 // Reads the command line (and the --config file it names) into `options`.

@@ -31,6 +31,13 @@ const char* const kMigrations[] = {
     "ALTER TABLE results ADD COLUMN deal integer NOT NULL DEFAULT 0;"
     "CREATE TABLE hidden_names (name text PRIMARY KEY);"
     "CREATE INDEX results_name ON results (name);",
+    // A verified result's recorded game, known again by its digest or its
+    // seed; it goes with its result.
+    "CREATE TABLE replays ("
+    "  result bigint PRIMARY KEY REFERENCES results (id) ON DELETE CASCADE,"
+    "  digest bytea NOT NULL UNIQUE,"
+    "  seed bigint NOT NULL UNIQUE,"
+    "  data bytea NOT NULL);",
 };
 constexpr int kVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 

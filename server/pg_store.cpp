@@ -56,7 +56,8 @@ const char* const kFindSame =
     " FROM unnest($1::smallint[], $2::text[], $3::bigint[], $4::bigint[], $6::integer[])"
     "  WITH ORDINALITY AS u(tb, name, score, extra, deal, n) ORDER BY u.n";
 const char* const kTop =
-    "SELECT id, tb, name, score, extra, created, deal FROM results WHERE tb = $1"
+    "SELECT id, tb, name, score, extra, created, deal, EXISTS (SELECT 1 FROM replays WHERE result = results.id)"
+    " FROM results WHERE tb = $1"
     " AND name NOT IN (SELECT name FROM hidden_names) ORDER BY score DESC, id LIMIT $2";
 const char* const kScan =
     "SELECT r.id, r.tb, r.name, r.score, r.extra, r.created, r.deal, h.name IS NOT NULL FROM results r"
@@ -71,6 +72,23 @@ const char* const kUnhide =
 const char* const kDeletePlayer =
     "WITH gone AS (DELETE FROM results WHERE name = $1 AND id <= $2 RETURNING 1)"
     " SELECT count(*), pg_notify('tollix_results', $3) FROM gone";
+// Nodes storing games on one seed at once take the same lock, so the second sees the first's.
+const char* const kLockSeed = "SELECT pg_advisory_xact_lock(7731152, hashtext($1))";
+const char* const kFindReplay =
+    "SELECT result, digest = $1::bytea FROM replays WHERE digest = $1::bytea OR seed = $2::bigint";
+const char* const kKeepReplay =
+    "INSERT INTO replays (result, digest, seed, data) VALUES ($1, $2::bytea, $3::bigint, $4::bytea)";
+
+std::string bytea_hex(const std::string& bytes) {
+  static const char* const digits = "0123456789abcdef";
+  std::string out = "\\x";
+  out.reserve(2 + 2 * bytes.size());
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
 const char* const kDelete =
     "WITH gone AS (DELETE FROM results WHERE id = $1 RETURNING tb)"
     " SELECT pg_notify('tollix_results', $2) FROM gone";
@@ -362,6 +380,70 @@ bool PgStore::insert_batch(const std::vector<const Upload*>& uploads, int64_t wi
   return true;
 }
 
+bool PgStore::insert_verified(const Upload& u, Inserted& done, std::string& error) {
+  done = Inserted{};
+  if (!ensure_connected(error)) return false;
+  const std::string digest = bytea_hex(replay_digest(u.replay));
+  const std::string seed = std::to_string(static_cast<int64_t>(u.replay_seed));
+  PGresult* res = nullptr;
+  if (!run_in_transaction("BEGIN", 0, nullptr, res, error)) return false;
+  PQclear(res);
+  const char* lock_params[] = {seed.c_str()};
+  if (!run_in_transaction(kLockSeed, 1, lock_params, res, error)) return false;
+  PQclear(res);
+  const char* find_params[] = {digest.c_str(), seed.c_str()};
+  if (!run_in_transaction(kFindReplay, 2, find_params, res, error)) return false;
+  {
+    PgResult found{res};
+    for (int i = 0; i < PQntuples(found.res); ++i) {
+      if (PQgetvalue(found.res, i, 1)[0] == 't') {
+        done = Inserted{std::strtoll(PQgetvalue(found.res, i, 0), nullptr, 10), true};
+        break;
+      }
+      done = Inserted{};
+      done.id = 0;
+      done.seed_taken = true;
+    }
+  }
+  if (done.duplicate || done.seed_taken) {
+    if (!run_in_transaction("COMMIT", 0, nullptr, res, error)) return false;
+    PQclear(res);
+    return true;
+  }
+  std::vector<int64_t> ids;
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  if (!insert_new({&u}, now, ids, error)) {
+    if (PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
+    return false;
+  }
+  const std::string id = std::to_string(ids[0]);
+  const std::string data = bytea_hex(u.replay);
+  const char* keep_params[] = {id.c_str(), digest.c_str(), seed.c_str(), data.c_str()};
+  if (!run_in_transaction(kKeepReplay, 4, keep_params, res, error)) return false;
+  PQclear(res);
+  if (!run_in_transaction("COMMIT", 0, nullptr, res, error)) return false;
+  PQclear(res);
+  done = Inserted{ids[0], false, now};
+  return true;
+}
+
+bool PgStore::replay_data(int64_t id, std::string& data, std::string& error) {
+  data.clear();
+  if (!ensure_connected(error)) return false;
+  const std::string id_text = std::to_string(id);
+  const char* params[] = {id_text.c_str()};
+  const int formats[] = {0};
+  // The bytes as they are, not as hex text.
+  PgResult r{PQexecParams(conn_, "SELECT data FROM replays WHERE result = $1", 1, nullptr, params, nullptr, formats, 1)};
+  if (PQresultStatus(r.res) != PGRES_TUPLES_OK) {
+    error = pg_error(conn_);
+    return false;
+  }
+  if (PQntuples(r.res) == 0) return false;
+  data.assign(PQgetvalue(r.res, 0, 0), static_cast<size_t>(PQgetlength(r.res, 0, 0)));
+  return true;
+}
+
 bool PgStore::ping(std::string& error) {
   if (!ensure_connected(error)) return false;
   PgResult r{PQexec(conn_, "SELECT 1")};
@@ -383,7 +465,10 @@ std::vector<StoredResult> PgStore::top(int table, int limit, std::string& error)
     return rows;
   }
   rows.reserve(static_cast<size_t>(PQntuples(r.res)));
-  for (int i = 0; i < PQntuples(r.res); ++i) rows.push_back(read_row(r.res, i));
+  for (int i = 0; i < PQntuples(r.res); ++i) {
+    rows.push_back(read_row(r.res, i));
+    rows.back().verified = PQgetvalue(r.res, i, 7)[0] == 't';
+  }
   return rows;
 }
 

@@ -31,6 +31,8 @@ class PgStore : public Store {
 
   bool insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
                     std::vector<Inserted>& done, std::string& error) override;
+  bool insert_verified(const Upload& upload, Inserted& done, std::string& error) override;
+  bool replay_data(int64_t id, std::string& data, std::string& error) override;
   std::vector<StoredResult> top(int table, int limit, std::string& error) override;
   int delete_result(int64_t id, std::string& error) override;
   // Every change of others is told through watch().

@@ -1,6 +1,8 @@
 // Runs the service until SIGINT or SIGTERM.
 #include "serve.h"
 
+#include <thread>
+
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -135,10 +137,21 @@ int run_serve(const Options& o) {
     if (method == "POST") metrics.count_refusal(reason);
   });
 
+  // Each player is a headless game world; one per core plays as many games as the machine can.
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  ReplayChecker replays(o.replay_players ? o.replay_players : cores, o.replay_queue);
+  app_settings.replays = &replays;
+  app_settings.require_replay = o.require_replay;
+  // A connection of its own per read: the store's own one belongs to the writer.
+  app_settings.read_replay = [db = o.db](int64_t id, std::string& data, std::string& error) {
+    std::unique_ptr<Store> reader = Store::open(db, false, error);
+    return reader && reader->replay_data(id, data, error);
+  };
   app_settings.limits = o.limits;
   app_settings.keep_alive_seconds = front_settings.idle_timeout_ms / 1000;
   app_settings.max_requests_per_connection = front_settings.max_requests_per_connection;
   app_settings.access_log = o.access_log;
+  app_settings.answer_one_later = [&front](const ReplyTo& to, Reply reply) { front.answer_later(to, std::move(reply)); };
   app_settings.answer_later = [&front](std::vector<std::pair<ReplyTo, Reply>>& replies) {
     front.answer_later(replies);
   };
@@ -172,6 +185,8 @@ int run_serve(const Options& o) {
   // Workers still running finish first, so every upload already answered "0"
   // or about to be is committed before the writer stops.
   front.stop();
+  // Games being checked go on to the writer, which stores them before it stops.
+  replays.stop();
   commits.stop();
   log_line("stopped");
   return 0;

@@ -44,6 +44,8 @@ Outcome text(std::string body) {
   return o;
 }
 
+constexpr std::string_view kReplayPath = "/tollix/replay/";
+
 }  // namespace
 
 ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& commits,
@@ -136,17 +138,55 @@ Outcome ServiceApp::upload(const Context& c) {
   Upload upload;
   const std::string reason = validate_upload(fields, settings_.limits, settings_.check_key, upload);
   if (!reason.empty()) return refuse(reason == "wrong check value" ? 403 : 400, reason);
+  if (!upload.verified() && settings_.require_replay) {
+    metrics_.count_replay(Metrics::ReplayCount::unverified_refused, 0);
+    return refuse(403, "no recorded game, and one is required");
+  }
   // The answer waits for the commit, on no thread: the writer makes it once
   // the batch is stored and hands it to this connection's loop.
   const Exchange& ex = c.exchange;
-  const bool queued = commits_.submit(
-      std::move(upload), [this, start = ex.start, peer = std::string(ex.peer), client = c.client,
-                          framing = ex.framing, to = c.reply_to](const Upload& stored_upload, const Inserted& stored,
-                                                                 const std::string& error) {
-        Outcome o = stored_outcome(stored_upload, stored, error);
-        const Exchange later{start, peer, client, "POST", "/tollix/savescores.php", framing};
-        stored_answers_.emplace_back(to, finish(later, o, &stored_lines_));
-      });
+  auto stored = [this, start = ex.start, peer = std::string(ex.peer), client = c.client, framing = ex.framing,
+                 to = c.reply_to](const Upload& stored_upload, const Inserted& stored, const std::string& error) {
+    Outcome o = stored.seed_taken ? refuse(403, "replay refused: another game on this seed is stored")
+                                  : stored_outcome(stored_upload, stored, error);
+    const Exchange later{start, peer, client, "POST", "/tollix/savescores.php", framing};
+    stored_answers_.emplace_back(to, finish(later, o, &stored_lines_));
+  };
+  if (upload.verified() && settings_.replays != nullptr) {
+    // Played on the checker's threads, never on a loop; a game that gives its claim goes on to the writer.
+    auto checked = [this, stored, start = ex.start, peer = std::string(ex.peer), client = c.client,
+                    framing = ex.framing, to = c.reply_to](Upload checked_upload, const ReplayVerdict& v) {
+      Outcome o;
+      if (v.verified) {
+        metrics_.count_replay(Metrics::ReplayCount::verified, v.seconds);
+        if (commits_.submit(std::move(checked_upload), stored)) return;
+        o = stored_outcome({}, Inserted{}, "service stopping");
+      } else {
+        metrics_.count_replay(Metrics::ReplayCount::refused, v.seconds);
+        o = refuse(403, "replay refused: " + v.reason);
+      }
+      const Exchange later{start, peer, client, "POST", "/tollix/savescores.php", framing};
+      std::string log;
+      Reply reply = finish(later, o, &log);
+      reply.log = std::move(log);
+      settings_.answer_one_later(to, std::move(reply));
+    };
+    if (!settings_.replays->post(std::move(upload), std::move(checked))) {
+      Outcome o = text("busy");
+      o.answer.status = 503;
+      o.note.reason = "every replay check busy and the queue full";
+      return o;
+    }
+    Outcome o;
+    o.later = true;
+    return o;
+  }
+  if (upload.verified()) {
+    upload.replay.clear();  // nobody to play it: stored as an unverified result
+  } else {
+    metrics_.count_replay(Metrics::ReplayCount::unverified, 0);
+  }
+  const bool queued = commits_.submit(std::move(upload), stored);
   if (!queued) return stored_outcome({}, Inserted{}, "service stopping");
   Outcome o;
   o.later = true;
@@ -243,9 +283,33 @@ Outcome ServiceApp::metrics(const Context& c) {
   return o;
 }
 
+// A verified result's recorded game, as the game uploaded it (packed), for anyone to play back.
+Outcome ServiceApp::stored_replay(const Context& c) {
+  const std::string_view id_text = std::string_view(c.request.path).substr(kReplayPath.size());
+  long long id = 0;
+  Outcome o = text("no such replay");
+  o.answer.status = 404;
+  if (parse_whole_number(id_text, id) != NumberParse::ok || id < 1 || !settings_.read_replay) return o;
+  std::string data, error;
+  if (!settings_.read_replay(id, data, error)) {
+    if (!error.empty()) {
+      o = text("unavailable");
+      o.answer.status = 503;
+      o.note.reason = "replay not read: " + error;
+    }
+    return o;
+  }
+  o = Outcome{};
+  o.answer.set(std::move(data), "application/octet-stream");
+  o.answer.header("Cache-Control", "public, max-age=86400");
+  o.answer.header("X-Content-Type-Options", "nosniff");
+  return o;
+}
+
 Outcome ServiceApp::dispatch(const Context& c) {
   const HttpRequest& r = c.request;
   const std::string_view method = r.method == "HEAD" ? std::string_view("GET") : r.method;
+  if (method == "GET" && std::string_view(r.path).substr(0, kReplayPath.size()) == kReplayPath) return stored_replay(c);
   for (const RouteEntry& e : routes_) {
     if (e.path == r.path && e.method == method) return (this->*e.route)(c);
   }
@@ -255,7 +319,8 @@ Outcome ServiceApp::dispatch(const Context& c) {
 }
 
 bool ServiceApp::may_block(std::string_view request) {
-  return request.substr(0, 12) == "GET /healthz" || request.substr(0, 13) == "HEAD /healthz";
+  return request.substr(0, 12) == "GET /healthz" || request.substr(0, 13) == "HEAD /healthz" ||
+         request.substr(0, 19) == "GET /tollix/replay/" || request.substr(0, 20) == "HEAD /tollix/replay/";
 }
 
 void ServiceApp::log_request(const Exchange& ex, const Outcome& o, std::string& log) {

@@ -19,6 +19,7 @@
 #include "score_cache.h"
 #include "score_page.h"
 #include "span_index.h"
+#include "replay_check.h"
 #include "validate.h"
 
 namespace tollix_server {
@@ -34,6 +35,13 @@ struct AppSettings {
   // Hands uploads' answers, made on the writer's thread once their batch is
   // stored, to the loops of their connections (HttpFront::answer_later).
   std::function<void(std::vector<std::pair<ReplyTo, Reply>>&)> answer_later;
+  // The same for one answer, from any thread (a recorded game's check refusing its upload).
+  std::function<void(const ReplyTo&, Reply)> answer_one_later;
+  bool require_replay = false;  // uploads without a recorded game are refused
+  // Plays uploads' recorded games; null: a recorded game is stored unplayed, as unverified.
+  ReplayChecker* replays = nullptr;
+  // Reads a stored result's recorded game (packed); false with an empty error when it has none.
+  std::function<bool(int64_t id, std::string& data, std::string& error)> read_replay;
   // What /metrics shows of the front and the cache; empty gauges when unset.
   std::function<Gauges()> gauges;
 };
@@ -107,6 +115,7 @@ class ServiceApp {
   Outcome maker_android(const Context& c);
   Outcome healthz(const Context& c);
   Outcome metrics(const Context& c);
+  Outcome stored_replay(const Context& c);
 
   Outcome refuse(int status, std::string reason);
   Outcome dispatch(const Context& c);

@@ -31,7 +31,13 @@ const char* const kSchema =
     "CREATE INDEX IF NOT EXISTS results_same ON results (tb, score, extra, name, created);"
     "CREATE TABLE IF NOT EXISTS hidden_names (name TEXT PRIMARY KEY);"
     // Serves hiding, deleting and searching for one player's results.
-    "CREATE INDEX IF NOT EXISTS results_name ON results (name);";
+    "CREATE INDEX IF NOT EXISTS results_name ON results (name);"
+    // A verified result's recorded game, known again by its digest or its seed; it goes with its result.
+    "CREATE TABLE IF NOT EXISTS replays ("
+    "  result INTEGER PRIMARY KEY REFERENCES results (id) ON DELETE CASCADE,"
+    "  digest BLOB NOT NULL UNIQUE,"
+    "  seed INTEGER NOT NULL UNIQUE,"
+    "  data BLOB NOT NULL);";
 
 // Files made before the daily deal lack its column.
 const char* const kHasDeal = "SELECT count(*) FROM pragma_table_info('results') WHERE name = 'deal'";
@@ -43,7 +49,8 @@ const char* const kFindRecent =
     "SELECT id FROM results WHERE tb = ?1 AND score = ?2 AND extra = ?3 AND name = ?4 AND created >= ?5 "
     "AND deal = ?6 LIMIT 1";
 const char* const kTop =
-    "SELECT id, tb, name, score, extra, created, deal FROM results WHERE tb = ?1 "
+    "SELECT id, tb, name, score, extra, created, deal, EXISTS (SELECT 1 FROM replays WHERE result = id) "
+    "FROM results WHERE tb = ?1 "
     "AND name NOT IN (SELECT name FROM hidden_names) ORDER BY score DESC, id LIMIT ?2";
 const char* const kScan =
     "SELECT r.id, r.tb, r.name, r.score, r.extra, r.created, r.deal, h.name IS NOT NULL FROM results r "
@@ -84,7 +91,7 @@ std::unique_ptr<Store> SqliteStore::open(const std::string& path, bool create, s
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // FULL syncs the log at each commit: an acknowledged result survives a crash
   // of the machine too, not only of the process. Group commit pays for it.
-  if (!store->exec("PRAGMA journal_mode=WAL", error) ||
+  if (!store->exec("PRAGMA journal_mode=WAL", error) || !store->exec("PRAGMA foreign_keys=ON", error) ||
       !store->exec("PRAGMA synchronous=FULL", error) || !store->exec(kSchema, error)) {
     return nullptr;
   }
@@ -187,10 +194,85 @@ std::vector<StoredResult> SqliteStore::top(int table, int limit, std::string& er
   sqlite3_bind_int(top_, 1, table);
   sqlite3_bind_int(top_, 2, limit);
   int rc;
-  while ((rc = sqlite3_step(top_)) == SQLITE_ROW) rows.push_back(read_row(top_));
+  while ((rc = sqlite3_step(top_)) == SQLITE_ROW) {
+    rows.push_back(read_row(top_));
+    rows.back().verified = sqlite3_column_int(top_, 7) != 0;
+  }
   if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
   sqlite3_reset(top_);
   return rows;
+}
+
+bool SqliteStore::insert_verified(const Upload& u, Inserted& done, std::string& error) {
+  done = Inserted{};
+  const std::string digest = replay_digest(u.replay);
+  if (!exec("BEGIN IMMEDIATE", error)) return false;
+  const auto fail = [&] {
+    error = sqlite3_errmsg(db_);
+    std::string ignored;
+    exec("ROLLBACK", ignored);
+    return false;
+  };
+  sqlite3_stmt* find = prepare("SELECT result, digest = ?1 FROM replays WHERE digest = ?1 OR seed = ?2", error);
+  if (find == nullptr) return fail();
+  {
+    StmtGuard guard{find};
+    sqlite3_bind_blob(find, 1, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(find, 2, static_cast<int64_t>(u.replay_seed));
+    int rc;
+    while ((rc = sqlite3_step(find)) == SQLITE_ROW) {
+      if (sqlite3_column_int(find, 1) != 0) {
+        done = Inserted{sqlite3_column_int64(find, 0), true};
+        break;
+      }
+      done.seed_taken = true;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail();
+  }
+  if (done.duplicate || done.seed_taken) {
+    if (done.duplicate) done.seed_taken = false;
+    if (done.seed_taken) done.id = 0;
+    return exec("COMMIT", error);
+  }
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  sqlite3_reset(insert_);
+  sqlite3_bind_int(insert_, 1, u.table);
+  sqlite3_bind_text(insert_, 2, u.name.data(), static_cast<int>(u.name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(insert_, 3, u.score);
+  sqlite3_bind_int64(insert_, 4, u.extra);
+  sqlite3_bind_int64(insert_, 5, now);
+  sqlite3_bind_int64(insert_, 6, u.deal);
+  const int rc = sqlite3_step(insert_);
+  sqlite3_reset(insert_);
+  if (rc != SQLITE_DONE) return fail();
+  const int64_t id = sqlite3_last_insert_rowid(db_);
+  sqlite3_stmt* keep = prepare("INSERT INTO replays (result, digest, seed, data) VALUES (?1, ?2, ?3, ?4)", error);
+  if (keep == nullptr) return fail();
+  StmtGuard guard{keep};
+  sqlite3_bind_int64(keep, 1, id);
+  sqlite3_bind_blob(keep, 2, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(keep, 3, static_cast<int64_t>(u.replay_seed));
+  sqlite3_bind_blob(keep, 4, u.replay.data(), static_cast<int>(u.replay.size()), SQLITE_STATIC);
+  if (sqlite3_step(keep) != SQLITE_DONE) return fail();
+  if (!exec("COMMIT", error)) return fail();
+  done = Inserted{id, false, now};
+  return true;
+}
+
+bool SqliteStore::replay_data(int64_t id, std::string& data, std::string& error) {
+  data.clear();
+  sqlite3_stmt* stmt = prepare("SELECT data FROM replays WHERE result = ?1", error);
+  if (stmt == nullptr) return false;
+  StmtGuard guard{stmt};
+  sqlite3_bind_int64(stmt, 1, id);
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) {
+    const void* blob = sqlite3_column_blob(stmt, 0);
+    data.assign(static_cast<const char*>(blob ? blob : ""), static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+    return true;
+  }
+  if (rc != SQLITE_DONE) error = sqlite3_errmsg(db_);
+  return false;
 }
 
 int SqliteStore::delete_result(int64_t id, std::string& error) {

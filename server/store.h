@@ -19,13 +19,15 @@ struct StoredResult {
   long long extra = 0;
   int64_t created = 0;  // Unix seconds
   long long deal = 0;   // the daily deal's id (YYYYMMDD) in the daily table, else 0
+  bool verified = false;  // stored with a recorded game the service played again
 };
 
 // What became of one upload of a batch.
 struct Inserted {
   int64_t id = -1;         // the new result's, or that of the identical one stored before
-  bool duplicate = false;  // identical to one stored within the window: not stored again
+  bool duplicate = false;  // identical to one stored within the window (or the same recorded game): not stored again
   int64_t created = 0;     // when it was stored (Unix seconds)
+  bool seed_taken = false;  // another recorded game on the same seed is stored: refused, nothing stored
 };
 
 // What another's commit may have changed: a table and the best score it
@@ -54,6 +56,13 @@ class Store {
   // one entry per upload, in order; on failure nothing is stored.
   virtual bool insert_batch(const std::vector<const Upload*>& uploads, int64_t window_seconds,
                             std::vector<Inserted>& done, std::string& error) = 0;
+
+  // Stores one verified upload with its recorded game, in one transaction. A recorded game is stored once, ever:
+  // the same bytes again are answered with their result as a duplicate. Another game on a seed already stored is
+  // not stored (`seed_taken`): seeds come from the clock, so only a seed chosen to replay a known deal repeats.
+  virtual bool insert_verified(const Upload& upload, Inserted& done, std::string& error) = 0;
+  // The recorded game of result `id`, packed; false with an empty `error` when it has none.
+  virtual bool replay_data(int64_t id, std::string& data, std::string& error) = 0;
 
   // Best first; equal scores keep the order they arrived in; hidden names' results left out.
   virtual std::vector<StoredResult> top(int table, int limit, std::string& error) = 0;
@@ -98,6 +107,9 @@ class Store {
   // Adds `count` made-up results in one transaction (for load tests).
   virtual bool seed(long long count, unsigned seed_value, long long max_score, std::string& error) = 0;
 };
+
+// What the stores know a recorded game by: the SHA-256 of its packed bytes.
+std::string replay_digest(const std::string& packed);
 
 // `db` as logs and messages may show it: a password in a URI is left out.
 std::string db_for_log(const std::string& db);

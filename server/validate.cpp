@@ -1,6 +1,8 @@
 // Rules an uploaded result must pass before it is stored.
 #include "validate.h"
 
+#include "replay.h"
+
 #include <climits>
 
 #include "check_value.h"
@@ -109,10 +111,10 @@ std::string read_bounded(std::string_view label, const std::string& text, long l
 
 std::string validate_upload(const std::vector<FormField>& fields, const UploadLimits& limits,
                             const std::string& check_key, Upload& out, int64_t today) {
-  static const char* const names[] = {"name", "score", "ex", "cs", "tb", "deal"};
-  const std::string* found[6] = {};
+  static const char* const names[] = {"name", "score", "ex", "cs", "tb", "deal", "rp"};
+  const std::string* found[7] = {};
   for (const FormField& f : fields) {
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < 7; ++k) {
       if (f.name != names[k]) continue;
       // Two values for one field leave it unclear which one the check value covers.
       if (found[k] != nullptr) return std::string("field \"") + names[k] + "\" given twice";
@@ -148,10 +150,12 @@ std::string validate_upload(const std::vector<FormField>& fields, const UploadLi
   if (!reason.empty()) return reason;
 
   long long check = 0;
+  const std::string_view rp = found[6] ? std::string_view(*found[6]) : std::string_view();
   const int64_t expected = table == kDailyTable
-                               ? tollix_daily_check_value(check_key, deal, *found[0], score, extra)
-                               : tollix_check_value(check_key, static_cast<int>(table), *found[0], score, extra);
+                               ? tollix_daily_check_value(check_key, deal, *found[0], score, extra, rp)
+                               : tollix_check_value(check_key, static_cast<int>(table), *found[0], score, extra, rp);
   if (parse_whole_number(*found[3], check) != NumberParse::ok || check != expected) return "wrong check value";
+  if (found[6] && !replay::decode_field(*found[6], out.replay)) return "replay is not base64url";
   out.name = *found[0];
   out.score = score;
   out.extra = extra;

@@ -37,6 +37,11 @@ struct Upload {
   long long extra = 0;
   int table = 0;
   long long deal = 0;  // the daily table's deal id, else 0
+  // The recorded game, packed, as sent in "rp" (checked by playing it before the upload is stored), and what the
+  // store keeps of it to know it again.
+  std::string replay;
+  uint64_t replay_seed = 0;
+  bool verified() const { return !replay.empty(); }
 };
 
 enum class NumberParse { ok, not_whole, negative };
@@ -55,6 +60,7 @@ std::string check_name(std::string_view name);
 // and "deal" of one to the daily table (a deal from `today` back
 // kDealDaysLate days). Empty on success (with `out` filled), else the reason
 // it was refused.
+// The optional "rp" is a recorded game (base64url; the check value covers it).
 std::string validate_upload(const std::vector<FormField>& fields, const UploadLimits& limits,
                             const std::string& check_key, Upload& out, int64_t today = -1);
 

@@ -90,7 +90,7 @@ TEST(HealthAndMetrics, MetricsCountKnownTraffic) {
   ASSERT_TRUE(client->Post("/tollix/savescores.php?", upload_body("m", 6, 1, 0), form));
   ASSERT_TRUE(client->Post("/tollix/savescores.php?", "name=m&score=7&ex=1&cs=1&tb=0", form));
   ASSERT_TRUE(client->Post("/tollix/savescores.php?", upload_body("m", 8, 1, 0), form));  // over the limit
-  ASSERT_TRUE(client->Post("/tollix/savescores.php?", std::string(5000, 'a'), form));     // too large
+  ASSERT_TRUE(client->Post("/tollix/savescores.php?", std::string(100000, 'a'), form));   // too large
 
   auto res = client->Get("/metrics");
   ASSERT_TRUE(res);

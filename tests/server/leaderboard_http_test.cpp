@@ -73,7 +73,7 @@ TEST(LeaderboardHttp, EveryRefusalStoresNothingAnswersNoZeroAndIsLogged) {
       {"name=a%E2%80%AEb&score=250&ex=3&cs=" + cs + "&tb=0", "name holds an invisible format character"},
       {"name=%zz&score=250&ex=3&cs=" + cs + "&tb=0", "malformed form body"},
       {"name=Ann&score=250&ex=3&tb=0", "field \"cs\" missing"},
-      {"name=" + std::string(5000, 'a') + "&score=250&ex=3&cs=" + cs + "&tb=0", "body over 4096 bytes"},
+      {"name=" + std::string(100000, 'a') + "&score=250&ex=3&cs=" + cs + "&tb=0", "body over 98304 bytes"},
   };
   for (const auto& [body, reason] : cases) {
     const auto [status, answer] = post(server, body);
