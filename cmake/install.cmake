@@ -25,6 +25,10 @@ if(TARGET tollix-server)
   install(FILES deploy/tollix-server.conf deploy/nginx-tollix.conf
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix-server/examples COMPONENT server)
   install(FILES dist/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix-server COMPONENT server)
+  # The browser game's site (`make web`), served by tollix-server at /tollix/play/ from share/tollix/web beside
+  # its bin folder; a tree without it still serves the tables.
+  set(TOLLIX_WEB_SITE ${PROJECT_SOURCE_DIR}/build-web/site CACHE PATH "The packaged browser game the service serves")
+  install(DIRECTORY ${TOLLIX_WEB_SITE}/ DESTINATION ${TOLLIX_DATA_DEST}/web COMPONENT server OPTIONAL)
 endif()
 install(FILES dist/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix COMPONENT game)
 
