@@ -52,6 +52,9 @@ tbody tr:nth-child(-n+3) td:first-child{color:var(--gold);font-weight:700}
 .name{overflow-wrap:anywhere}
 .num{text-align:right;white-space:nowrap}
 .empty{padding:16px;text-align:center;opacity:.8}
+.play{margin:14px 0 0}
+.play a{display:inline-block;color:var(--fg);background:var(--band);text-decoration:none;font-weight:700;padding:10px 22px;border-radius:999px}
+.play a:focus-visible{outline:3px solid var(--fg);outline-offset:2px}
 footer{text-align:center;margin-top:24px;opacity:.6;font-size:.85rem}
 )css";
 
@@ -106,14 +109,16 @@ std::string html_escape(std::string_view text) {
 
 std::string_view score_page_style() { return {kStyle, sizeof kStyle - 1}; }
 
-std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables) {
+std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables, bool game_link) {
   std::string out;
   out.reserve(40000);
   out +=
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
       "<title>Tollix online leaderboard</title><link rel=\"stylesheet\" href=\"style.css\"></head>\n"
-      "<body><header><h1>Tollix</h1><p>The online leaderboard: the best 100 of each game mode.</p></header>\n<nav>";
+      "<body><header><h1>Tollix</h1><p>The online leaderboard: the best 100 of each game mode.</p>";
+  if (game_link) out += "<p class=\"play\"><a href=\"play/\">Play Tollix in your browser</a></p>";
+  out += "</header>\n<nav>";
   for (const TableLook& look : kTables) {
     open_mode_element(out, "a", "href", "#", look);
     out += look.title;
@@ -131,7 +136,7 @@ std::shared_ptr<const std::string> ScorePage::html() {
   if (version != version_ || !html_) {
     std::array<std::vector<StoredResult>, kTableCount> tables;
     for (int t = 0; t < kTableCount; ++t) tables[static_cast<size_t>(t)] = cache_.rows(t);
-    html_ = std::make_shared<const std::string>(render_score_page(tables));
+    html_ = std::make_shared<const std::string>(render_score_page(tables, game_link_));
     version_ = version;
   }
   return html_;

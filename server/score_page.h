@@ -16,8 +16,10 @@ namespace tollix_server {
 // content and in quoted attribute values.
 std::string html_escape(std::string_view text);
 
-// One self-contained HTML page, no script: a section per table, best first.
-std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables);
+// One self-contained HTML page, no script: a section per table, best first;
+// with `game_link`, a link to the browser game served beside it.
+std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables,
+                              bool game_link = false);
 
 // The page's one stylesheet, served at /tollix/style.css.
 std::string_view score_page_style();
@@ -26,11 +28,12 @@ std::string_view score_page_style();
 // request costs what a fetch does.
 class ScorePage {
  public:
-  explicit ScorePage(const ScoreCache& cache) : cache_(cache) {}
+  explicit ScorePage(const ScoreCache& cache, bool game_link = false) : cache_(cache), game_link_(game_link) {}
   std::shared_ptr<const std::string> html();
 
  private:
   const ScoreCache& cache_;
+  const bool game_link_;
   std::mutex mutex_;
   uint64_t version_ = ~uint64_t{0};
   std::shared_ptr<const std::string> html_;

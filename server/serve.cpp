@@ -148,6 +148,7 @@ int run_serve(const Options& o) {
     return reader && reader->replay_data(id, data, error);
   };
   app_settings.limits = o.limits;
+  app_settings.game_served = web.available();
   app_settings.keep_alive_seconds = front_settings.idle_timeout_ms / 1000;
   app_settings.max_requests_per_connection = front_settings.max_requests_per_connection;
   app_settings.access_log = o.access_log;

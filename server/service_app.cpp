@@ -57,7 +57,7 @@ ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& com
       maker_(maker),
       metrics_(metrics),
       spans_(spans),
-      page_(cache),
+      page_(cache, settings_.game_served),
       routes_{{"GET", "/tollix/getscores.php", &ServiceApp::fetch},
               {"POST", "/tollix/savescores.php", &ServiceApp::upload},
               {"GET", "/tollix/rank.php", &ServiceApp::rank},

@@ -26,6 +26,7 @@ namespace tollix_server {
 
 struct AppSettings {
   UploadLimits limits;
+  bool game_served = false;  // the browser game is at /tollix/play/: the tables' page links to it
   std::string check_key;
   int keep_alive_seconds = 5;
   size_t max_requests_per_connection = 100000;

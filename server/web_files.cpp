@@ -271,6 +271,14 @@ Reply WebFiles::answer(const RawRequest& request) const {
     }
     if (packed >= 0) ::close(packed);
   }
+  // Vary only where copies exist, as a cache then keeps one answer per coding.
+  bool variants = !coding.empty();
+  for (const char* ext : {".br", ".gz"}) {
+    if (variants) break;
+    const int packed = open_beneath(dir, relative + ext);
+    variants = packed >= 0;
+    if (packed >= 0) ::close(packed);
+  }
   ::close(dir);
 
   const uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -283,7 +291,8 @@ Reply WebFiles::answer(const RawRequest& request) const {
   common += tag;
   common += "\r\nCache-Control: ";
   common += content_named(relative) ? "public, max-age=31536000, immutable" : "no-cache";
-  common += "\r\nVary: Accept-Encoding\r\nX-Content-Type-Options: nosniff\r\nContent-Security-Policy: ";
+  common += variants ? "\r\nVary: Accept-Encoding" : "";
+  common += "\r\nX-Content-Type-Options: nosniff\r\nContent-Security-Policy: ";
   common += kPolicy;
   common += "\r\n";
 

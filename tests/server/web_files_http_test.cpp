@@ -130,8 +130,11 @@ TEST_F(WebFilesHttp, TypesAndCachingFollowTheName) {
     EXPECT_EQ(a.header("content-type"), c.type) << c.target;
     EXPECT_EQ(a.header("cache-control"), c.cache) << c.target;
     EXPECT_EQ(a.header("x-content-type-options"), "nosniff") << c.target;
-    EXPECT_EQ(a.header("vary"), "Accept-Encoding") << c.target;
   }
+  // Only where build-time copies exist, whichever the client takes.
+  EXPECT_EQ(get(port_, "/tollix/play/").header("vary"), "Accept-Encoding");
+  EXPECT_EQ(get(port_, "/tollix/play/tollix.0123456789abcdef.wasm").header("vary"), "Accept-Encoding");
+  EXPECT_EQ(get(port_, "/tollix/play/sw.js", "Accept-Encoding: br\r\n").header("vary"), "");
   const Answer page = get(port_, "/tollix/play/");
   EXPECT_EQ(page.body, "<!doctype html><title>t</title>");
   const std::string csp = page.header("content-security-policy");
@@ -245,8 +248,9 @@ TEST_F(WebFilesHttp, NothingOutsideTheRootNorHiddenIsServed) {
     EXPECT_EQ(a.body.find("root:"), std::string::npos) << t;
   }
   EXPECT_NE(server_->log().find("reason=\"outside the web root\""), std::string::npos);
-  // The tables are still there beside the game.
+  // The tables are still there beside the game, and their page leads to it.
   EXPECT_EQ(get(port_, "/tollix/getscores.php?tb=0").status, 200);
+  EXPECT_NE(get(port_, "/tollix/").body.find("<a href=\"play/\">"), std::string::npos);
 }
 
 // Reads `n` bytes of `fd` at about `per_second`, or stops at the end.
@@ -322,6 +326,7 @@ TEST(WebFilesMissing, WithoutASiteTheGameIsNotFoundAndTheTablesStillWork) {
   ASSERT_TRUE(server.start());
   EXPECT_EQ(get(server.port(), "/tollix/play/").status, 404);
   EXPECT_EQ(get(server.port(), "/tollix/getscores.php?tb=0").status, 200);
+  EXPECT_EQ(get(server.port(), "/tollix/").body.find("play/"), std::string::npos);
   EXPECT_NE(server.log().find("no browser game"), std::string::npos);
 }
 
