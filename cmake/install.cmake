@@ -22,7 +22,7 @@ if(TARGET tollix-server)
   install(TARGETS tollix-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
   # The unit is installed but not enabled: the operator sets the key and settings first (no maintainer scripts).
   install(FILES deploy/tollix-server.service DESTINATION lib/systemd/system COMPONENT server)
-  install(FILES deploy/tollix-server.conf deploy/nginx-tollix.conf
+  install(FILES deploy/tollix-server.conf deploy/nginx-tollix.conf deploy/nginx-tollix-play.conf
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix-server/examples COMPONENT server)
   install(FILES dist/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tollix-server COMPONENT server)
   # The browser game's site (`make web`), served by tollix-server at /tollix/play/ from share/tollix/web beside
