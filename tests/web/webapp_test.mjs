@@ -1,0 +1,202 @@
+// The browser game as an installable web app, served by a real tollix-server on loopback to headless Chromium
+// in a phone's shape: it loads from /tollix/play/, Chromium finds it installable, the worker takes control, it
+// starts with the service stopped, a new build takes over whole at the next load and a half-published one never.
+//
+// usage: node webapp_test.mjs --server PATH/TO/tollix-server --package scripts/web-package
+// Runs on a small stand-in build made here (a page, a script, a WebAssembly module and a data file) packed by
+// the real packager. Exit 77 (skipped) without puppeteer-core or Chromium.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((acc, a, i, all) =>
+  (a.startsWith('--') ? [...acc, [a.slice(2), all[i + 1]]] : acc), []));
+const CHROMIUM = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find((p) => fs.existsSync(p));
+let puppeteer;
+try {
+  puppeteer = await import('puppeteer-core');
+} catch {
+  console.log('puppeteer-core is not installed (npm install in tests/web): skipped');
+  process.exit(77);
+}
+if (!CHROMIUM) {
+  console.log('chromium is not installed: skipped');
+  process.exit(77);
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tollix-webapp-'));
+const site = path.join(work, 'site');
+
+// One stand-in build: its script instantiates the module (so the policy must allow WebAssembly), reads the
+// data file and says which build it is and what it found.
+function standIn(build, dataBytes) {
+  const dir = path.join(work, 'in-' + build);
+  fs.mkdirSync(dir);
+  fs.writeFileSync(path.join(dir, 'index.html'), '<!doctype html>\n<html lang="en"><head><meta charset="utf-8">' +
+    '<meta name="viewport" content="width=device-width, initial-scale=1"><title>Tollix</title>' +
+    '<link rel="stylesheet" href="page.css"></head>\n<body><main id="game">Tollix</main>' +
+    '<a href="/tollix/">Tables</a><script src="game.js"></script></body></html>\n');
+  fs.writeFileSync(path.join(dir, 'page.css'), 'body { background: #222328; color: #F3F1E2; }\n');
+  fs.writeFileSync(path.join(dir, 'game.js'), `'use strict';
+(async () => {
+  const state = document.body.dataset;
+  try {
+    await WebAssembly.instantiateStreaming(fetch('tollix.wasm'));
+    state.data = String((await (await fetch('tollix.data')).arrayBuffer()).byteLength);
+    state.build = '${build}';
+    try {
+      state.tables = String((await fetch('/tollix/getscores.php?tb=0')).status);
+    } catch (e) {
+      state.tables = 'offline';
+    }
+    state.state = 'ready';
+  } catch (e) {
+    state.state = 'failed: ' + e;
+  }
+})();
+`);
+  fs.writeFileSync(path.join(dir, 'tollix.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+  fs.writeFileSync(path.join(dir, 'tollix.data'), Buffer.alloc(dataBytes, build.charCodeAt(1)));
+  return dir;
+}
+
+// Packs a build and puts it in place of the served one, as an operator's install would.
+function publish(build, dataBytes, spoil) {
+  const out = path.join(work, 'site-' + build);
+  execFileSync(args.package, [out, standIn(build, dataBytes)], { stdio: 'ignore' });
+  if (spoil) spoil(out);
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.renameSync(out, site);
+}
+
+let server = null;
+let port = 0;
+async function startServer() {
+  const log = path.join(work, 'server.log');
+  const fd = fs.openSync(log, 'a');
+  const before = fs.statSync(log).size;
+  server = spawn(args.server, ['--port', String(port), '--db', path.join(work, 'scores.db'), '--dev',
+    '--web-root', site], { stdio: ['ignore', 'ignore', fd] });
+  for (let i = 0; i < 200; ++i) {
+    const m = fs.readFileSync(log, 'utf8').slice(before).match(/listening on 127\.0\.0\.1:(\d+)/);
+    if (m) {
+      port = Number(m[1]);
+      return;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('the service did not start');
+}
+async function stopServer() {
+  const done = new Promise((r) => server.once('exit', r));
+  server.kill('SIGTERM');
+  await done;
+  server = null;
+}
+
+const results = [];
+async function check(name, body) {
+  try {
+    await body();
+    results.push([name, true]);
+    console.log('ok', name);
+  } catch (e) {
+    results.push([name, false]);
+    console.log('FAIL', name, '\n ', e.message);
+  }
+}
+
+async function loaded(page, url) {
+  if (url) await page.goto(url, { waitUntil: 'load' });
+  else await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.body && document.body.dataset.state, { timeout: 20000 });
+  return page.evaluate(() => ({ ...document.body.dataset }));
+}
+
+let browser;
+try {
+  publish('v1', 300000);
+  await startServer();
+  const url = `http://127.0.0.1:${port}/tollix/play/`;
+  browser = await puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, userDataDir: path.join(work, 'profile'),
+    args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), '--disable-gpu',
+      '--no-first-run', '--disable-background-networking'],
+  });
+  const page = await browser.newPage();
+  await page.emulate(puppeteer.KnownDevices['Pixel 5']);
+  const policyErrors = [];
+  page.on('console', (m) => { if (/Content Security Policy/.test(m.text())) policyErrors.push(m.text()); });
+
+  await check('the game loads from /tollix/play/ under the service\'s policy', async () => {
+    const s = await loaded(page, url);
+    assert.equal(s.state, 'ready');
+    assert.equal(s.build, 'v1');
+    assert.equal(s.data, '300000');
+    assert.equal(s.tables, '200');
+    assert.deepEqual(policyErrors, []);
+  });
+
+  await check('Chromium finds it installable', async () => {
+    const cdp = await page.createCDPSession();
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.equal(JSON.parse(manifest.data).display, 'standalone');
+    let errors = [];
+    // The icons are fetched for the check; it settles once they are there.
+    for (let i = 0; i < 20; ++i) {
+      errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+      if (errors.length === 0) break;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+    assert.deepEqual(errors, []);
+  });
+
+  await check('the service worker takes control', async () => {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+  });
+
+  await check('it starts with the service stopped', async () => {
+    await stopServer();
+    const s = await loaded(page);
+    assert.equal(s.state, 'ready');
+    assert.equal(s.build, 'v1');
+    assert.equal(s.tables, 'offline');
+    await startServer();
+  });
+
+  await check('a new build takes over whole at the next load', async () => {
+    publish('v2', 200000);
+    // The load that finds it still runs the old build, whole; the worker fetches the new one meanwhile.
+    const first = await loaded(page);
+    assert.equal(first.build, 'v1');
+    assert.equal(first.data, '300000');
+    await page.waitForFunction(async () => (await caches.keys()).length >= 2 &&
+      (await navigator.serviceWorker.getRegistration()).waiting === null &&
+      (await navigator.serviceWorker.getRegistration()).installing === null, { timeout: 20000 });
+    const next = await loaded(page);
+    assert.equal(next.build, 'v2');
+    assert.equal(next.data, '200000');
+  });
+
+  await check('a build missing a file never takes over', async () => {
+    publish('v3', 100000, (dir) => {
+      for (const name of fs.readdirSync(dir)) if (name.includes('.data')) fs.rmSync(path.join(dir, name));
+    });
+    for (let i = 0; i < 2; ++i) {
+      const s = await loaded(page);
+      assert.equal(s.build, 'v2');
+      assert.equal(s.data, '200000');
+    }
+    const builds = await page.evaluate(async () => (await caches.keys()).join(' '));
+    assert.equal(builds.split(' ').length, 2, builds);
+  });
+} finally {
+  if (browser) await browser.close();
+  if (server) await stopServer();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+const failed = results.filter(([, ok]) => !ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
