@@ -53,6 +53,14 @@ TEST(Drain, UploadsInFlightAtSigtermAreAnsweredAndStored) {
   ::close(idle);
 
   for (int i = 0; i < kUploads; ++i) EXPECT_EQ(bodies[static_cast<size_t>(i)], "0") << i;
+  // Every answer's line is out before the process ends.
+  const std::string drained_log = server.log();
+  size_t lines = 0;
+  for (size_t at = drained_log.find("route=/tollix/savescores.php status=200 "); at != std::string::npos;
+       at = drained_log.find("route=/tollix/savescores.php status=200 ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, static_cast<size_t>(kUploads)) << drained_log;
   ASSERT_TRUE(server.start());
   size_t stored = 0;
   for (int t = 0; t < 3; ++t) {
