@@ -223,7 +223,7 @@ void HttpFront::run(Loop& loop) {
     }
     send_ready(loop);
   }
-  write_log_batch(loop.log);
+  flush_log(loop);
   std::vector<int> fds;
   for (auto& [fd, c] : loop.conns) fds.push_back(fd);
   for (int fd : fds) close_conn(loop, fd);

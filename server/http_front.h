@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "address_key.h"
+#include "log_sink.h"
 #include "worker_pool.h"
 
 namespace tollix_server {
@@ -48,6 +49,9 @@ struct FrontSettings {
   size_t max_header_bytes = 8192;
   size_t max_body_bytes = 96 * 1024;  // an upload with a long game's record fits
   size_t max_requests_per_connection = 100000;
+  // Takes the lines of rounds that hold only lines which may wait; without
+  // one, every round's lines are written before its answers.
+  LogSink* log_sink = nullptr;
 };
 
 struct PeerInfo {
@@ -104,6 +108,10 @@ struct Reply {
   FileBody file;
   bool close = false;
   std::string log;  // lines for the log, when the answer is made off the loop
+  // The request's line must be out before its answer (an error, a
+  // refusal); a request that went well may have its line written a moment
+  // later, with others.
+  bool log_first = true;
   // The answer comes later, through HttpFront::answer_later; the connection
   // waits for it without holding a thread.
   bool later = false;
@@ -199,6 +207,7 @@ class HttpFront {
     // kept between rounds, so a stop or a kill loses none that were answered.
     std::string log;
     std::vector<std::pair<int, uint64_t>> ready;  // connections whose answers wait for the round's lines
+    bool log_first = false;  // a line of this round must be written before its answers
   };
 
   void run(Loop& loop);
@@ -214,6 +223,7 @@ class HttpFront {
   // Queues the answer in `c.out` to be sent once the round's lines are written.
   void answer(Loop& loop, Conn& c);
   void send_ready(Loop& loop);
+  void flush_log(Loop& loop);
   // Client (and trusted proxy), method and route of a request not handed on.
   void log_unread(LogRecord& line, const Conn& c) const;
   void start_write(Loop& loop, Conn& c);

@@ -126,7 +126,9 @@ void HttpFront::process_input(Loop& loop, int fd) {
     const ReplyTo reply_to{loop.index, fd, c.serial};
     if (!may_block_ || !may_block_(request)) {
       RawRequest raw{request, &c.peer, last, &loop.log, reply_to};
+      const size_t logged = loop.log.size();
       Reply reply = handler_(raw);
+      if (reply.log_first && loop.log.size() > logged) loop.log_first = true;
       c.in.erase(0, frame.length);
       if (reply.later) {
         c.state = State::busy;
@@ -206,6 +208,7 @@ void HttpFront::refuse(Loop& loop, Conn& c, int status, std::string_view reason)
     log_unread(line, c);
     line.num("status", status).str("reason", reason);
   }
+  loop.log_first = true;
   if (refusal_observer_) refusal_observer_(words.method, words.target, status, reason);
   c.in.clear();
   c.out = canned(status, "refused");
@@ -220,12 +223,21 @@ void HttpFront::answer(Loop& loop, Conn& c) {
   loop.ready.emplace_back(c.fd, c.serial);
 }
 
+void HttpFront::flush_log(Loop& loop) {
+  if (loop.log_first || settings_.log_sink == nullptr) {
+    write_log_batch(loop.log);
+  } else {
+    settings_.log_sink->take(loop.log);
+  }
+  loop.log_first = false;
+}
+
 void HttpFront::send_ready(Loop& loop) {
   // Sending an answer may read a pipelined request and queue its answer, so
   // this goes round until nothing waits.
   std::vector<std::pair<int, uint64_t>> ready;
   while (!loop.ready.empty() || !loop.log.empty()) {
-    write_log_batch(loop.log);
+    flush_log(loop);
     ready.swap(loop.ready);
     for (const auto& [fd, serial] : ready) {
       const auto it = loop.conns.find(fd);
@@ -337,7 +349,10 @@ void HttpFront::drain_done(Loop& loop) {
   for (const Arrival& a : arrivals) adopt(loop, a.fd, a.address, a.counted_in_share);
   for (Done& d : done) {
     // The line goes out even when its client has gone.
-    loop.log += d.reply.log;
+    if (!d.reply.log.empty()) {
+      loop.log += d.reply.log;
+      loop.log_first = loop.log_first || d.reply.log_first;
+    }
     const auto it = loop.conns.find(d.fd);
     // The connection may have gone, and its descriptor been reused, meanwhile.
     if (d.reply.later || it == loop.conns.end() || it->second->serial != d.serial) continue;
@@ -368,7 +383,10 @@ void HttpFront::sweep(Loop& loop) {
     expired.push_back(fd);
   }
   // Their lines go out before their clients see the close.
-  write_log_batch(loop.log);
+  if (!expired.empty()) {
+    loop.log_first = true;
+    flush_log(loop);
+  }
   for (int fd : expired) close_conn(loop, fd);
   int64_t due = next_cap_log_ms_.load();
   if ((refused_at_cap_.load() > 0 || refused_over_share_.load() > 0) && loop.now_ms >= due &&

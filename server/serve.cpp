@@ -13,6 +13,7 @@
 #include "deletion_log.h"
 #include "http_front.h"
 #include "log.h"
+#include "log_sink.h"
 #include "maker_file.h"
 #include "metrics.h"
 #include "raw_request.h"
@@ -109,7 +110,12 @@ int run_serve(const Options& o) {
   RateLimiter limiter(o.rate_limit);
   MakerSource maker(o.maker_file);
 
+  // Lines of requests that went well reach the log through one writer; it
+  // stops last, so a drain loses none.
+  LogSink request_log;
+  request_log.start();
   FrontSettings front_settings = o.front;
+  front_settings.log_sink = &request_log;
   front_settings.max_connections = fit_connection_cap(front_settings.max_connections);
   // A trusted proxy carries many players' connections: no per-address share for it.
   front_settings.share_exempt = [proxies = o.trusted_proxies](const std::string& ip) { return proxies.contains(ip); };
@@ -189,6 +195,7 @@ int run_serve(const Options& o) {
   // Games being checked go on to the writer, which stores them before it stops.
   replays.stop();
   commits.stop();
+  request_log.stop();
   log_line("stopped");
   return 0;
 }

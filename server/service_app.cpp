@@ -345,6 +345,7 @@ Reply ServiceApp::finish(const Exchange& ex, Outcome& o, std::string* log) {
   metrics_.count_request(route_of(ex.path), o.answer.status);
   Reply reply;
   reply.close = ex.framing.close;
+  reply.log_first = o.answer.status >= 400;
   reply.bytes.reserve(256 + o.answer.content().size());
   write_answer(o.answer, ex.framing, reply.bytes);
   if (log != nullptr) log_request(ex, o, *log);

@@ -122,6 +122,7 @@ TEST(ByteRange, TheServiceAnswersManyRangesWithTheWholePageOnce) {
   ASSERT_TRUE(guarded);
   EXPECT_EQ(guarded->status, 200);
   EXPECT_GT(guarded->body.size(), 1u);
+  server.stop();  // a good answer's line may come a moment later; a stop writes it
   EXPECT_NE(server.log().find("route=/tollix/ status=206"), std::string::npos);
 }
 

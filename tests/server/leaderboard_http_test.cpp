@@ -186,6 +186,7 @@ TEST(LeaderboardHttp, CheckKeyComesFromSettingAndIsNeverLogged) {
     ASSERT_TRUE(server.start()) << s.what;
     EXPECT_EQ(post(server, upload_body("k", 5, 0, 0, key)).second, "0") << s.what;
     EXPECT_EQ(post(server, upload_body("k", 6, 0, 0)).second, "refused") << s.what << ": default key";
+    server.stop();
     EXPECT_EQ(server.log().find(key), std::string::npos) << s.what;
   }
 }

@@ -22,6 +22,7 @@ TEST(LogFormat, JsonLinesHoldEveryField) {
   ServerProcess server({"--log-format", "json"});
   ASSERT_TRUE(server.start());
   send_sample(server);
+  server.stop();  // a good answer's line may come a moment later; a stop writes it
   std::istringstream lines(server.log());
   std::string line;
   std::vector<nlohmann::json> requests;
@@ -50,6 +51,7 @@ TEST(LogFormat, LogfmtQuotesWhatWouldSplitAField) {
   ServerProcess server;
   ASSERT_TRUE(server.start());
   send_sample(server);
+  server.stop();
   const std::string log = server.log();
   EXPECT_NE(log.find(" level=info client=127.0.0.1 method=POST route=/tollix/savescores.php status=200 duration_ms="),
             std::string::npos)
@@ -77,6 +79,7 @@ TEST(LogFormat, AccessLogKeepsWhatItIsAskedFor) {
     ASSERT_EQ(client->Post("/tollix/savescores.php?", "name=x&score=1&ex=0&cs=9&tb=0",
                            "application/x-www-form-urlencoded")->status, 403);
     ASSERT_EQ(client->Get("/tollix/getscores.php?tb=0", {{"Transfer-Encoding", "chunked"}})->status, 411);
+    server.stop();
     const std::string log = server.log();
     size_t fetches = 0;
     for (size_t at = log.find("route=/tollix/getscores.php status=200"); at != std::string::npos;
