@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/assets.h"
+#include "engine/platform/keyboard.h"
 #include "engine/render/gfx.h"
 #include "kit/widgets.h"
 
@@ -134,6 +135,8 @@ void focus_ring::on_step() {
     const std::vector<Obj*> list = targets(false);
     focused = list.empty() ? -1 : list.front()->id();
   }
+  const Obj* o = truth(shown) ? current() : nullptr;
+  world().keyboard().set_field(o && o->text_field() ? o->id() : -1);
 }
 
 void focus_ring::on_draw() {

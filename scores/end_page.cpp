@@ -119,6 +119,7 @@ void textbox::on_step() {
   y -= w.view.y - gl.view_yorg;
   rest_y_ = y;
   eng::Keyboard& kb = w.keyboard();
+  if (!truth(active) && kb.field() == id() && kb.opening()) open();
   if (truth(active)) {
     blink_step += 1;
     if (blink_step > 2 * blink_delay) blink_step = 0;
@@ -138,6 +139,10 @@ void textbox::on_step() {
 void textbox::on_global_release(double px, double py) {
   if (truth(active)) return;
   if (px < x - width / 2 || px > x + width / 2 || py < y - height / 2 || py > y + height / 2) return;
+  open();
+}
+
+void textbox::open() {
   eng::World& w = world();
   w.each<textbox>([](textbox* t) { t->active = 0; });
   active = 1;

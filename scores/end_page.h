@@ -46,6 +46,7 @@ class textbox : public g_reubicable {
   void dump_fields(nlohmann::json& out) const override;
   bool focusable() const override { return visible; }
   void press_by_key() override { on_global_release(x, y); }
+  bool text_field() const override { return true; }
   void focus_extent(double& half_w, double& half_h) const override {
     half_w = width / 2;
     half_h = height / 2;
@@ -57,6 +58,7 @@ class textbox : public g_reubicable {
   double rest_y() const { return rest_y_; }
 
  private:
+  void open();
   double rest_y_ = 0;  // position in the resting view; the view itself moves above the keyboard
   std::string shown_src_, shown_, shown_caret_;
   bool shown_ok_ = false;

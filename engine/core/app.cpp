@@ -59,6 +59,7 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
   j["device"] = {{"platform", platform_name(w.device().platform)},
                  {"capabilities", std::move(caps)},
                  {"page_origin", w.device().page_origin}};
+  j["keyboard"] = {{"visible", w.keyboard().visible()}, {"field", w.keyboard().field()}};
   j["globals"] = hooks.globals ? hooks.globals(w) : nlohmann::json::object();
   nlohmann::json arr = nlohmann::json::array();
   for (Instance* inst : w.live()) {
@@ -212,7 +213,16 @@ void Runtime::key(Key k, bool draw) {
   d.key = k;
   u.type = InputType::KeyUp;
   u.key = k;
-  world_->frame({d, u}, draw);
+  std::vector<InputEvent> input{d};
+  // As a window's text input would while a field wants text.
+  if (const char* t = key_typed_text(k); t && keyboard.wants_text()) {
+    InputEvent e;
+    e.type = InputType::Text;
+    e.text = t;
+    input.push_back(e);
+  }
+  input.push_back(u);
+  world_->frame(input, draw);
 }
 
 bool stop_asked() { return g_stop != 0; }

@@ -107,6 +107,13 @@ bool ScriptPlayer::before_frame(long long f, std::vector<InputEvent>& input) {
       if (l.verb != "keyup") {
         e.type = InputType::KeyDown;
         input.push_back(e);
+        // A window delivers the key's text too while a field wants it.
+        if (const char* t = key_typed_text(e.key); t && rt_.keyboard.wants_text()) {
+          InputEvent te;
+          te.type = InputType::Text;
+          te.text = t;
+          input.push_back(te);
+        }
       }
       if (l.verb != "keydown") {
         e.type = InputType::KeyUp;

@@ -46,8 +46,8 @@ bool Session::frame() {
   }
 
   // A page has its own text field for typing; SDL's text input would type every key a second time.
-  if (!rt_.gfx.headless() && !page_->active() && rt_.keyboard.visible() != text_input_on_) {
-    text_input_on_ = rt_.keyboard.visible();
+  if (!rt_.gfx.headless() && !page_->active() && rt_.keyboard.wants_text() != text_input_on_) {
+    text_input_on_ = rt_.keyboard.wants_text();
     if (text_input_on_) SDL_StartTextInput(); else SDL_StopTextInput();
   }
   page_->after_frame();

@@ -21,7 +21,8 @@ constexpr KeyName kNames[] = {{Key::Back, "back"},   {Key::Space, "space"},   {K
                               {Key::Up, "up"},       {Key::Down, "down"},     {Key::Enter, "enter"},
                               {Key::Backspace, "backspace"}, {Key::Escape, "escape"},
                               {Key::Tab, "tab"},     {Key::BackTab, "shift+tab"}, {Key::F11, "f11"},
-                              {Key::P, "p"}};
+                              {Key::P, "p"},         {Key::PageUp, "pageup"}, {Key::PageDown, "pagedown"},
+                              {Key::Home, "home"},   {Key::End, "end"},       {Key::F1, "f1"}};
 constexpr KeyName kPadButtons[] = {{Key::Enter, "a"},          {Key::Back, "b"},           {Key::P, "start"},
                                    {Key::Up, "dpad_up"},       {Key::Down, "dpad_down"},   {Key::Left, "dpad_left"},
                                    {Key::Right, "dpad_right"}};
@@ -37,6 +38,17 @@ Key key_from_name(const std::string& name) {
   for (const auto& n : kNames)
     if (name == n.name) return n.k;
   return name.empty() ? Key::None : Key::Other;
+}
+
+bool key_types(Key k) { return k == Key::Space || k == Key::R || k == Key::P || k == Key::Other; }
+
+const char* key_typed_text(Key k) {
+  switch (k) {
+    case Key::Space: return " ";
+    case Key::R: return "r";
+    case Key::P: return "p";
+    default: return nullptr;
+  }
 }
 
 const char* key_name(Key k) {

@@ -27,10 +27,18 @@ enum class VAlign { Top, Middle, Bottom };
 
 // Keys the game reacts to. Escape and Backspace arrive as Back on desktop unless a text box owns the keyboard.
 // BackTab is Tab with Shift held; P pauses.
-enum class Key { None, Back, Space, R, F12, Left, Right, Up, Down, Enter, Backspace, Escape, Tab, BackTab, F11, P, Other };
+// New keys go after Other, so the numbers of the older ones stay as recorded.
+enum class Key {
+  None, Back, Space, R, F12, Left, Right, Up, Down, Enter, Backspace, Escape, Tab, BackTab, F11, P, Other,
+  PageUp, PageDown, Home, End, F1
+};
 
 Key key_from_name(const std::string& name);
 const char* key_name(Key k);
+// Whether the key types into a focused text field rather than acting (letters, Space); the character it types
+// where the driver has to say it, else null.
+bool key_types(Key k);
+const char* key_typed_text(Key k);
 // The key a game-pad button stands for: "a" Enter, "b" Back, "start" P, "dpad_up" ... the arrows; None if unknown.
 Key key_from_pad_button(const std::string& name);
 

@@ -218,6 +218,8 @@ void World::deliver_input(const std::vector<InputEvent>& input) {
           }
           break;
         }
+        // A closed field under the focus ring: the key's text follows as a Text event and opens the field.
+        if (s_.keyboard && s_.keyboard->field() >= 0 && key_types(e.key)) break;
         Key k = e.key;
         if (s_.device && s_.device->caps.back_keys && (k == Key::Escape || k == Key::Backspace))
           k = Key::Back;

@@ -16,6 +16,17 @@ void Keyboard::show(int type, int return_key_type, int appearance, int capitaliz
   visible_ = true;
   hidden_ = false;
   typed_ = false;
+  if (!opening_.empty()) {
+    text_ += opening_;
+    opening_.clear();
+    changed_ = true;
+    typed_ = true;
+  }
+}
+
+void Keyboard::set_field(int id) {
+  if (id != field_) opening_.clear();
+  field_ = id;
 }
 
 bool Keyboard::text_changed() {
@@ -43,7 +54,11 @@ bool Keyboard::has_hidden() {
 }
 
 void Keyboard::type(const std::string& utf8) {
-  if (!visible_ || utf8.empty()) return;
+  if (utf8.empty()) return;
+  if (!visible_) {
+    if (field_ >= 0) opening_ += utf8;
+    return;
+  }
   text_ += utf8;
   changed_ = true;
   typed_ = true;

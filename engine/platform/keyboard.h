@@ -17,6 +17,15 @@ class Keyboard {
   bool has_hidden();  // reports the hiding once
   bool visible() const { return visible_; }
 
+  // The text field the focus ring rests on while it is closed (an instance id, -1: none). Keys that type then
+  // go to it and the first text typed opens it, as a tap would: a name typed on the end page must not restart
+  // the game at its "r" or turn the view at its space.
+  void set_field(int id);
+  int field() const { return field_; }
+  bool opening() const { return !opening_.empty(); }  // text waits for the field to open
+  // Whether the window should deliver typed text: the keyboard is shown or a field has the focus.
+  bool wants_text() const { return visible_ || field_ >= 0; }
+
   // Fed by the platform layer (SDL text input, the driver's text verb).
   void type(const std::string& utf8);
   void backspace();  // removes the last UTF-8 character
@@ -26,7 +35,8 @@ class Keyboard {
   bool return_disabled_until_input = false, return_new_line = false;
 
  private:
-  std::string text_;
+  std::string text_, opening_;
+  int field_ = -1;
   bool visible_ = false, changed_ = false, returned_ = false, hidden_ = false, typed_ = false;
 };
 

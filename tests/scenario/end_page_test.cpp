@@ -6,6 +6,7 @@
 
 #include "engine/render/gfx.h"
 #include "engine/platform/keyboard.h"
+#include "kit/focus_ring.h"
 #include "kit/text_utils.h"
 #include "kit/transitions.h"
 #include "scores/end_page.h"
@@ -176,6 +177,65 @@ TEST(EndPage, NameRulesWhenRecorded) {
   EXPECT_EQ(tx::name_for_record(""), "VORN games");
 }
 
+// Each character as a window delivers it while text input is on: the key, its text, the key's release.
+void type_keys(GameHarness& h, const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    size_t n = 1;
+    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+    const std::string c = s.substr(i, n);
+    i += n;
+    eng::InputEvent d, t, u;
+    d.type = eng::InputType::KeyDown;
+    d.key = c == " " ? eng::Key::Space : c == "r" || c == "R" ? eng::Key::R : c == "p" || c == "P" ? eng::Key::P
+                                                                                                 : eng::Key::Other;
+    u = d;
+    u.type = eng::InputType::KeyUp;
+    t.type = eng::InputType::Text;
+    t.text = h.w().keyboard().wants_text() ? c : "";
+    h.rt->frame({d, t, u}, true);
+  }
+}
+
+TEST(EndPage, KeysTypedWithTheRingOnTheBoxGoIntoItAndActElsewhere) {
+  GameHarness h{offline()};
+  open_end_page(h, 50, -1);
+  tx::focus_ring* ring = h.w().first<tx::focus_ring>();
+  for (int i = 0; i < 10 && !(ring->current() && ring->current()->is<tx::textbox_name>()); ++i) h.key(eng::Key::Tab);
+  ASSERT_TRUE(ring->current() && ring->current()->is<tx::textbox_name>());
+  ASSERT_EQ(box(h)->active, 0) << "the ring rests on the box, which is still closed";
+  EXPECT_TRUE(h.w().keyboard().wants_text()) << "the window is to deliver text";
+  const double view_w = h.w().view.w;
+  type_keys(h, "Zo\xc3\xa9 Player");
+  h.run(1, true);
+  EXPECT_EQ(box(h)->value, "Zo\xc3\xa9 Player") << "the first key opened the box and none was lost";
+  EXPECT_EQ(box(h)->active, 1);
+  EXPECT_EQ(h.w().view.w, view_w) << "the space turned the view";
+  EXPECT_EQ(h.g().current_menu, 5) << "the R restarted the program";
+
+  // Closed again, the box still has the ring: R types and opens it once more.
+  h.key(eng::Key::Enter);
+  h.run(2, true);
+  ASSERT_EQ(box(h)->active, 0);
+  h.key(eng::Key::R);
+  h.run(1, true);
+  EXPECT_EQ(box(h)->value, "Zo\xc3\xa9 Playerr");
+  h.key(eng::Key::Backspace);
+  h.key(eng::Key::Enter);
+  h.run(2, true);
+
+  // Off the box, Space keeps its meaning.
+  h.key(eng::Key::Tab);
+  ASSERT_FALSE(ring->current()->is<tx::textbox_name>());
+  EXPECT_FALSE(h.w().keyboard().wants_text());
+  h.key(eng::Key::Space);
+  h.run(2, true);
+  EXPECT_NE(h.w().view.w, view_w);
+  h.key(eng::Key::Space);
+  h.run(2, true);
+  press_next(h);
+  EXPECT_GE(find_row(h.g().lhs[0], "Zo\xc3\xa9 Player", 50, 4), 0);
+}
+
 TEST(EndPage, EditWiderThan456PixelsIsRefused) {
   GameHarness h{offline()};
   open_end_page(h, 50, -1);
@@ -235,7 +295,10 @@ TEST(EndPage, ReturnKeyClosesTheKeyboardAndTheBoxGoesInactive) {
   EXPECT_TRUE(h.w().keyboard().visible()) << "the return key waits for input";
   text(h, "Al");
   const double view_w = h.w().view.w;
-  h.key(eng::Key::Space);  // reaches no other instance while the box owns the keys: the view does not turn
+  // Space types (as a window's text input does) and reaches no other instance: the view does not turn.
+  h.key(eng::Key::Space);
+  EXPECT_EQ(b->value, "Al ");
+  h.key(eng::Key::Backspace);
   h.key(eng::Key::Backspace);
   h.run(1, true);
   EXPECT_EQ(b->value, "A");
