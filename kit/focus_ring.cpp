@@ -19,6 +19,10 @@ constexpr double kRowSlack = 40;
 // Pixels between a widget's edge and the ring, and the ring's width.
 constexpr double kGap = 9;
 constexpr double kThickness = 5;
+// Frames the ring follows the nearest token after a sum while the board settles, and waits for a widget to answer
+// again after a dialog.
+constexpr int kSeekFrames = 40;
+constexpr int kResumeWait = 30;
 
 }  // namespace
 
@@ -28,7 +32,10 @@ void focus_ring::on_create() {
 }
 
 void focus_ring::on_scene_start() {
-  focused = -1;
+  focused = claimed = resume = last_focused_ = -1;
+  // The kind to come back to outlives the scene: "no" on the leave dialog starts the main page afresh.
+  seek_ = wait_ = 0;
+  last_arrow_ = false;
   settle = 2;
 }
 
@@ -95,6 +102,7 @@ void focus_ring::move_toward(double dx, double dy) {
 
 void focus_ring::on_key_press(eng::Key k) {
   using eng::Key;
+  seek_ = 0;  // the player's own move wins
   const bool field = !targets(true).empty() && world().count<confirm>() == 0;
   switch (k) {
     case Key::Tab: step_through(false, 1); break;
@@ -117,6 +125,10 @@ void focus_ring::on_key_press(eng::Key k) {
     case Key::Enter:
       if (Obj* o = current()) {
         shown = 1;
+        // The press may take it away at once (the last token of a sum).
+        last_x_ = o->x;
+        last_y_ = o->y;
+        last_arrow_ = o->arrow_target();
         o->press_by_key();
       } else {
         step_through(field, 1);
@@ -126,14 +138,86 @@ void focus_ring::on_key_press(eng::Key k) {
   }
 }
 
+Obj* focus_ring::new_claimant() const {
+  Obj* best = nullptr;
+  const bool dialog = world().count<confirm>() > 0;
+  world().each<Obj>([&](Obj* o) {
+    if (o->claims_focus() && reachable(o, dialog) && (!best || o->id() > best->id())) best = o;
+  });
+  return best && best->id() != claimed ? best : nullptr;
+}
+
+Obj* focus_ring::nearest_arrow_target(double x, double y) const {
+  Obj* best = nullptr;
+  double best_d = 0;
+  for (Obj* o : targets(true)) {
+    if (!o->arrow_target()) continue;  // a dialog's buttons, while one is open
+    const double d = (o->x - x) * (o->x - x) + (o->y - y) * (o->y - y);
+    if (!best || d < best_d) {
+      best = o;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
 void focus_ring::on_step() {
   pulse = std::fmod(pulse + 1, 120);
   if (world().pointer().pressed) shown = 0;  // the player took the mouse
   // New widgets find their places in their first update; reading order waits for it.
   if (settle > 0) --settle;
-  if (truth(shown) && !current() && settle == 0) {
-    const std::vector<Obj*> list = targets(false);
-    focused = list.empty() ? -1 : list.front()->id();
+  const bool dialog = world().count<confirm>() > 0;
+  // A claim moves the ring even while it is hidden: Enter from a player who took the mouse answers it too.
+  if (Obj* c = new_claimant()) {
+    resume = last_focused_;
+    const eng::Instance* r = world().find(resume);
+    resume_kind_ = r ? &r->kind() : nullptr;
+    focused = claimed = c->id();
+    seek_ = wait_ = 0;
+  }
+  if (seek_ > 0) {
+    // The tokens around still glide after a sum (a refill lands where the sum was): the nearest until they rest.
+    --seek_;
+    if (Obj* n = nearest_arrow_target(last_x_, last_y_)) focused = n->id();
+  } else if (!current() && settle == 0 && !dialog) {  // in a dialog only its claim moves the ring
+    Obj* next = nullptr;
+    auto* back = dynamic_cast<Obj*>(world().find(resume));
+    // A page rebuilt behind the dialog (the main page after "no") has the same button anew.
+    if ((!back || !back->alive()) && resume_kind_) {
+      world().each<Obj>([&](Obj* o) {
+        if (!back && &o->kind() == resume_kind_ && reachable(o, dialog)) back = o;
+      });
+    }
+    // Where the ring was before a dialog may take a few frames to answer again once it closes.
+    const bool waiting = (resume_kind_ || (back && back->alive())) && wait_ < kResumeWait;
+    if (back && back->alive() && reachable(back, dialog)) next = back;
+    // A sum took the token away: the nearest free one, not the start of the page.
+    if (!next && last_arrow_ && (next = nearest_arrow_target(last_x_, last_y_))) seek_ = kSeekFrames;
+    if (!next && !waiting && truth(shown)) {
+      const std::vector<Obj*> list = targets(false);
+      if (!list.empty()) next = list.front();
+    }
+    if (next) {
+      focused = next->id();
+    } else if (waiting) {
+      ++wait_;
+    } else if (truth(shown)) {
+      focused = -1;
+    }
+    if (next || !waiting) {
+      resume = -1;
+      resume_kind_ = nullptr;
+      wait_ = 0;
+    }
+  }
+  if (const Obj* o = current()) {
+    // A dialog's buttons are not where to come back to once it closes.
+    if (!dialog) last_focused_ = o->id();
+    if (seek_ == 0) {
+      last_x_ = o->x;
+      last_y_ = o->y;
+      last_arrow_ = o->arrow_target();
+    }
   }
   const Obj* o = truth(shown) ? current() : nullptr;
   world().keyboard().set_field(o && o->text_field() ? o->id() : -1);
@@ -174,6 +258,8 @@ void focus_ring::dump_fields(nlohmann::json& out) const {
   const Obj* o = current();
   out["focused_kind"] = o ? o->kind().name : "";
   out["shown"] = shown;
+  out["claimed"] = claimed;
+  out["resume"] = resume;
 }
 
 }  // namespace tx

@@ -14,6 +14,8 @@ class focus_ring : public Obj {
   double shown = 0;    // 1 once a key moved it; a touch hides it again
   double pulse = 0;    // frames, for the ring's slow breathing
   int settle = 0;      // frames until a new scene's widgets are placed
+  int claimed = -1;    // the last widget that claimed the ring
+  int resume = -1;     // where the ring was when it was claimed, to go back to when the claimant goes
 
   void on_create() override;
   void on_step() override;
@@ -30,8 +32,17 @@ class focus_ring : public Obj {
  private:
   // Whether the ring may rest on it; while a dialog is open only on the dialog's buttons.
   static bool reachable(const Obj* o, bool dialog);
+  // The newest reachable widget that claims the ring, if it has not had it yet.
+  Obj* new_claimant() const;
+  Obj* nearest_arrow_target(double x, double y) const;
   void step_through(bool arrows, int dir);
   void move_toward(double dx, double dy);
+  // Where the ring last rested, for finding the token nearest to one that went.
+  double last_x_ = 0, last_y_ = 0;
+  bool last_arrow_ = false;
+  int last_focused_ = -1;
+  int seek_ = 0, wait_ = 0;
+  const eng::KindInfo* resume_kind_ = nullptr;
 };
 
 }  // namespace tx

@@ -125,6 +125,8 @@ class confirm_no : public g_rb {
   void on_key_press(eng::Key k) override;
   void dump_fields(nlohmann::json& out) const override;
   bool lift_exempt() const override { return true; }
+  // Every dialog's yes throws something away (a game, the program, the tables): Enter at once must not.
+  bool claims_focus() const override { return true; }
 };
 
 // A ring that swells and fades once from a round button.

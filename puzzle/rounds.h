@@ -32,6 +32,7 @@ class gb_start : public g_rb, public PanelButtonLook {
   void on_step() override;
   void on_release(double px, double py) override;
   void dump_fields(nlohmann::json& out) const override;
+  bool claims_focus() const override { return true; }
 };
 
 class gb_ok : public g_rb, public PanelButtonLook {
@@ -41,6 +42,7 @@ class gb_ok : public g_rb, public PanelButtonLook {
   void on_step() override;
   void on_release(double px, double py) override;
   void dump_fields(nlohmann::json& out) const override;
+  bool claims_focus() const override { return true; }
 };
 
 }  // namespace tx

@@ -7,9 +7,11 @@
 
 #include "base/menu_pages.h"
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "puzzle/game_controller.h"
+#include "puzzle/hints.h"
 #include "puzzle/rounds.h"
 #include "puzzle/token.h"
 #include "kit/focus_ring.h"
@@ -101,10 +103,10 @@ TEST_F(Keyboard, EveryPageAndDialogHasItsOrder) {
                              "mb_hiscores_select", "mb_hiscores_select", "mb_reset_hiscores", "mb_backmain"}));
   press_and_settle("mb_backmain");
 
-  // The leave dialog: only its two buttons, and Enter on "no" closes it.
+  // The leave dialog: only its two buttons, the ring on "no" first, and Enter on "no" closes it.
   press_and_settle("mb_exit");
   ASSERT_EQ(h.w().count<tx::confirm>(), 1);
-  EXPECT_EQ(tab_order(h), (V{"confirm_yes", "confirm_no"}));
+  EXPECT_EQ(tab_order(h), (V{"confirm_no", "confirm_yes"}));
   ASSERT_TRUE(focus_on(h, "confirm_no"));
   h.key(Key::Enter);
   h.run(90);
@@ -212,6 +214,103 @@ TEST_F(Keyboard, AWholeGameByKeysAlone) {
   h.key(Key::Enter);
   h.run(120);
   EXPECT_EQ(h.g().current_menu, double(tx::kPageMain));
+}
+
+// Enter at once on each dialog whose yes throws something away answers no: the program, the tables and the game
+// are all still there, and the ring is back where it was.
+TEST_F(Keyboard, DialogsOpenWithTheRingOnNo) {
+  press_and_settle("mb_exit");
+  ASSERT_EQ(h.w().count<tx::confirm>(), 1);
+  EXPECT_EQ(focused_kind(h), "confirm_no");
+  h.key(Key::Enter);
+  h.run(90);
+  EXPECT_EQ(h.w().count<tx::confirm>(), 0);
+  EXPECT_FALSE(h.w().ending());
+  EXPECT_EQ(focused_kind(h), "mb_exit");
+
+  press_and_settle("mb_podium");
+  const double best = h.g().lhs[0].real(1, 0);
+  press_and_settle("mb_reset_hiscores");
+  ASSERT_EQ(h.w().count<tx::confirm>(), 1);
+  EXPECT_EQ(focused_kind(h), "confirm_no");
+  h.key(Key::Enter);
+  h.run(90);
+  EXPECT_EQ(h.w().count<tx::confirm>(), 0);
+  EXPECT_EQ(h.g().lhs[0].real(1, 0), best);
+  press_and_settle("mb_backmain");
+
+  press_and_settle("mb_play");
+  ASSERT_TRUE(h.run_until_scene("rm_playground", 600));
+  h.run(120);
+  ASSERT_EQ(focused_kind(h), "gb_start");
+  h.key(Key::Enter);
+  h.run(60);
+  h.key(Key::P);
+  h.run(10);
+  ASSERT_EQ(h.w().count<tx::confirm>(), 1);
+  EXPECT_EQ(focused_kind(h), "confirm_no");
+  h.key(Key::Enter);
+  h.run(60);
+  EXPECT_EQ(h.w().count<tx::confirm>(), 0);
+  EXPECT_EQ(h.w().scene_name(), "rm_playground");
+  EXPECT_NE(h.w().first<tx::game>(), nullptr);
+}
+
+// Panels' own buttons take the ring as they appear, and a sum leaves it on the free token nearest the last one
+// picked, not on the pause button.
+TEST_F(Keyboard, PanelsTakeTheRingAndASumLeavesItNearby) {
+  h.key(Key::Enter);
+  h.key(Key::Enter);
+  ASSERT_TRUE(h.run_until_scene("rm_playground", 600));
+  h.run(120);
+  EXPECT_EQ(focused_kind(h), "gb_start") << "the round panel's button, without a key pressed";
+  h.key(Key::Enter);
+  h.run(60);
+  tx::game* c = h.w().first<tx::game>();
+  ASSERT_NE(c, nullptr);
+
+  int sums = 0;
+  for (int tries = 0; tries < 40 && sums < 3; ++tries) {
+    const double found = tx::search_for_hint(h.w());
+    std::vector<tx::token*> picks;
+    h.w().each<tx::token>([&](tx::token* t) {
+      if (tx::truth(t->bright) && t->focusable()) picks.push_back(t);
+    });
+    if (found != 1) {  // tokens still moving, or only the draw token left to press
+      for (tx::token* t : picks) {
+        ring(h)->focused = t->id();
+        h.key(Key::Enter);
+      }
+      h.run(40);
+      continue;
+    }
+    ASSERT_FALSE(picks.empty());
+    ++sums;
+    const double score = h.g().score;
+    double lx = 0, ly = 0;
+    for (tx::token* t : picks) {
+      ring(h)->focused = t->id();
+      lx = t->x;
+      ly = t->y;
+      h.key(Key::Enter);
+    }
+    h.run(60);  // the board at rest again
+    EXPECT_GT(h.g().score, score) << "the sum cleared";
+    tx::token* now = focused_token(h);
+    ASSERT_NE(now, nullptr) << "ring on " << focused_kind(h);
+    double nearest = 1e9;
+    for (tx::Obj* o : ring(h)->targets(true))
+      nearest = std::min(nearest, std::hypot(o->x - lx, o->y - ly));
+    EXPECT_LE(std::hypot(now->x - lx, now->y - ly), nearest + 1);
+  }
+  EXPECT_EQ(sums, 3);
+
+  // The clock runs out: the panel's OK button has the ring.
+  c->time = 1;
+  for (int i = 0; i < 600 && !h.w().first<tx::gb_ok>(); ++i) h.run(1);
+  ASSERT_NE(h.w().first<tx::gb_ok>(), nullptr);
+  for (int i = 0; i < 120 && focused_kind(h) != "gb_ok"; ++i) h.run(1);
+  EXPECT_EQ(focused_kind(h), "gb_ok");
 }
 
 TEST_F(Keyboard, PadButtonsAreTheirKeys) {
