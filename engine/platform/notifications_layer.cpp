@@ -14,6 +14,7 @@ namespace eng {
 
 namespace {
 constexpr size_t kMaxFileBytes = 1u << 20;
+constexpr double kMaxId = 9007199254740992.0;  // 2^53
 }  // namespace
 
 double NotificationsLayer::now() const { return time_source ? time_source() : double(std::time(nullptr)); }
@@ -23,20 +24,30 @@ std::string NotificationsLayer::path() const {
   return w ? w->storage_path(kFile) : std::string();
 }
 
-NotificationsLayer::Store NotificationsLayer::load() {
-  Store s;
-  std::string text;
-  const std::string p = path();
-  if (p.empty() || !read_file(p, text, kMaxFileBytes)) return s;
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+PendingNotifications parse_pending_notifications(const std::string& text, bool& unreadable,
+                                                 std::vector<size_t>& dropped) {
+  PendingNotifications s;
+  unreadable = false;
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) {
-    if (World* w = platform_->world()) w->debug("Pending notifications unreadable; starting with none.");
+    unreadable = true;
     return s;
   }
-  if (j.contains("next_id") && j["next_id"].is_number_integer()) s.next_id = std::max(1LL, j["next_id"].get<long long>());
-  if (!j.contains("pending") || !j["pending"].is_array()) return s;
-  for (const auto& e : j["pending"]) {
-    if (!e.is_object() || !e.contains("time") || !e["time"].is_number()) continue;
+  // Ids stay well inside a long long, so the next one can always be counted up.
+  auto id_in_range = [](const nlohmann::json& v) {
+    return v.is_number_integer() && v.get<double>() >= 0 && v.get<double>() < kMaxId;
+  };
+  if (auto it = j.find("next_id"); it != j.end() && id_in_range(*it)) s.next_id = std::max(1LL, it->get<long long>());
+  const auto pending = j.find("pending");
+  if (pending == j.end() || !pending->is_array()) return s;
+  for (size_t i = 0; i < pending->size(); ++i) {
+    const nlohmann::json& e = (*pending)[i];
+    auto text_or_absent = [&](const char* key) { return !e.contains(key) || e[key].is_string(); };
+    if (!e.is_object() || !e.contains("time") || !e["time"].is_number() || (e.contains("id") && !id_in_range(e["id"])) ||
+        !text_or_absent("title") || !text_or_absent("body") || !text_or_absent("data")) {
+      dropped.push_back(i);
+      continue;
+    }
     Notification n;
     n.id = e.value("id", 0LL);
     n.time = e["time"].get<double>();
@@ -45,6 +56,20 @@ NotificationsLayer::Store NotificationsLayer::load() {
     n.data = e.value("data", std::string());
     s.next_id = std::max(s.next_id, n.id + 1);
     s.list.push_back(std::move(n));
+  }
+  return s;
+}
+
+NotificationsLayer::Store NotificationsLayer::load() {
+  std::string text;
+  const std::string p = path();
+  if (p.empty() || !read_file(p, text, kMaxFileBytes)) return {};
+  bool unreadable = false;
+  std::vector<size_t> dropped;
+  Store s = parse_pending_notifications(text, unreadable, dropped);
+  if (World* w = platform_->world()) {
+    if (unreadable) w->debug("Pending notifications unreadable; starting with none.");
+    for (size_t i : dropped) w->debug("Pending notification " + std::to_string(i) + " damaged; dropped.");
   }
   return s;
 }

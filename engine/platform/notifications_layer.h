@@ -14,6 +14,17 @@ struct Notification {
   std::string title, body, data;
 };
 
+struct PendingNotifications {
+  long long next_id = 1;
+  std::vector<Notification> list;
+};
+
+// The file's text read as the layer reads it. A file that is not a JSON object gives none; an entry of the wrong
+// shape (a field of the wrong type, an id out of range) is dropped and its index added to `dropped`, so one damaged
+// entry neither stops the game nor loses the others.
+PendingNotifications parse_pending_notifications(const std::string& text, bool& unreadable,
+                                                 std::vector<size_t>& dropped);
+
 class NotificationsLayer {
  public:
   static constexpr const char* kFile = "notifications.json";
@@ -32,10 +43,7 @@ class NotificationsLayer {
   double (*time_source)() = nullptr;
 
  private:
-  struct Store {
-    long long next_id = 1;
-    std::vector<Notification> list;
-  };
+  using Store = PendingNotifications;
   Store load();
   bool save(const Store& s);
   std::string path() const;

@@ -116,6 +116,37 @@ TEST(Services, UnreadableOrStalePendingListStillEndsWithOneReminder) {
   }
 }
 
+TEST(Services, DamagedPendingEntriesAreDroppedAndTheRestKept) {
+  // Each entry but the first is damaged in one field; the start used to abort on the first.
+  Dir d;
+  d.write("notifications.json",
+          "{\"next_id\": 9223372036854775807, \"pending\": ["
+          "{\"id\": 2, \"time\": 4102444800, \"title\": \"T\", \"data\": \"other\"},"
+          "{\"id\": 3, \"time\": 4102444800, \"title\": 7},"
+          "{\"id\": \"4\", \"time\": 4102444800},"
+          "{\"id\": 5, \"time\": 4102444800, \"body\": [\"x\"]},"
+          "{\"id\": 6, \"time\": 4102444800, \"data\": null},"
+          "{\"id\": 9223372036854775807, \"time\": 4102444800},"
+          "{\"id\": -1, \"time\": 4102444800},"
+          "{\"id\": 8, \"time\": \"soon\"},"
+          "12]}");
+  GameHarness h(on("android"), d.path);
+  h.keep = true;
+  h.start();
+  int reminders = 0, others = 0;
+  long long top = 0;
+  for (const eng::Notification& n : h.w().platform().notifications().pending()) {
+    reminders += n.data == tx::kReminderData;
+    others += n.data == "other" && n.title == "T";
+    top = std::max(top, n.id);
+  }
+  EXPECT_EQ(reminders, 1);
+  EXPECT_EQ(others, 1);
+  EXPECT_LT(top, 100) << "a new id counted on from a damaged one";
+  for (int i = 1; i <= 8; ++i)
+    EXPECT_TRUE(h.w().log().contains("Pending notification " + std::to_string(i) + " damaged; dropped.")) << i;
+}
+
 TEST(Services, RatingPromptOpensOnEveryTwentiethStartUntilRated) {
   struct Case {
     double loads_before;
