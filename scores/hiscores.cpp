@@ -76,8 +76,14 @@ void init_hiscores(eng::World& w, double lists, double elements) {
   hiscores_load(w);
   g.name = load_setting(w, "SETTINGS", "player_name", kDefaultName);
   g.last_name = g.name;
-  w.create<online_hs>(0, 0);
-  w.create<online_hs_retr>(0, 0);
+  // Without an address nothing could be fetched or sent: no workers retrying forever; results still queue.
+  if (online_tables_on(w)) {
+    w.create<online_hs>(0, 0);
+    w.create<online_hs_retr>(0, 0);
+  } else {
+    g.connected = -1;
+    w.debug("No leaderboard address: online tables off.");
+  }
   w.debug("Leaderboard init finished.");
 }
 

@@ -106,10 +106,15 @@ void upload_highscore(eng::World& w) {
     keep_pending_replay(w, g.puhs.text(kColName, 0), g.score, std::floor(g.extra_data),
                         get_table_number(g.game_mode), last_game_replay_field(w, g.score, g.extra_data));
   }
-  if (!w.first<online_hs>()) w.create<online_hs>(0, 0);
+  if (!w.first<online_hs>() && online_tables_on(w)) w.create<online_hs>(0, 0);
 }
 
-void get_global_hs(eng::World& w) { w.create<online_hs_retr>(0, 0); }
+bool online_tables_on(eng::World& w) { return !leaderboard_base(w).empty(); }
+
+void get_global_hs(eng::World& w) {
+  if (online_tables_on(w)) w.create<online_hs_retr>(0, 0);
+  else G(w).connected = -1;  // as a fetch that found no service
+}
 
 void parse_global_highscores(eng::Grid& grid, std::string_view text, std::string_view separator, int elements) {
   if (separator.empty() || elements < 1) return;

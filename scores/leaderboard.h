@@ -66,6 +66,8 @@ std::string upload_body(const std::string& key, const std::string& name, double 
 // The service's base address: the --leaderboard-url option, else in a browser the page's origin, else the build's
 // setting; "" when none.
 std::string leaderboard_base(eng::World& w);
+// Whether the game has an address for the online tables (built in or given with --leaderboard-url).
+bool online_tables_on(eng::World& w);
 void save_pending(eng::World& w);
 
 }  // namespace tx

@@ -89,7 +89,7 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   // a line of text, so that rasters and text freed among long-lived small things leave no holes in the heap.
   mallopt(M_MMAP_THRESHOLD, 16 * 1024);
 #endif
-  log.set_quiet(o.quiet);
+  log.set_quiet(o.quiet || !o.verbose);
   const GameIdentity& id = hooks.identity;
   std::string storage = storage_dir(o, id.folder);
   if (!o.guest) log.open(storage);

@@ -31,7 +31,9 @@ struct Options {
   double http_timeout = 15;
   std::map<std::string, std::string> extra;  // the game's own options given, by name without the dashes
   int draw_every = 1;  // headless: draw only every N-th frame (soak runs)
-  bool quiet = false;  // debug lines not copied to standard error
+  // Debug lines go to debug.log; a player's terminal sees them only when asked for.
+  bool verbose = false;
+  bool quiet = false;  // no copy to standard error even with verbose
   int render_budget_mb = 0;  // what the renderer keeps between frames (0: its default)
   double pixel_scale = 0;    // device pixels per view pixel (0: the window's picture chooses; headless 1)
   // A run that keeps nothing (the service playing a recorded game): no debug log file, no screenshot.

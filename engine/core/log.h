@@ -1,5 +1,5 @@
-// Debug log: every line goes to standard error and to "debug.log" in the storage area (the previous run's kept
-// as "debug.old.log"); the last 100 lines are kept in memory for the state dump.
+// Debug log: every line goes to "debug.log" in the storage area (the previous run's kept as "debug.old.log") and,
+// when asked for (--verbose), to standard error; the last 100 lines are kept in memory for the state dump.
 #pragma once
 #include <array>
 #include <cstddef>

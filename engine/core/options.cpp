@@ -50,7 +50,10 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
       ->type_name("SECONDS")
       ->group(play)
       ->check(CLI::PositiveNumber);
-  app.add_flag("--quiet", o.quiet, "Keep debug lines out of standard error")->group(play);
+  app.add_flag("--verbose", o.verbose, "Copy debug lines to standard error too (they always go to debug.log)")
+      ->group(play);
+  app.add_flag("--quiet", o.quiet, "Keep debug lines out of standard error (the default; wins over --verbose)")
+      ->group(play);
 
   const char* dev = "Device";
   app.add_option("--os", o.os, "Platform to behave as: desktop, android, ios or web")

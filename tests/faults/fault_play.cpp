@@ -108,6 +108,8 @@ ChildRun run_binary(const std::vector<std::string>& args, const std::function<in
     std::vector<char*> argv;
     std::string bin = TOLLIX_BIN;
     argv.push_back(bin.data());
+    std::string verbose = "--verbose";  // the lines these runs read
+    argv.push_back(verbose.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);

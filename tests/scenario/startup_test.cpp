@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <fstream>
 
 #include "engine/render/gfx.h"
@@ -129,6 +132,34 @@ TEST(Startup, SpaceTurnsTheDesktopViewAndRRestartsTheProgram) {
   h.key(eng::Key::R);
   EXPECT_EQ(h.w().scene_name(), "rm_init");
   EXPECT_EQ(h.g().times_loaded, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::string s;
+  eng::read_file(path, s);
+  return s;
+}
+
+// A game built without a leaderboard address, as the README builds it: the tables are off from the start (no
+// retries every few seconds) and the terminal stays quiet unless --verbose asks for the debug lines.
+TEST(Startup, WithoutALeaderboardAddressTheTablesAreOffAndTheTerminalQuiet) {
+  for (const bool verbose : {false, true}) {
+    const std::string dir = tx_test::make_temp_dir("quiet");
+    const std::string command = std::string(TOLLIX_BIN) + " --headless --seed 1 --frames 700 --storage " + dir +
+                                (verbose ? " --verbose" : "") + " > " + dir + "/out.txt 2> " + dir + "/err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string err = file_text(dir + "/err.txt"), log = file_text(dir + "/debug.log");
+    EXPECT_NE(log.find("No leaderboard address: online tables off."), std::string::npos) << verbose;
+    EXPECT_EQ(log.find("Error retrieving leaderboards data"), std::string::npos) << verbose;
+    EXPECT_EQ(log.find("Retreiving leaderboards data"), std::string::npos) << verbose;
+    if (verbose) EXPECT_NE(err.find("No leaderboard address: online tables off."), std::string::npos);
+    else EXPECT_EQ(err, "");
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "base/globals.h"
+#include "base/service_options.h"
 #include "base/settings_store.h"
 #include "support/game_harness.h"
 
@@ -15,9 +16,11 @@ namespace {
 
 using tx_test::GameHarness;
 
-eng::Options offline() {
+// Offline with an address, so the leaderboard's workers start and find no network.
+eng::Options offline(const char* address = "http://127.0.0.1:9") {
   eng::Options o;
   o.offline = true;
+  o.extra[tx::kLeaderboardUrlOption] = address;
   return o;
 }
 
@@ -80,6 +83,23 @@ TEST_F(Tables, FirstStartHasDefaultTablesStoredAndTheDefaultName) {
   EXPECT_EQ(w().count<tx::online_hs>(), 1);
   EXPECT_EQ(w().count<tx::online_hs_retr>(), 0);
   EXPECT_EQ(g().connected, -1);
+}
+
+TEST(TablesWithoutAddress, NoWorkersStartAndResultsStillQueue) {
+  GameHarness h{offline("")};
+  tx::init_hiscores(h.w(), 3, 3);
+  EXPECT_EQ(h.w().count<tx::online_hs>() + h.w().count<tx::online_hs_retr>(), 0);
+  EXPECT_EQ(h.g().connected, -1);
+  EXPECT_TRUE(h.w().log().contains("No leaderboard address: online tables off."));
+  h.g().score = 40;
+  h.g().game_mode = 1;
+  tx::upload_highscore(h.w());
+  tx::get_global_hs(h.w());
+  EXPECT_EQ(h.w().count<tx::online_hs>() + h.w().count<tx::online_hs_retr>(), 0);
+  eng::Grid stored;
+  ASSERT_TRUE(tx::read_table(tx::load_setting(h.w(), "HISCORES", "pending_data", ""), 4, 10, stored));
+  stored.sort_rows(1, false);
+  EXPECT_EQ(stored.real(1, 0), 40) << "queued for a build or start that has an address";
 }
 
 TEST_F(Tables, StoredNameIsLoadedForBoth) {

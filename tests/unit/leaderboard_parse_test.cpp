@@ -8,6 +8,7 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "base/globals.h"
+#include "base/service_options.h"
 #include "base/settings_store.h"
 #include "support/game_harness.h"
 
@@ -86,6 +87,7 @@ struct Global : ::testing::Test {
   tx_test::GameHarness h{[] {
     eng::Options o;
     o.offline = true;
+    o.extra[tx::kLeaderboardUrlOption] = "http://127.0.0.1:9";  // an address, so the uploader starts
     return o;
   }()};
   void SetUp() override { tx::init_hiscores(h.w(), 3, 3); }

@@ -18,14 +18,14 @@ int parse(std::vector<std::string> args, eng::Options& o) {
 
 TEST(CommandLine, ReadsEveryOption) {
   eng::Options o;
-  ASSERT_EQ(parse({"--headless", "--realtime", "--http-wait", "--offline", "--quiet", "--frames", "12", "--seed",
+  ASSERT_EQ(parse({"--headless", "--realtime", "--http-wait", "--offline", "--quiet", "--verbose", "--frames", "12", "--seed",
                    "-3", "--scene", "rm_menu", "--os", "ios", "--display", "1080x1920", "--device-class", "2",
                    "--lang", "fr", "--storage", "/tmp/s", "--script", "a.txt", "--dump-state", "d.json",
                    "--http-timeout", "2.5", "--leaderboard-url", "http://l/", "--maker-url", "http://m/",
                    "--draw-every", "10", "--render-budget", "64"},
                   o),
             -1);
-  EXPECT_TRUE(o.headless && o.realtime && o.http_wait && o.offline && o.quiet);
+  EXPECT_TRUE(o.headless && o.realtime && o.http_wait && o.offline && o.quiet && o.verbose);
   EXPECT_EQ(o.frames, 12);
   EXPECT_TRUE(o.has_seed);
   EXPECT_EQ(o.seed, static_cast<unsigned long long>(-3LL));
