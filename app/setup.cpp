@@ -9,6 +9,7 @@
 #include "base/game_record.h"
 #include "base/globals.h"
 #include "base/service_options.h"
+#include "scores/daily.h"
 #include "app/init.h"
 #include "screens/menu.h"
 #include "screens/menu_play.h"
@@ -38,7 +39,8 @@ void build_scenes(eng::World& w) {
 eng::ProgramInfo program_info(const std::string& version) {
   eng::ProgramInfo info{"tollix", version, "Tollix, a number puzzle", {}};
   info.extra_options = {{kLeaderboardUrlOption, "URL", "Base address of the leaderboard service"},
-                        {kMakerUrlOption, "URL", "Base address of the maker's message service, ending in /"}};
+                        {kMakerUrlOption, "URL", "Base address of the maker's message service, ending in /"},
+                        {kClockFileOption, "FILE", "Read the date (Unix seconds) from FILE instead of the clock, for tests"}};
   return info;
 }
 

@@ -37,6 +37,12 @@ struct Globals : eng::GameState {
   eng::NumberMap inventory;
   double score = 0;
   double lives = 0;
+  // The daily deal being played (its id, YYYYMMDD; 0 for any other game), whether it is only practice (the day's
+  // deal was played already), sums completed this game (every mode), and whether the end page has recorded it.
+  double daily_deal = 0;
+  double daily_practice = 0;
+  double sums_made = 0;
+  double result_recorded = 0;
 
   // Texts.
   std::vector<std::string> mess;

@@ -3,6 +3,7 @@
 
 namespace tx {
 
-enum MenuPage : int { kPageMain = 0, kPageSettings = 1, kPageScores = 2, kPageEndOfGame = 5, kPageHowto = 6 };
+enum MenuPage : int { kPageMain = 0, kPageSettings = 1, kPageScores = 2, kPageEndOfGame = 5, kPageHowto = 6,
+                     kPageStats = 7 };
 
 }  // namespace tx

@@ -65,6 +65,21 @@ enum class Msg : int {
   game_modes = 52,
   first_mode_text = 53,  // the modes in wheel order from arcade, 53 to 56
   maker_thanks = 57,
+  daily_deal = 58,
+  daily_practice = 59,
+  daily_of = 60,
+  rank_today = 61,  // then this week, all time and in today's deal, 61 to 64
+  thousands_separator = 65,
+  statistics = 66,
+  stats_games = 67,
+  stats_best = 68,
+  stats_average = 69,
+  stats_sums = 70,
+  stats_streak = 71,
+  stats_longest = 72,
+  stats_last = 73,
+  stats_none = 74,
+  first_mode_name = 75,  // by mode number: arcade, time attack, zen, classic, 75 to 78
 };
 
 constexpr Msg operator+(Msg first, int k) { return Msg(int(first) + k); }

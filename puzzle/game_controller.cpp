@@ -45,6 +45,8 @@ void game::on_create() {
   play_mus(w, mus_game);
   game_round = 0;
   g.score = 0;
+  g.sums_made = 0;
+  g.result_recorded = 0;
   const double fr = w.frame_rate;
   const ModeRow& mode = mode_row(g.game_mode);
   g.lives = mode.lives;

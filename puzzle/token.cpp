@@ -31,6 +31,7 @@ void complete_sum(eng::World& w, game& c) {
   c.hint_wait = c.hint_wait_max;
   const ModeRow& mode = mode_row(g.game_mode);
   if (mode.extra == Extra::sums) g.extra_data += 1;
+  g.sums_made += 1;
   w.each<token>([&](token* t) {
     t->bright = 0;
     if (t->selected == 1) {

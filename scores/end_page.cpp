@@ -11,7 +11,11 @@
 #include "kit/draw_primitives.h"
 #include "kit/text_utils.h"
 #include "kit/transitions.h"
+#include "protocol/utc_day.h"
+#include "scores/daily.h"
+#include "scores/end_rank.h"
 #include "scores/hiscores.h"
+#include "scores/play_stats.h"
 #include "scores/leaderboard.h"
 #include "services/ads.h"
 #include "base/messages.h"
@@ -70,6 +74,33 @@ void congrats::on_create() {
   alpha = 0.5;
   title = msg(w, Msg::game_over);
   title_col = gl.c_foreground;
+  // The page is built again when the view turns; the game counts once.
+  if (!truth(gl.result_recorded)) {
+    record_game(w, int(gl.game_mode), gl.score, gl.sums_made);
+    gl.result_recorded = 1;
+  }
+  if (gl.daily_deal != 0) {
+    title = msg(w, Msg::daily_deal);
+    int64_t day = 0;
+    day_of_deal_id(static_cast<int64_t>(gl.daily_deal), day);
+    const std::string date = iso_date_text(day);
+    text = congrats_text(w, gl.score, -1, -1) + "#";
+    if (truth(gl.daily_practice)) {
+      text += msg(w, Msg::daily_practice);
+      return;
+    }
+    std::string of = msg(w, Msg::daily_of);
+    const size_t at = of.find("%1");
+    if (at != std::string::npos) of.replace(at, 2, date);
+    text += of;
+    w.create<end_rank>(0, 0);
+    auto* box = w.create<textbox_name>(0, 0);
+    box->x_centered = 1;
+    box->y_centered = 1;
+    box->y_offset = 125;
+    return;
+  }
+  w.create<end_rank>(0, 0);
   const double local = check_if_hiscore(w), global = check_if_ghighscore(w);
   text = congrats_text(w, gl.score, local, global);
   if (local != 1 && global != 1) return;
@@ -227,8 +258,14 @@ void mb_nexttomain::on_step() {
     // The box copies its text to `name` every frame until the page goes: it must hold the recorded name.
     box->value = gl.name;
   }
-  if (gl.connected != 1 || check_if_ghighscore(w) == 1) upload_highscore(w);
-  if (check_if_hiscore(w) == 1) insert_hiscore(w);
+  if (gl.daily_deal != 0) {
+    // The daily deal has a table of its own, and only the day's first game goes there.
+    finish_daily_game(w, gl.name);
+    end_daily_game(w);
+  } else {
+    if (gl.connected != 1 || check_if_ghighscore(w) == 1) upload_highscore(w);
+    if (check_if_hiscore(w) == 1) insert_hiscore(w);
+  }
   if (w.device().platform == eng::Platform::Ios || mode_row(gl.game_mode).forces_interstitial) ads_ForceInterstitial(w);
   ended = 0;
   menu_fade(w, kPageMain);

@@ -5,7 +5,9 @@
 #include "engine/render/gfx.h"
 #include "engine/core/world.h"
 #include "kit/sound.h"
+#include "scores/daily_upload.h"
 #include "scores/end_page.h"
+#include "scores/stats_page.h"
 #include "scores/scorelist.h"
 #include "services/ads.h"
 #include "services/analytics.h"
@@ -14,6 +16,7 @@
 #include "base/assets.h"
 #include "base/display.h"
 #include "base/limit_var.h"
+#include "screens/daily_buttons.h"
 #include "screens/howto.h"
 #include "screens/menu_buttons.h"
 #include "screens/menu_play.h"
@@ -47,6 +50,17 @@ void build_main(eng::World& w) {
   place<mb_podium>(w, -180, -60);
   if (w.device().caps.exit_button) place<mb_exit>(w, -60, -180);
   w.create<mb_rate>(-100, -100);  // it places itself by system and view shape
+  w.create<mb_daily>(-100, -100);  // both place themselves by view shape
+  w.create<mb_stats>(-100, -100);
+  // Daily results queued while offline go when the program next shows its main page.
+  if (!w.first<daily_uploader>() && !pending_daily(w).empty()) w.create<daily_uploader>(0, 0);
+}
+
+void build_stats(eng::World& w) {
+  w.create<stats_page>(0, 0);
+  place<stats_back>(w, 75, -75);
+  place<stats_next>(w, 200, -75);
+  place<mb_backmain>(w, -75, -75);
 }
 
 void build_settings(eng::World& w) {
@@ -119,6 +133,7 @@ void activate_menu(eng::World& w, double n) {
     case kPageScores: build_scores(w); break;
     case kPageEndOfGame: build_end_of_game(w); break;
     case kPageHowto: build_howto(w); break;
+    case kPageStats: build_stats(w); break;
     default: break;  // no widgets; the title is still drawn
   }
 }

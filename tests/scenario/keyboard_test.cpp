@@ -74,7 +74,8 @@ class Keyboard : public ::testing::Test {
 
 TEST_F(Keyboard, EveryPageAndDialogHasItsOrder) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(tab_order(h), (V{"mb_play", "mb_exit", "mb_vorn", "mb_help", "mb_rate", "mb_podium", "mb_settings"}));
+  EXPECT_EQ(tab_order(h), (V{"mb_play", "mb_daily", "mb_stats", "mb_exit", "mb_vorn", "mb_help", "mb_rate", "mb_podium",
+                            "mb_settings"}));
   // Shift+Tab runs the same ring the other way, and Up and Down are Shift+Tab and Tab.
   h.key(Key::BackTab);
   EXPECT_EQ(focused_kind(h), "mb_settings");

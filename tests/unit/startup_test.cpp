@@ -49,11 +49,11 @@ TEST(Catalogue, StopsAtTheFirstGapOrAtZ) {
   EXPECT_STREQ(tx::catalogue_file("fr"), "french.ini");
 }
 
-TEST(Catalogue, EveryShippedLanguageHasMessages0To57) {
+TEST(Catalogue, EveryShippedLanguageHasMessages0To78) {
   for (const char* f : {"english.ini", "spanish.ini", "french.ini"}) {
     eng::IniFile ini;
     ASSERT_TRUE(ini.open(std::string(TOLLIX_ASSET_DIR) + "/" + f));
-    EXPECT_EQ(tx::read_catalogue(ini).size(), 58u) << f;
+    EXPECT_EQ(tx::read_catalogue(ini).size(), 79u) << f;
   }
 }
 
