@@ -79,19 +79,19 @@ void end_rank::on_draw() {
   eng::World& w = world();
   eng::Gfx& gr = gfx();
   const eng::View& v = w.view;
-  // Under the panel (600 px wide, 400 high, centred, 25 px above the middle), clear of its title and the name
-  // box inside it; side by side where the view is wider than tall.
+  // Under the panel (400 high, centred 25 px above the middle), clear of its title and the name box inside it,
+  // one under another between the page's corner buttons; tighter where the view is wider than tall.
   const bool wide = v.w > v.h;
-  const double top = v.y + v.h / 2 - 25 + 200 + 24;
+  const double top = v.y + v.h / 2 - 25 + 200 + (wide ? 10 : 24);
+  const double step = wide ? 38 : 44;
   gr.set_font(fnt_coolvetica);
   gr.set_halign(eng::HAlign::Center);
   gr.set_valign(eng::VAlign::Top);
   int shown = 0;
   for (int s = 0; s < kSpans; ++s) {
     if (line[size_t(s)].empty()) continue;
-    const double x = wide ? v.x + v.w / 2 + (s - 1) * v.w / 3.2 : v.x + v.w / 2;
-    const double y = wide ? top : top + 44 * shown;
-    draw_text_shadow(gr, x, y, line[size_t(s)], 2, 2, g().c_foreground, g().c_background);
+    draw_text_shadow(gr, v.x + v.w / 2, top + step * shown, line[size_t(s)], 2, 2, g().c_foreground,
+                     g().c_background);
     ++shown;
   }
 }

@@ -1,7 +1,10 @@
 // The end page's rank and the daily deal's upload, with the game against the real service on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "engine/render/gfx.h"
 
 #include "base/service_options.h"
 #include "scores/daily.h"
@@ -26,6 +29,14 @@ eng::Options online(const std::string& url) {
   o.http_timeout = 5;
   o.scene = "rm_menu";
   return o;
+}
+
+// For a person to look at: the screen as a PNG in $TOLLIX_SHOT_DIR, when it is set.
+void shot(GameHarness& h, const std::string& name) {
+  const char* dir = std::getenv("TOLLIX_SHOT_DIR");
+  if (dir == nullptr) return;
+  eng::Gfx& g = h.w().gfx();
+  EXPECT_TRUE(g.save_screen(std::string(dir) + "/" + name + ".png", 0, 0, g.view_width(), g.view_height()));
 }
 
 template <class F>
@@ -84,6 +95,13 @@ TEST(DailyE2E, TheEndPageRanksTheResultAndTheDailyDealReachesItsTable) {
     tx::end_rank* r = end_page(h, 350, false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->line, (std::array<std::string, 3>{"\\#3 of 6 today", "\\#3 of 6 this week", "\\#3 of 6 all time"}));
+    h.run(30);
+    shot(h, "end_rank_portrait");
+    h.key(eng::Key::Space);
+    h.run(60);
+    shot(h, "end_rank_landscape");
+    h.key(eng::Key::Space);
+    h.run(60);
     leave(h);
     h.g().name = "First";
     end_page(h, 640, true);
@@ -99,6 +117,8 @@ TEST(DailyE2E, TheEndPageRanksTheResultAndTheDailyDealReachesItsTable) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->line[0], "\\#2 of 2 in today's deal");  // "\\#" draws a "#"
   EXPECT_EQ(r->line[1], "");
+  other.run(30);
+  shot(other, "end_rank_daily");
 }
 
 // Offline the page asks nothing and shows no rank.

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/render/gfx.h"
 #include "kit/transitions.h"
 #include "protocol/utc_day.h"
 #include "puzzle/game_controller.h"
@@ -32,12 +34,21 @@ int64_t noon(const char* date) {
   return day * 86400 + 12 * 3600;
 }
 
+// For a person to look at: the screen as a PNG in $TOLLIX_SHOT_DIR, when it is set.
+void shot(GameHarness& h, const std::string& name) {
+  const char* dir = std::getenv("TOLLIX_SHOT_DIR");
+  if (dir == nullptr) return;
+  eng::Gfx& g = h.w().gfx();
+  EXPECT_TRUE(g.save_screen(std::string(dir) + "/" + name + ".png", 0, 0, g.view_width(), g.view_height()));
+}
+
 // A harness whose clock is a file the test rewrites.
 struct Daily {
-  explicit Daily(const std::string& storage = "") : h(options(), storage) {}
-  eng::Options options() {
+  explicit Daily(const std::string& storage = "", const std::string& lang = "en") : h(options(lang), storage) {}
+  eng::Options options(const std::string& lang) {
     clock = tx_test::make_temp_dir("clock") + "/now";
     eng::Options o;
+    o.lang = lang;
     o.offline = true;
     o.scene = "rm_menu";
     o.extra["clock-file"] = clock;
@@ -175,6 +186,23 @@ TEST(DailyDeal, PracticeDaysPlayedUnderAJumpingClockAndTheStatisticsPage) {
   d.h.key(eng::Key::Space);
   d.h.run(60);
   EXPECT_EQ(tx::load_mode_stats(d.h.w(), 3).games, 7);
+  // The same player's page in every language, both ways up.
+  d.h.keep = true;
+  for (const char* lang : {"en", "es", "fr"}) {
+    Daily again(d.h.dir, lang);
+    again.h.keep = true;
+    again.set_date("2027-01-08");
+    again.to_menu();
+    again.h.g().current_menu = tx::kPageStats;
+    tx::activate_menu(again.h.w(), tx::kPageStats);
+    again.h.run(30);
+    shot(again.h, std::string("stats_") + lang + "_portrait");
+    again.h.key(eng::Key::Space);
+    again.h.run(60);
+    shot(again.h, std::string("stats_") + lang + "_landscape");
+    EXPECT_EQ(again.h.w().first<tx::stats_page>()->values[0], "7") << lang;
+  }
+  d.h.keep = false;
 }
 
 }  // namespace
