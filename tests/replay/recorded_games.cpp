@@ -17,17 +17,83 @@
 
 namespace tx_replay {
 
-namespace {
+struct PlanPlayer::State {
+  GamePlan plan;
+  eng::Runtime* rt = nullptr;
+  std::mt19937_64 rng;
+  long long frame = 0, next_tap = 0, resume_at = -1, answer_at = -1;
+  double last_round = 0, last_lives = -99;
+};
 
-template <class T>
-T* first_live(eng::World& w) {
-  return w.first<T>();
+PlanPlayer::PlanPlayer(const GamePlan& plan, eng::Runtime& rt) : s_(std::make_shared<State>()) {
+  s_->plan = plan;
+  s_->rt = &rt;
+  s_->rng.seed(plan.seed);
 }
 
-}  // namespace
+void PlanPlayer::next(std::vector<eng::InputEvent>& input) {
+  State& s = *s_;
+  const GamePlan& plan = s.plan;
+  eng::Runtime& rt = *s.rt;
+  eng::World& w = rt.world();
+  tx::Globals& g = tx::G(w);
+  tx::game* c = tx::find_game(w);
+  if (!c) return;
+  auto tap_at = [&](double x, double y) {
+    eng::InputEvent e;
+    e.type = eng::InputType::Press;
+    e.x = x - w.view.x;
+    e.y = y - w.view.y;
+    input.push_back(e);
+    // The release in the same frame: a press and its release are one tap.
+    e.type = eng::InputType::Release;
+    input.push_back(e);
+  };
+  ++s.frame;
+  if (c->game_round != s.last_round) {
+    s.last_round = c->game_round;
+    ++stats.rounds;
+  }
+  if (s.last_lives != -99 && g.lives < s.last_lives) ++stats.lives_lost;
+  s.last_lives = g.lives;
+  if (s.frame == plan.background_at) {
+    rt.device.paused = true;
+    s.resume_at = s.frame + 120;
+  }
+  if (s.frame == s.resume_at) rt.device.paused = false;
+  if (s.frame == plan.pause_at) {
+    if (auto* p = w.first<tx::gb_pause>()) tap_at(p->x, p->y);
+    ++stats.pauses;
+  }
+  if (s.frame < s.next_tap || rt.device.paused) return;
+  s.next_tap = s.frame + plan.pace + long(s.rng() % 7);
+  double x = 0, y = 0;
+  tx::confirm* dialog = w.first<tx::confirm>();
+  if (dialog && s.answer_at < 0) s.answer_at = s.frame + 60;
+  if (dialog) {
+    if (s.frame < s.answer_at) return;
+    if (eng::Instance* no = w.find(dialog->but_no)) tap_at(no->x, no->y);
+    s.answer_at = -1;
+  } else if (auto* b = w.first<tx::gb_start>()) {
+    tap_at(b->x, b->y);
+  } else if (auto* k = w.first<tx::gb_ok>()) {
+    tap_at(k->x, k->y);
+  } else if (s.frame < plan.play_until) {
+    tx::powerup* used = nullptr;
+    if (plan.power_ups)
+      w.each<tx::powerup>([&](tx::powerup* p) {
+        if (!used && p->quantity > 0) used = p;
+      });
+    if (used) {
+      tap_at(used->x, used->y);
+      ++stats.power_ups_used;
+    } else if (tx_soak::next_move(w, x, y)) {
+      tap_at(x, y);
+    }
+  }
+}
 
 PlayedGame play_game(const GamePlan& plan) {
-  PlayedGame out;
   eng::Options o;
   o.scene = "rm_playground";
   o.os = plan.os;
@@ -42,75 +108,19 @@ PlayedGame play_game(const GamePlan& plan) {
   h.g().value_to_reach = plan.target;
   h.g().games_played = plan.games_played;
   eng::World& w = h.w();
-  std::mt19937_64 rng(plan.seed);
+  PlanPlayer player(plan, *h.rt);
   constexpr long long kLimit = 4LL * 60 * 60 * 60;
-  long long frame = 0, next_tap = 0, resume_at = -1, answer_at = -1;
-  double last_round = 0, last_lives = -99;
   bool started = false;
   std::vector<eng::InputEvent> input;
-  auto tap_at = [&](double x, double y) {
-    eng::InputEvent e;
-    e.type = eng::InputType::Press;
-    e.x = x - w.view.x;
-    e.y = y - w.view.y;
-    input.push_back(e);
-    // The release in the same frame: a press and its release are one tap.
-    e.type = eng::InputType::Release;
-    input.push_back(e);
-  };
   for (long long i = 0; i < kLimit + 200; ++i) {
     input.clear();
-    tx::game* c = tx::find_game(w);
-    if (c) started = true;
+    if (tx::find_game(w)) started = true;
     // The end page's fade runs only where it is drawn; the record ends as the page is asked for.
     if (started && tx::game_record(w).finished) break;
-    if (c) {
-      ++frame;
-      if (c->game_round != last_round) {
-        last_round = c->game_round;
-        ++out.rounds;
-      }
-      if (last_lives != -99 && h.g().lives < last_lives) ++out.lives_lost;
-      last_lives = h.g().lives;
-      if (frame == plan.background_at) {
-        h.rt->device.paused = true;
-        resume_at = frame + 120;
-      }
-      if (frame == resume_at) h.rt->device.paused = false;
-      if (frame == plan.pause_at) {
-        if (auto* p = first_live<tx::gb_pause>(w)) tap_at(p->x, p->y);
-        ++out.pauses;
-      }
-      if (frame >= next_tap && !h.rt->device.paused) {
-        next_tap = frame + plan.pace + long(rng() % 7);
-        double x = 0, y = 0;
-        tx::confirm* dialog = first_live<tx::confirm>(w);
-        if (dialog && answer_at < 0) answer_at = frame + 60;
-        if (dialog && frame >= answer_at) {
-          if (auto* no = static_cast<eng::Instance*>(w.find(dialog->but_no))) tap_at(no->x, no->y);
-          answer_at = -1;
-        } else if (dialog) {
-        } else if (auto* b = first_live<tx::gb_start>(w)) {
-          tap_at(b->x, b->y);
-        } else if (auto* k = first_live<tx::gb_ok>(w)) {
-          tap_at(k->x, k->y);
-        } else if (frame < plan.play_until) {
-          tx::powerup* used = nullptr;
-          if (plan.power_ups)
-            w.each<tx::powerup>([&](tx::powerup* p) {
-              if (!used && p->quantity > 0) used = p;
-            });
-          if (used) {
-            tap_at(used->x, used->y);
-            ++out.power_ups_used;
-          } else if (tx_soak::next_move(w, x, y)) {
-            tap_at(x, y);
-          }
-        }
-      }
-    }
+    player.next(input);
     h.rt->frame(input, false);
   }
+  PlayedGame out = player.stats;
   out.record = tx::game_record(w);
   out.replay = tx::replay_of(out.record);
   out.packed = replay::encode(out.replay);

@@ -1,6 +1,10 @@
 // Games played to their end by a seeded player in the headless game, and what their records give.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/runtime.h"
 #include <ostream>
 #include <string>
 
@@ -33,6 +37,19 @@ struct PlayedGame {
   long long score = 0, extra = 0;
   int table = -1;
   int rounds = 0, lives_lost = 0, power_ups_used = 0, pauses = 0;
+};
+
+// The plan's player, frame by frame, in a game already under way in `rt`.
+class PlanPlayer {
+ public:
+  PlanPlayer(const GamePlan& plan, eng::Runtime& rt);
+  // The input of the next frame while the game runs (pause, background and resume set on the device).
+  void next(std::vector<eng::InputEvent>& input);
+  PlayedGame stats;  // rounds, lives lost, power-ups and pauses so far
+
+ private:
+  struct State;
+  std::shared_ptr<State> s_;
 };
 
 // Plays the plan from the playing field's first frame to the end page; a game that does not end within four
