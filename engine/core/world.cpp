@@ -93,9 +93,11 @@ void World::destroy(Instance* inst) {
 }
 
 Instance* World::find(int id) const {
-  for (const auto& p : list_)
-    if (p->id_ == id) return p->dead_ ? nullptr : p.get();
-  return nullptr;
+  // Instances are appended as they are made and ids only grow, so the list is in id order.
+  const auto it = std::lower_bound(list_.begin(), list_.end(), id,
+                                   [](const std::unique_ptr<Instance>& p, int want) { return p->id_ < want; });
+  if (it == list_.end() || (*it)->id_ != id) return nullptr;
+  return (*it)->dead_ ? nullptr : it->get();
 }
 
 int World::instance_count() const {
@@ -253,6 +255,10 @@ void World::deliver_input(const std::vector<InputEvent>& input) {
 void World::count_down_alarms() {
   for (const auto& p : list_) {
     if (p->dead_) continue;
+    // Most instances have no alarm running: one pass without branches tells.
+    bool running = false;
+    for (int v : p->alarm) running |= v > 0;
+    if (!running) continue;
     for (size_t a = 0; a < p->alarm.size(); ++a)
       if (p->alarm[a] > 0 && --p->alarm[a] == 0) p->alarms_due_ |= uint16_t(1u << a);
   }
@@ -262,6 +268,7 @@ void World::run_alarms() {
   size_t n = list_.size();
   for (size_t i = 0; i < n; ++i) {
     Instance* p = list_[i].get();
+    if (!p->alarms_due_) continue;
     for (int a = 0; a < int(p->alarm.size()); ++a) {
       if (p->dead_) break;
       const uint16_t bit = uint16_t(1u << a);
