@@ -23,7 +23,7 @@ cmake --build "$build" -j "$jobs" --target tollix tollix_bench tollix_soak > "$o
 }
 have_server=0
 if [ -z "${SKIP_SERVER:-}" ] &&
-  cmake --build "$build" -j "$jobs" --target tollix-server tollix_server_bench >> "$out/build.log" 2>&1; then
+  cmake --build "$build" -j "$jobs" --target tollix-server tollix_server_bench tollix_replay_bench >> "$out/build.log" 2>&1; then
   have_server=1
 fi
 
@@ -167,6 +167,19 @@ if [ "$have_server" = 1 ]; then
   OLD_BIN=${OLD_SERVER_BIN:-} "$root/bench/server/upload_cpu.sh" "$build/server/tollix-server" > "$out/upload_cpu.txt" 2>&1 || true
 fi
 # log_cost SETUP COLUMN: column 2 (fetches/s) or 3 (CPU us per fetch) of a set-up's row.
+if [ "$have_server" = 1 ]; then
+  echo "recorded games: verification CPU, uploads with them against without ..." >&2
+  "$build/tests/replay/tollix_replay_bench" --benchmark_format=json > "$out/replay_bench.json" 2> "$out/replay_bench.err" || true
+  "$root/bench/server/replay_uploads.sh" "$build/server/tollix-server" "$build/tests/replay/tollix_replay_bench" \
+    > "$out/replay_uploads.txt" 2>&1 || true
+fi
+replay_cpu() {
+  [ -f "$out/replay_bench.json" ] && python3 -c '
+import json, sys
+for b in json.load(open(sys.argv[1])).get("benchmarks", []):
+    if b.get("name", "").startswith(sys.argv[2]): print("%.1f" % b["cpu_ms"]); break' "$out/replay_bench.json" "$1" || true
+}
+replay_uploads() { [ -f "$out/replay_uploads.txt" ] && awk -v l="$1" -v c="$2" '$1 == l { print $c; exit }' "$out/replay_uploads.txt" || true; }
 log_cost() { [ -f "$out/log_cost.txt" ] && awk -v s="$1" -v c="$2" '$1 == s { print $c; exit }' "$out/log_cost.txt" || true; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.3f", a / b }'; }
 # upload BINARY COLUMN: the median over the rounds of column 2 (uploads/s), 3 (p99 ms) or 4 (CPU us per upload).
@@ -257,6 +270,9 @@ row "Service: CPU per stored upload (us)" "$(upload new 4)" "<=" 63
 row "Service: CPU per stored upload over the old binary's (OLD_SERVER_BIN)" "$(ratio "$(upload new 4)" "$(upload old 4)")" "<=" 0.5
 row "Service: uploads/s over the old binary's, 32 connections (OLD_SERVER_BIN)" "$(ratio "$(upload new 2)" "$(upload old 2)")" ">=" 1
 row "Service: upload p99 over the old binary's (OLD_SERVER_BIN)" "$(ratio "$(upload new 3)" "$(upload old 3)")" "<=" 1
+row "Service: replaying a 2-minute recorded game, CPU on one core (ms)" "$(replay_cpu BM_VerifyReplay2Minutes)" "<=" 50
+row "Service: replaying a 30-minute recorded game, CPU on one core (ms)" "$(replay_cpu BM_VerifyReplay30Minutes)" "<=" 50
+row "Service: uploads/s with 2-minute recorded games over without" "$(replay_uploads ratio 2)" ">=" 0.5
 row "Stores: SQLite node, fetches per second" "$(stores "SQLite, 1 node" 1)" ">=" 20000
 row "Stores: SQLite node, accepted uploads per second" "$(stores "SQLite, 1 node" 3)" ">=" 2000
 row "Stores: PostgreSQL node, fetches per second" "$(stores "PostgreSQL, 1 node" 1)" ">=" 20000

@@ -65,7 +65,7 @@ int write_bodies(long count, const char* path) {
   for (unsigned t = 0; t < n; ++t)
     threads.emplace_back([&] {
       for (long i; (i = next++) < count;) {
-        const tx_replay::PlayedGame g = tx_replay::play_game({"body", 3, 11, uint64_t(1000 + i), 25, 4000});
+        const tx_replay::PlayedGame g = tx_replay::play_game({"body", 1, 11, uint64_t(1000 + i), 25, 600});
         if (!g.record.game_over) continue;
         lines[size_t(i)] = tx::upload_body(TOLLIX_CHECK_KEY, "bench " + std::to_string(i), double(g.score),
                                            double(g.extra), double(g.table), replay::encode_field(g.packed));

@@ -87,7 +87,8 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   // buffer moves the threshold up, so later ones come from the heap, which then cannot shrink: memory would grow
   // with play. A fixed threshold keeps every big buffer in its own mapping, given back when freed. Set as low as
   // a line of text, so that rasters and text freed among long-lived small things leave no holes in the heap.
-  mallopt(M_MMAP_THRESHOLD, 16 * 1024);
+  // A guest run shares its process (the service's), whose threads would all pay a mapping for every such buffer.
+  if (!o.guest) mallopt(M_MMAP_THRESHOLD, 16 * 1024);
 #endif
   log.set_quiet(o.quiet || !o.verbose);
   const GameIdentity& id = hooks.identity;
