@@ -181,6 +181,17 @@ for b in json.load(open(sys.argv[1])).get("benchmarks", []):
 }
 replay_uploads() { [ -f "$out/replay_uploads.txt" ] && awk -v l="$1" -v c="$2" '$1 == l { print $c; exit }' "$out/replay_uploads.txt" || true; }
 log_cost() { [ -f "$out/log_cost.txt" ] && awk -v s="$1" -v c="$2" '$1 == s { print $c; exit }' "$out/log_cost.txt" || true; }
+# The browser game's files against nginx-light on the same folder, the game's first visit and starts in headless
+# Chromium, and what one Range header of 1,280 ranges costs.
+if [ "$have_server" = 1 ]; then
+  echo "web files and Range ..." >&2
+  "$root/bench/server/web_files_bench.sh" "$build/server/tollix-server" > "$out/web_files.txt" 2>&1 || true
+  python3 "$root/bench/server/range_flood.py" "$build/server/tollix-server" > "$out/range_flood.txt" 2>&1 || true
+fi
+# webfile FILE COLUMN: column 2 (service/s), 3 (p99 ms) or 6 (over nginx) of that file's row.
+webfile() { [ -f "$out/web_files.txt" ] && awk -v f="$1" -v c="$2" '$1 == f { print $c; exit }' "$out/web_files.txt" || true; }
+# figure FILE PATTERN: the first number after PATTERN in FILE.
+figure() { [ -f "$out/$1" ] && sed -n "s/.*$2 \([0-9.]*\).*/\1/p" "$out/$1" | head -1 || true; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.3f", a / b }'; }
 # upload BINARY COLUMN: the median over the rounds of column 2 (uploads/s), 3 (p99 ms) or 4 (CPU us per upload).
 upload() {
@@ -273,6 +284,15 @@ row "Service: upload p99 over the old binary's (OLD_SERVER_BIN)" "$(ratio "$(upl
 row "Service: replaying a 2-minute recorded game, CPU on one core (ms)" "$(replay_cpu BM_VerifyReplay2Minutes)" "<=" 50
 row "Service: replaying a 30-minute recorded game, CPU on one core (ms)" "$(replay_cpu BM_VerifyReplay30Minutes)" "<=" 50
 row "Service: uploads/s with 2-minute recorded games over without" "$(replay_uploads ratio 2)" ">=" 0.5
+row "Service: the game's wasm file per second over nginx-light's, same folder, 32 connections" "$(webfile wasm 6)" ">=" 0.8
+row "Service: the game's wasm file p99 (ms)" "$(webfile wasm 3)" "<" 100
+row "Service: the game's page per second over nginx-light's" "$(webfile page 6)" ">=" 0.8
+row "Service: the game's page p99 (ms)" "$(webfile page 3)" "<" 20
+row "Browser game: first visit through the service (MB downloaded)" "$(figure web_files.txt "first visit:")" "<" 8
+row "Browser game: warm start from the worker's copies, median (ms)" "$(figure web_files.txt "median of 5:")" "<" 1000
+row "Service: bytes answered to one request of 1,280 ranges for the tables' page" "$(figure range_flood.txt ";")" "<" 100000
+row "Service: resident with 20 such requests unread (MB)" "$(figure range_flood.txt "before,")" "<" 50
+row "Service: table fetch p95 while 14 clients send such requests (ms)" "$(figure range_flood.txt "repeat it:")" "<" 50
 row "Stores: SQLite node, fetches per second" "$(stores "SQLite, 1 node" 1)" ">=" 20000
 row "Stores: SQLite node, accepted uploads per second" "$(stores "SQLite, 1 node" 3)" ">=" 2000
 row "Stores: PostgreSQL node, fetches per second" "$(stores "PostgreSQL, 1 node" 1)" ">=" 20000

@@ -23,6 +23,7 @@ namespace tollix_server {
 namespace {
 
 constexpr std::string_view kPrefix = "/tollix/play";
+constexpr uint64_t kCopyAtMost = 32 * 1024;
 // What the game's page needs and nothing more: its own scripts and WebAssembly,
 // requests to its own origin, no inline code, never inside another site's frame.
 constexpr std::string_view kPolicy =
@@ -335,7 +336,18 @@ Reply WebFiles::answer(const RawRequest& request) const {
   out += common;
   if (reply.close) out += "Connection: close\r\n";
   out += "\r\n";
-  if (head_only || length == 0) {
+  // A small file goes out with its head in one write; a copy of it costs less than a second system call.
+  if (!head_only && length > 0 && length <= kCopyAtMost) {
+    const size_t at = out.size();
+    out.resize(at + length);
+    const ssize_t n = ::pread(fd, out.data() + at, length, static_cast<off_t>(first));
+    if (n != static_cast<ssize_t>(length)) {
+      out.resize(at);
+      reply.file = FileBody(fd, first, length);  // shorter than its size said: the front ends the answer
+      return done();
+    }
+    ::close(fd);
+  } else if (head_only || length == 0) {
     ::close(fd);
   } else {
     reply.file = FileBody(fd, first, length);

@@ -231,6 +231,10 @@ TEST_F(WebFilesHttp, RangeOfAFileByTheSameRuleAsEveryRoute) {
     EXPECT_EQ(a.body.size(), c.length) << c.headers;
     EXPECT_TRUE(a.body == big.substr(c.first, c.length)) << c.headers;
   }
+  // A small file is copied into the answer rather than sent from the page cache: the same rule.
+  const Answer part = get(port_, "/tollix/play/index.html", "Range: bytes=2-8\r\n");
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.body, "doctype");
 }
 
 TEST_F(WebFilesHttp, NothingOutsideTheRootNorHiddenIsServed) {
