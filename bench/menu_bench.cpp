@@ -4,6 +4,8 @@
 #include "base/globals.h"
 #include "screens/menu_buttons.h"
 #include "screens/menu_play.h"
+#include "scores/play_stats.h"
+#include "screens/daily_buttons.h"
 
 namespace {
 
@@ -83,5 +85,18 @@ BENCHMARK(BM_PlayDiscZoom)->Iterations(3)->Unit(benchmark::kMillisecond);
 // The same in a 1280 x 1920 window: four times the pixels to resample in every frame.
 void BM_PlayDiscZoomAtScale2(benchmark::State& state) { zoom_frames(state, 2); }
 BENCHMARK(BM_PlayDiscZoomAtScale2)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The statistics page with a full chart: thirty classic games recorded, then the page opened from the main page.
+void BM_StatsPageFrame(benchmark::State& state) {
+  auto rt = main_page();
+  for (int i = 0; i < 30; ++i) tx::record_game(rt->world(), 3, 100 + 37 * (i % 11), 5 + i % 7);
+  auto* b = rt->world().first<tx::mb_stats>();
+  if (b) rt->tap(b->x, b->y);
+  rt->run(300);
+  bench_support::time_frames(state, [&] { rt->frame({}, true); });
+  bench_support::time_whole_frames(state, rt->gfx, 600, [&] { rt->frame({}, true); });
+  state.SetLabel(rt->world().scene_name() + " page " + std::to_string(int(tx::G(rt->world()).current_menu)));
+}
+BENCHMARK(BM_StatsPageFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -166,6 +166,18 @@ if [ "$have_server" = 1 ]; then
   echo "upload CPU ..." >&2
   OLD_BIN=${OLD_SERVER_BIN:-} "$root/bench/server/upload_cpu.sh" "$build/server/tollix-server" > "$out/upload_cpu.txt" 2>&1 || true
 fi
+# rank.php and the fetches by span at 10,000,000 stored results (seeded once into the build folder).
+if [ "$have_server" = 1 ] && [ -x "$root/bench/server/rank_bench.sh" ]; then
+  echo "rank at 10,000,000 results (seeding takes minutes the first time) ..." >&2
+  "$root/bench/server/rank_bench.sh" "$build/server/tollix-server" "$build/rank" > "$out/rank.txt" 2>&1 || true
+fi
+# rank NAME FIELD: field 1 (answers/s) or 2 (p99 ms) of a rank script's line "NAME: R/s p99 MS ms".
+rank() {
+  [ -f "$out/rank.txt" ] || return 0
+  awk -v n="$1: " -v f="$2" 'index($0, n) == 1 { split(substr($0, length(n) + 1), v, " "); print (f == 1) ? v[1] + 0 : v[3]; exit }' \
+    "$out/rank.txt"
+}
+
 # log_cost SETUP COLUMN: column 2 (fetches/s) or 3 (CPU us per fetch) of a set-up's row.
 if [ "$have_server" = 1 ]; then
   echo "recorded games: verification CPU, uploads with them against without ..." >&2
@@ -302,6 +314,17 @@ row "Stores: 3 PostgreSQL nodes, fetches per second" "$(stores "PostgreSQL, 3 no
 row "Stores: 3 PostgreSQL nodes over 1, fetches" "$stores_fetch_ratio" ">=" 2
 row "Stores: 3 PostgreSQL nodes, accepted uploads per second" "$(stores "PostgreSQL, 3 nodes" 3)" ">=" 5000
 row "Stores: 3 PostgreSQL nodes, upload p99 (ms)" "$(stores "PostgreSQL, 3 nodes" 4)" "<" 50
+row "Rank at 10,000,000 results, mixed spans (requests/s)" "$(rank "rank, mixed spans" 1)" ">=" 50000
+row "Rank at 10,000,000 results, mixed spans, p99 (ms)" "$(rank "rank, mixed spans" 2)" "<" 2
+for span in day week "all time"; do
+  row "Rank at 10,000,000 results, $span (requests/s)" "$(rank "rank, $span" 1)" ">=" 50000
+  row "Rank at 10,000,000 results, $span, p99 (ms)" "$(rank "rank, $span" 2)" "<" 2
+  row "Fetch of a span at 10,000,000 results, $span (requests/s)" "$(rank "fetch, $span" 1)" ">=" 20000
+  row "Fetch of a span at 10,000,000 results, $span, p99 (ms)" "$(rank "fetch, $span" 2)" "<" 5
+done
+row "Statistics page frame, median (ms)" "$(ms "$(bench BM_StatsPageFrame median_us p50_us)")" "<" 2
+row "Statistics page frame drawn whole, median (ms)" "$(ms "$(bench BM_StatsPageFrame whole_median_us)")" "<" 2
+row "Statistics page frame, heap allocations per frame" "$(bench BM_StatsPageFrame allocs_per_frame)" "<=" 0
 
 mem_gb=$(awk '/MemTotal/ { printf "%.1f", $2 / 1048576 }' /proc/meminfo)
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)

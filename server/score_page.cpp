@@ -1,6 +1,9 @@
 // The web page of the three online tables (GET /tollix/) and its stylesheet.
 #include "score_page.h"
 
+#include "service_clock.h"
+#include "utc_day.h"
+
 namespace tollix_server {
 
 namespace {
@@ -52,6 +55,13 @@ tbody tr:nth-child(-n+3) td:first-child{color:var(--gold);font-weight:700}
 .name{overflow-wrap:anywhere}
 .num{text-align:right;white-space:nowrap}
 .empty{padding:16px;text-align:center;opacity:.8}
+h3{margin:0;padding:8px 16px 0;font:italic 700 1.2rem "Lobster Two",Lobster,cursive;color:var(--accent)}
+.daily{--accent:#FACD1E;--on-accent:#222328}
+form{display:flex;justify-content:center;gap:8px;margin:8px 0 16px}
+input{font:inherit;padding:6px 10px;border-radius:8px;border:2px solid var(--fg);background:var(--bg);color:var(--fg)}
+button{font:inherit;font-weight:700;padding:6px 16px;border-radius:999px;border:0;background:var(--band);color:var(--fg)}
+input:focus-visible,button:focus-visible{outline:3px solid var(--gold);outline-offset:2px}
+.found{background:rgba(128,128,128,.18);border-radius:14px;padding:8px 16px;margin-bottom:16px}
 .play{margin:14px 0 0}
 .play a{display:inline-block;color:var(--fg);background:var(--band);text-decoration:none;font-weight:700;padding:10px 22px;border-radius:999px}
 .play a:focus-visible{outline:3px solid var(--fg);outline-offset:2px}
@@ -66,14 +76,10 @@ void open_mode_element(std::string& out, const char* tag, const char* attribute,
   }
 }
 
-void render_table(std::string& out, int t, const std::vector<StoredResult>& rows) {
+void rows_table(std::string& out, int t, const std::vector<StoredResult>& rows) {
   const TableLook& look = kTables[t];
-  open_mode_element(out, "section", "id", "", look);
-  out += "<h2>";
-  out += look.title;
-  out += "</h2>";
   if (rows.empty()) {
-    out += "<p class=\"empty\">No results yet.</p></section>\n";
+    out += "<p class=\"empty\">No results yet.</p>\n";
     return;
   }
   out += "<table><thead><tr><th class=\"rank\">#</th><th>Name</th><th class=\"num\">";
@@ -86,7 +92,24 @@ void render_table(std::string& out, int t, const std::vector<StoredResult>& rows
     out += "</td><td class=\"num\">" + extra_text(t, r.extra) + "</td><td class=\"num\">" +
            std::to_string(r.score) + "</td></tr>\n";
   }
-  out += "</tbody></table></section>\n";
+  out += "</tbody></table>\n";
+}
+
+void render_table(std::string& out, int t, const std::vector<StoredResult>& rows, const PageSpans* spans) {
+  const TableLook& look = kTables[t];
+  open_mode_element(out, "section", "id", "", look);
+  out += "<h2>";
+  out += look.title;
+  out += "</h2>";
+  if (spans != nullptr) {
+    out += "<h3>Today</h3>";
+    rows_table(out, t, spans->today[static_cast<size_t>(t)]);
+    out += "<h3>This week</h3>";
+    rows_table(out, t, spans->week[static_cast<size_t>(t)]);
+    out += "<h3>All time</h3>";
+  }
+  rows_table(out, t, rows);
+  out += "</section>\n";
 }
 
 }  // namespace
@@ -109,7 +132,8 @@ std::string html_escape(std::string_view text) {
 
 std::string_view score_page_style() { return {kStyle, sizeof kStyle - 1}; }
 
-std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables, bool game_link) {
+std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables, bool game_link,
+                              const PageSpans* spans) {
   std::string out;
   out.reserve(40000);
   out +=
@@ -124,22 +148,87 @@ std::string render_score_page(const std::array<std::vector<StoredResult>, kTable
     out += look.title;
     out += "</a>";
   }
-  out += "</nav>\n<main>\n";
-  for (int t = 0; t < kTableCount; ++t) render_table(out, t, tables[static_cast<size_t>(t)]);
+  if (spans != nullptr) out += "<a href=\"#daily\" class=\"daily\">Daily deal</a>";
+  out += "</nav>\n";
+  if (spans != nullptr) {
+    out += "<form method=\"get\" action=\"/tollix/\"><input name=\"name\" maxlength=\"80\" "
+           "aria-label=\"A player's name\" placeholder=\"A player's name\"><button>Find</button></form>\n";
+    out += spans->search;
+  }
+  out += "<main>\n";
+  for (int t = 0; t < kTableCount; ++t) render_table(out, t, tables[static_cast<size_t>(t)], spans);
+  if (spans != nullptr) {
+    out += "<section id=\"daily\" class=\"daily\"><h2>Daily deal of " + spans->date + "</h2>";
+    // The daily deal is played by classic's rules: its extra value counts sums.
+    rows_table(out, 0, spans->daily);
+    out += "</section>\n";
+  }
   out += "</main>\n<footer>Play Tollix to get your name on these tables.</footer></body></html>\n";
   return out;
 }
 
+namespace {
+
+std::vector<StoredResult> as_results(int table, std::vector<RankRow> rows) {
+  std::vector<StoredResult> out;
+  out.reserve(rows.size());
+  for (RankRow& r : rows) out.push_back(StoredResult{0, table, std::move(r.name), r.score, r.extra, 0});
+  return out;
+}
+
+// The best 10 of today and of this week beside the best 100 of all time.
+constexpr size_t kSpanRows = 10;
+
+}  // namespace
+
+PageSpans ScorePage::spans_now(int64_t today) const {
+  PageSpans p;
+  if (spans_ == nullptr) return p;
+  for (int t = 0; t < kTableCount; ++t) {
+    p.today[static_cast<size_t>(t)] = as_results(t, spans_->top(t, Span::day, today, kSpanRows));
+    p.week[static_cast<size_t>(t)] = as_results(t, spans_->top(t, Span::week, today, kSpanRows));
+  }
+  p.daily = as_results(kDealTable, spans_->top(kDealTable, Span::day, today, kTopRows));
+  p.date = iso_date_text(today);
+  return p;
+}
+
 std::shared_ptr<const std::string> ScorePage::html() {
-  const uint64_t version = cache_.version();
+  const int64_t today = utc_day_of(service_now());
+  const uint64_t version = cache_.version() + (spans_ != nullptr ? spans_->generation() : 0);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (version != version_ || !html_) {
+  if (version != version_ || today != day_ || !html_) {
     std::array<std::vector<StoredResult>, kTableCount> tables;
     for (int t = 0; t < kTableCount; ++t) tables[static_cast<size_t>(t)] = cache_.rows(t);
-    html_ = std::make_shared<const std::string>(render_score_page(tables, game_link_));
+    const PageSpans spans = spans_now(today);
+    html_ = std::make_shared<const std::string>(render_score_page(tables, game_link_, spans_ ? &spans : nullptr));
     version_ = version;
+    day_ = today;
   }
   return html_;
+}
+
+std::string ScorePage::search_html(const std::string& name) {
+  const int64_t today = utc_day_of(service_now());
+  std::array<std::vector<StoredResult>, kTableCount> tables;
+  for (int t = 0; t < kTableCount; ++t) tables[static_cast<size_t>(t)] = cache_.rows(t);
+  PageSpans spans = spans_now(today);
+  std::string& s = spans.search;
+  s = "<div class=\"found\"><p>" + html_escape(name) + ":";
+  bool any = false;
+  const char* const span_names[] = {"today", "this week", "all time"};
+  for (int t = 0; t < kTableCount && spans_ != nullptr; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      RankAnswer a;
+      if (!spans_->rank_of_name(t, static_cast<Span>(k), today, name, a)) continue;
+      s += std::string(any ? "," : "") + " " + kTables[t].title + " #" + std::to_string(a.rank) + " of " +
+           std::to_string(a.of) + " " + span_names[k];
+      any = true;
+    }
+  }
+  if (!any) s += " no results shown in any table";
+  s += "</p></div>\n";
+  return render_score_page(tables, game_link_, &spans);
 }
 
 }  // namespace tollix_server

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "score_cache.h"
+#include "span_index.h"
 
 namespace tollix_server {
 
@@ -16,10 +17,19 @@ namespace tollix_server {
 // content and in quoted attribute values.
 std::string html_escape(std::string_view text);
 
+// What the page shows besides the all-time tables: each table's best of today
+// and of this week, the daily deal's table of today, and a name searched for.
+struct PageSpans {
+  std::array<std::vector<StoredResult>, kTableCount> today, week;
+  std::vector<StoredResult> daily;
+  std::string date;    // today, YYYY-MM-DD
+  std::string search;  // the searched name's ranks, as ready HTML; empty when none asked
+};
+
 // One self-contained HTML page, no script: a section per table, best first;
 // with `game_link`, a link to the browser game served beside it.
 std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables,
-                              bool game_link = false);
+                              bool game_link = false, const PageSpans* spans = nullptr);
 
 // The page's one stylesheet, served at /tollix/style.css.
 std::string_view score_page_style();
@@ -28,12 +38,18 @@ std::string_view score_page_style();
 // request costs what a fetch does.
 class ScorePage {
  public:
-  explicit ScorePage(const ScoreCache& cache, bool game_link = false) : cache_(cache), game_link_(game_link) {}
+  explicit ScorePage(const ScoreCache& cache, bool game_link = false, const SpanIndex* spans = nullptr)
+      : cache_(cache), game_link_(game_link), spans_(spans) {}
   std::shared_ptr<const std::string> html();
+  // The page with a name's best rank in every table and span above the tables; made for each search.
+  std::string search_html(const std::string& name);
 
  private:
+  PageSpans spans_now(int64_t today) const;
   const ScoreCache& cache_;
   const bool game_link_;
+  const SpanIndex* spans_;
+  int64_t day_ = -1;
   std::mutex mutex_;
   uint64_t version_ = ~uint64_t{0};
   std::shared_ptr<const std::string> html_;

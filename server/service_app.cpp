@@ -57,7 +57,7 @@ ServiceApp::ServiceApp(AppSettings settings, ScoreCache& cache, CommitQueue& com
       maker_(maker),
       metrics_(metrics),
       spans_(spans),
-      page_(cache, settings_.game_served),
+      page_(cache, settings_.game_served, &spans),
       routes_{{"GET", "/tollix/getscores.php", &ServiceApp::fetch},
               {"POST", "/tollix/savescores.php", &ServiceApp::upload},
               {"GET", "/tollix/rank.php", &ServiceApp::rank},
@@ -219,13 +219,20 @@ Outcome ServiceApp::stored_outcome(const Upload& upload, const Inserted& stored,
 }
 
 // The tables for people, in a browser; no script, so the headers allow none.
-Outcome ServiceApp::page(const Context&) {
+// The search box is a plain GET form back to the page itself, hence form-action 'self'.
+Outcome ServiceApp::page(const Context& c) {
   Outcome o;
-  o.answer.set(page_.html(), "text/html; charset=utf-8");
+  const std::string name = c.request.param("name");
+  if (name.empty()) {
+    o.answer.set(page_.html(), "text/html; charset=utf-8");
+    o.answer.header("Cache-Control", "public, max-age=10");
+  } else {
+    o.answer.set(page_.search_html(name.substr(0, 200)), "text/html; charset=utf-8");
+    o.answer.header("Cache-Control", "no-store");
+  }
   o.answer.header("Content-Security-Policy",
-                  "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+                  "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'self'; frame-ancestors 'none'");
   o.answer.header("X-Content-Type-Options", "nosniff");
-  o.answer.header("Cache-Control", "public, max-age=10");
   return o;
 }
 
@@ -319,7 +326,9 @@ Outcome ServiceApp::dispatch(const Context& c) {
 }
 
 bool ServiceApp::may_block(std::string_view request) {
+  // A name searched for on the page is looked for among every result held.
   return request.substr(0, 12) == "GET /healthz" || request.substr(0, 13) == "HEAD /healthz" ||
+         request.substr(0, 18) == "GET /tollix/?name=" ||
          request.substr(0, 19) == "GET /tollix/replay/" || request.substr(0, 20) == "HEAD /tollix/replay/";
 }
 

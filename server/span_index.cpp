@@ -107,6 +107,11 @@ int64_t SpanIndex::max_id() const {
   return c_.max_id;
 }
 
+uint64_t SpanIndex::generation() const {
+  std::lock_guard<std::mutex> lock(answers_mutex_);
+  return answers_made_after_;
+}
+
 size_t SpanIndex::count() const {
   std::shared_lock<std::shared_mutex> lock(mutex_);
   return c_.shown;

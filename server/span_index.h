@@ -48,6 +48,8 @@ class SpanIndex {
   bool holds(int64_t id) const;
   int64_t max_id() const;
   size_t count() const;
+  // Goes up with every change, so a page made from the lists is remade only when needed.
+  uint64_t generation() const;
 
   // `day` is any day of the span wanted (ignored for all time). A score is
   // ranked as if stored now; an id where it stands (false when that result

@@ -238,6 +238,41 @@ TEST_P(SpanTables, RanksMatchACountOverTheResults) {
   }
 }
 
+// The players' page: today and this week beside all time, the daily deal's table with its date, and the
+// search box's answer for a name (escaped, as every name on the page is).
+TEST_P(SpanTables, ThePageShowsTheSpansTheDailyTableAndANamesRanks) {
+  set_clock(noon_of("2027-01-06"));
+  ServerProcess server(args(), db_);
+  ASSERT_TRUE(server.start()) << server.log();
+  auto client = server.client();
+  set_clock(noon_of("2027-01-05"));
+  ASSERT_EQ(client->Post("/tollix/savescores.php", upload_body("Old%3Cb%3E", 900, 0, 0), kForm)->body, "0");
+  set_clock(noon_of("2027-01-06"));
+  ASSERT_EQ(client->Post("/tollix/savescores.php", upload_body("Ann", 500, 0, 0), kForm)->body, "0");
+  ASSERT_EQ(client->Post("/tollix/savescores.php", daily_body("Dealer", 640, 3, 20270106), kForm)->body, "0");
+  auto page = client->Get("/tollix/");
+  ASSERT_TRUE(page && page->status == 200);
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("form-action 'self'"), std::string::npos);
+  const std::string& html = page->body;
+  const size_t classic = html.find("<h2>Classic</h2>"), today = html.find("<h3>Today</h3>", classic),
+               week = html.find("<h3>This week</h3>", today), all = html.find("<h3>All time</h3>", week);
+  ASSERT_NE(all, std::string::npos) << html;
+  // Today holds Ann only; the week and all time hold yesterday's result as well, first.
+  EXPECT_EQ(html.find("Old&lt;b&gt;", today), html.find("Old&lt;b&gt;", week));
+  EXPECT_LT(html.find("Ann", today), week);
+  EXPECT_NE(html.find("<h2>Daily deal of 2027-01-06</h2>"), std::string::npos);
+  EXPECT_NE(html.find("Dealer"), std::string::npos);
+  EXPECT_NE(html.find("<form method=\"get\" action=\"/tollix/\">"), std::string::npos);
+
+  const std::string found = client->Get("/tollix/?name=Ann")->body;
+  EXPECT_NE(found.find("Ann: Classic #1 of 1 today, Classic #2 of 2 this week, Classic #2 of 2 all time"),
+            std::string::npos) << found;
+  EXPECT_NE(client->Get("/tollix/?name=Old%3Cb%3E")->body.find("Old&lt;b&gt;: Classic #1 of 2 this week"),
+            std::string::npos);
+  EXPECT_NE(client->Get("/tollix/?name=Nobody")->body.find("Nobody: no results shown in any table"),
+            std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, SpanTables, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
