@@ -121,6 +121,7 @@ bool HttpFront::start(std::string& error) {
   for (size_t i = 0; i < std::max<size_t>(1, settings_.io_threads); ++i) {
     auto loop = std::make_unique<Loop>();
     loop->index = loops_.size();
+    if (settings_.log_sink != nullptr) loop->log_slot = &settings_.log_sink->slot();
     loop->epoll_fd = epoll_create1(EPOLL_CLOEXEC);
     loop->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (loop->epoll_fd < 0 || loop->wake_fd < 0) {

@@ -208,6 +208,7 @@ class HttpFront {
     std::string log;
     std::vector<std::pair<int, uint64_t>> ready;  // connections whose answers wait for the round's lines
     bool log_first = false;  // a line of this round must be written before its answers
+    LogSink::Slot* log_slot = nullptr;
   };
 
   void run(Loop& loop);

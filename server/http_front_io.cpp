@@ -224,10 +224,10 @@ void HttpFront::answer(Loop& loop, Conn& c) {
 }
 
 void HttpFront::flush_log(Loop& loop) {
-  if (loop.log_first || settings_.log_sink == nullptr) {
+  if (loop.log_first || loop.log_slot == nullptr) {
     write_log_batch(loop.log);
   } else {
-    settings_.log_sink->take(loop.log);
+    settings_.log_sink->take(*loop.log_slot, loop.log);
   }
   loop.log_first = false;
 }

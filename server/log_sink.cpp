@@ -33,38 +33,60 @@ void LogSink::stop() {
   }
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
+  std::string rest;
+  collect(rest);
+  write_log_batch(rest);
   std::lock_guard<std::mutex> lock(mutex_);
   running_ = false;
-  write_log_batch(pending_);
 }
 
-void LogSink::take(std::string& batch) {
+LogSink::Slot& LogSink::slot() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return slots_.emplace_back();
+}
+
+void LogSink::take(Slot& slot, std::string& batch) {
   if (batch.empty()) return;
   bool soon;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    // Once stopping, the writer may have taken its last look: write at once.
     if (!running_ || stopping_) {
       write_log_batch(batch);
       return;
     }
-    pending_ += batch;
-    soon = pending_.size() >= kSoon;
+    slot.pending += batch;
+    soon = slot.pending.size() >= kSoon;
   }
   batch.clear();
-  if (soon) wake_.notify_one();
+  if (soon) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      soon_ = true;
+    }
+    wake_.notify_one();
+  }
+}
+
+bool LogSink::collect(std::string& out) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Slot& s : slots_) {
+    std::lock_guard<std::mutex> slot_lock(s.mutex);
+    out += s.pending;
+    s.pending.clear();
+  }
+  soon_ = false;
+  return stopping_;
 }
 
 void LogSink::run() {
   std::string mine;
   for (;;) {
-    bool last;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, std::chrono::milliseconds(interval_ms_),
-                     [this] { return stopping_ || pending_.size() >= kSoon; });
-      mine.swap(pending_);
-      last = stopping_;
+      wake_.wait_for(lock, std::chrono::milliseconds(interval_ms_), [this] { return stopping_ || soon_; });
     }
+    const bool last = collect(mine);
     write_log_batch(mine);
     if (last) return;
   }

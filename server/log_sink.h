@@ -8,7 +8,9 @@
 // their loop before their answers.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,19 +29,31 @@ class LogSink {
   // after it are written at once by their caller.
   void stop();
 
+  // One per thread that hands lines over, so those threads never wait on
+  // each other: only the writer, a few times a second, takes each one's lock.
+  class Slot {
+    friend class LogSink;
+    std::mutex mutex;
+    std::string pending;
+  };
+  Slot& slot();
+
   // Takes the batch's whole lines, leaving it empty (its room kept); they are
   // written within the interval.
-  void take(std::string& batch);
+  void take(Slot& slot, std::string& batch);
 
  private:
   void run();
+  // Moves every slot's lines to `out`; true when the sink is stopping.
+  bool collect(std::string& out);
 
   const int interval_ms_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards the list of slots and the flags
   std::condition_variable wake_;
-  std::string pending_;
-  bool running_ = false;
-  bool stopping_ = false;
+  std::deque<Slot> slots_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+  bool soon_ = false;
   std::thread thread_;
 };
 

@@ -112,7 +112,8 @@ void add_serve_options(CLI::App& app, Options& o, Seconds& s, std::vector<std::s
   app.add_option("--maker-file", o.maker_file, "maker message and game counts (key = value lines)")->type_name("FILE");
   app.add_option("--io-threads", o.front.io_threads, "event loops serving the connections (half the cores, 2 to 8)")
       ->check(CLI::Range(1, 256));
-  app.add_option("--workers", o.front.workers, "threads storing uploads (2 per core, 8 to 64)")
+  app.add_option("--workers", o.front.workers,
+                 "threads for requests that wait on the store: the health check, reading a replay (2 per core, 8 to 64)")
       ->check(CLI::Range(1, 1024));
   app.add_option("--max-connections", o.front.max_connections, "open connections; more are refused at once")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
