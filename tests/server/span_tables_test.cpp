@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "check_value.h"
 #include "pg_cluster.h"
@@ -271,6 +272,35 @@ TEST_P(SpanTables, ThePageShowsTheSpansTheDailyTableAndANamesRanks) {
             std::string::npos);
   EXPECT_NE(client->Get("/tollix/?name=Nobody")->body.find("Nobody: no results shown in any table"),
             std::string::npos);
+}
+
+// Two nodes on one PostgreSQL database: what one stores, or an operator hides, the other's spans and ranks show.
+TEST(SpanTablesTwoNodes, EachNodeShowsWhatTheOtherStored) {
+  PgCluster& pg = PgCluster::shared();
+  ASSERT_TRUE(pg.ok()) << pg.error();
+  const std::string db = pg.fresh_database();
+  ASSERT_FALSE(db.empty()) << pg.error();
+  ServerProcess a({"--rate-limit", "0"}, db), b({"--rate-limit", "0"}, db);
+  ASSERT_TRUE(a.start()) << a.log();
+  ASSERT_TRUE(b.start()) << b.log();
+  const auto of_on = [](const ServerProcess& s) {
+    return nlohmann::json::parse(s.client()->Get("/tollix/rank.php?tb=2&span=day&score=1")->body)["of"].get<int>();
+  };
+  const auto eventually = [&](const ServerProcess& s, int want) {
+    for (int i = 0; i < 200 && of_on(s) != want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return of_on(s);
+  };
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(a.client()->Post("/tollix/savescores.php", upload_body("a" + std::to_string(i), 10 + i, 0, 2), kForm)->body, "0");
+  }
+  ASSERT_EQ(b.client()->Post("/tollix/savescores.php", upload_body("b", 99, 0, 2), kForm)->body, "0");
+  EXPECT_EQ(eventually(b, 4), 4);
+  EXPECT_EQ(eventually(a, 4), 4);
+  EXPECT_EQ(names_of(a.client()->Get("/tollix/getscores.php?tb=2&span=week")->body), "b a2 a1 a0");
+  std::string out, err;
+  ASSERT_EQ(run_server_command({"hide-name", "b", "--db", db}, out, &err), 0) << out << err;
+  EXPECT_EQ(eventually(a, 3), 3);
+  EXPECT_EQ(eventually(b, 3), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, SpanTables, ::testing::Values("sqlite", "postgresql"),
