@@ -153,8 +153,14 @@ try {
     assert.deepEqual(errors, []);
   });
 
-  await check('the service worker takes control', async () => {
+  await check('the service worker takes control, and each file crosses the network once', async () => {
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+    // The worker takes the content-named files from the HTTP cache the page filled.
+    const log = fs.readFileSync(path.join(work, 'server.log'), 'utf8');
+    for (const ext of ['wasm', 'data', 'js']) {
+      const asked = log.match(new RegExp(`route=/tollix/play/(game|tollix)\\.[0-9a-f]{16}\\.${ext} status=200`, 'g')) || [];
+      assert.equal(asked.length, 1, ext);
+    }
   });
 
   await check('it starts with the service stopped', async () => {
