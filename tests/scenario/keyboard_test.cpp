@@ -103,6 +103,12 @@ TEST_F(Keyboard, EveryPageAndDialogHasItsOrder) {
   EXPECT_EQ(tab_order(h), (V{"mb_select_leaderboard", "mb_select_leaderboard", "mb_select_leaderboard",
                              "mb_hiscores_select", "mb_hiscores_select", "mb_reset_hiscores", "mb_backmain"}));
   press_and_settle("mb_backmain");
+  press_and_settle("mb_stats");
+  EXPECT_EQ(h.g().current_menu, 7);
+  EXPECT_EQ(tab_order(h), (V{"stats_back", "stats_next", "mb_backmain"}));
+  press_and_settle("stats_next");
+  EXPECT_EQ(h.g().current_menu, 7) << "turning the page to the next mode stays on it";
+  press_and_settle("mb_backmain");
 
   // The leave dialog: only its two buttons, the ring on "no" first, and Enter on "no" closes it.
   press_and_settle("mb_exit");
