@@ -14,7 +14,8 @@ namespace tollix_server {
 namespace {
 
 const char* const kRouteLabels[kRouteCount] = {"fetch", "upload",  "maker_message", "maker_ios", "maker_android",
-                                               "page",  "healthz", "metrics",       "rank",      "other"};
+                                               "page",  "healthz", "metrics",       "rank",      "play",
+                                               "other"};
 
 void append_number(std::string& out, double v) {
   char text[32];
@@ -46,6 +47,8 @@ Route route_of(std::string_view path) {
   if (path == "/healthz") return Route::healthz;
   if (path == "/metrics") return Route::metrics;
   if (path == "/tollix/rank.php") return Route::rank;
+  // The browser game's files are one route: their names are the build's, not a label a client may grow.
+  if (path == "/tollix/play" || path.substr(0, 13) == "/tollix/play/") return Route::play;
   return Route::other;
 }
 

@@ -11,8 +11,8 @@ namespace tollix_server {
 
 // The routes a request can take; anything else is "other", so a client
 // cannot grow the label set with made-up paths.
-enum class Route { fetch, upload, maker_message, maker_ios, maker_android, page, healthz, metrics, rank, other };
-inline constexpr size_t kRouteCount = 10;
+enum class Route { fetch, upload, maker_message, maker_ios, maker_android, page, healthz, metrics, rank, play, other };
+inline constexpr size_t kRouteCount = 11;
 
 Route route_of(std::string_view path);
 const char* route_label(Route route);
@@ -55,7 +55,8 @@ class Metrics {
 
  private:
   // Statuses the service gives; any other one is counted as "other".
-  static constexpr std::array<int, 13> kStatuses = {200, 400, 403, 404, 405, 408, 411, 413, 414, 429, 431, 500, 503};
+  static constexpr std::array<int, 17> kStatuses = {200, 206, 301, 304, 400, 403, 404, 405, 408,
+                                                    411, 413, 414, 416, 429, 431, 500, 503};
   static constexpr size_t kStatusSlots = kStatuses.size() + 1;
   static constexpr std::array<const char*, 12> kReasons = {
       "rate_limit", "malformed_form", "field_missing", "field_repeated", "table",  "score",

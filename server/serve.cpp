@@ -126,7 +126,7 @@ int run_serve(const Options& o) {
   // they go to the workers; the rest comes from memory and is answered on
   // the loops. The front is made before the app, which reads its counters.
   std::unique_ptr<ServiceApp> app;
-  const WebFiles web(o.web_root.empty() ? installed_web_root() : o.web_root, o.trusted_proxies, o.access_log);
+  const WebFiles web(o.web_root.empty() ? installed_web_root() : o.web_root, o.trusted_proxies, o.access_log, &metrics);
   if (web.available()) {
     log_line("serving the browser game from " + web.root() + " at /tollix/play/");
   } else {

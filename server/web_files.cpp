@@ -171,8 +171,8 @@ std::string text_answer(int status, std::string_view body, std::string_view extr
 
 }  // namespace
 
-WebFiles::WebFiles(std::string root, CidrSet trusted_proxies, AccessLogPolicy access_log)
-    : root_(std::move(root)), trusted_proxies_(std::move(trusted_proxies)), access_log_(access_log) {
+WebFiles::WebFiles(std::string root, CidrSet trusted_proxies, AccessLogPolicy access_log, Metrics* metrics)
+    : root_(std::move(root)), trusted_proxies_(std::move(trusted_proxies)), access_log_(access_log), metrics_(metrics) {
   struct stat st {};
   available_ = !root_.empty() && ::stat(root_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -199,6 +199,7 @@ Reply WebFiles::answer(const RawRequest& request) const {
   const std::string_view path = h.target.substr(0, h.target.find('?'));
 
   const auto done = [&]() -> Reply {
+    if (metrics_ != nullptr) metrics_->count_request(Route::play, status);
     if (!access_log_.wants(status)) return std::move(reply);
     const std::string client = client_address(trusted_proxies_, request.peer->ip, h.joined("X-Forwarded-For"),
                                               h.joined("Forwarded"));

@@ -10,6 +10,7 @@
 
 #include "http_front.h"
 #include "log.h"
+#include "metrics.h"
 #include "net_address.h"
 
 namespace tollix_server {
@@ -18,7 +19,8 @@ class WebFiles {
  public:
   // `root`: the built site; when it is not a folder, nothing is claimed and
   // /tollix/play/ answers 404 like any unknown route.
-  WebFiles(std::string root, CidrSet trusted_proxies, AccessLogPolicy access_log);
+  // `metrics`: counts each answer when given.
+  WebFiles(std::string root, CidrSet trusted_proxies, AccessLogPolicy access_log, Metrics* metrics = nullptr);
 
   bool available() const { return available_; }
   const std::string& root() const { return root_; }
@@ -31,6 +33,7 @@ class WebFiles {
   std::string root_;
   CidrSet trusted_proxies_;
   mutable AccessLogFilter access_log_;
+  Metrics* metrics_;
   bool available_ = false;
 };
 

@@ -198,6 +198,10 @@ TEST_F(WebFilesHttp, ETagsRevalidateEachCopy) {
       EXPECT_EQ(a.header("cache-control"), "no-cache");
     }
   }
+  // Counted as one route, whatever the file's name.
+  const std::string metrics = get(port_, "/metrics").body;
+  EXPECT_NE(metrics.find("tollix_http_requests_total{route=\"play\",status=\"304\"} 4"), std::string::npos);
+  EXPECT_NE(metrics.find("tollix_http_requests_total{route=\"play\",status=\"200\"} 4"), std::string::npos);
   // A new build in place of the old: its tag changes, so the page is fetched again.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   write(site_ / "index.html", "<!doctype html><title>new</title>");
