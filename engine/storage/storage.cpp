@@ -11,7 +11,6 @@
 #include <set>
 #include <cerrno>
 #include <cstdint>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -205,29 +204,6 @@ bool read_file(const std::string& path, std::string& out, size_t max_bytes) {
   }
   out.resize(got);
   return true;
-}
-
-std::string number_text(double v) {
-  if (!std::isfinite(v) || v == 0) return "0";  // also "-0"; an infinity would read back as not a number anyway
-  char buf[64];
-  // Without a precision to_chars gives the shortest text that reads back exactly, in the C locale.
-  std::to_chars_result r = (v == std::trunc(v) && std::fabs(v) < 1e17)
-                               ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
-                               : std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-double parse_number(const std::string& s) {
-  const char* p = s.data();
-  const char* end = p + s.size();
-  while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  if (p < end && (*p == '+' || *p == '-')) return 0;  // from_chars would take a second sign
-  double v = 0;
-  std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
-  if (r.ec != std::errc() || !std::isfinite(v)) return 0;  // also "nan", "inf" and out-of-range exponents
-  return negative ? -v : v;
 }
 
 bool map_save(const std::string& path, const NumberMap& m, Log* log) {

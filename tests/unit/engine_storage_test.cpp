@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <csignal>
@@ -176,6 +177,71 @@ TEST(NumberText, ParseReadsALeadingNumberAndNothingElse) {
                {"0x10", 0},   {"\t\n7", 7},        {"-0.25e1", -2.5}};
   for (const auto& c : cases) EXPECT_EQ(eng::parse_number(c.text), c.v) << '"' << c.text << '"';
   EXPECT_EQ(eng::parse_number(std::string("5\0" "9", 3)), 5);
+}
+
+// The text the desktop build always wrote with to_chars, and how it read it back with from_chars: files written
+// by any earlier build, or by the browser's, must read and write the same.
+std::string to_chars_text(double v) {
+  if (!std::isfinite(v) || v == 0) return "0";
+  char buf[64];
+  std::to_chars_result r = (v == std::trunc(v) && std::fabs(v) < 1e17)
+                               ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                               : std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+double from_chars_number(const std::string& s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end && *p && std::strchr(" \t\n\r\v\f", *p)) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  if (p < end && (*p == '+' || *p == '-')) return 0;
+  double v = 0;
+  std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
+  if (r.ec != std::errc() || !std::isfinite(v)) return 0;
+  return negative ? -v : v;
+}
+
+TEST(NumberText, WritesAndReadsExactlyAsToCharsAndFromChars) {
+  std::vector<double> values;
+  // Powers of two and ten and their neighbours: the rounding interval is lopsided just above a power of two.
+  for (int e = -1074; e <= 1023; ++e) {
+    const double p = std::ldexp(1.0, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308)});
+  }
+  for (int e = -323; e <= 308; ++e) {
+    const double p = std::pow(10.0, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308), 9.5 * p, 1.25 * p});
+  }
+  // Round where the game's numbers live, across 2^53 and 1e17, and any bit pattern at all.
+  for (double v : {9007199254740992.0, 9007199254740993.0, 1e17, 99999999999999984.0, 123456789012345678.0})
+    values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e308)});
+  std::mt19937_64 gen(20270104);
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t bits = gen();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    values.push_back(static_cast<double>(static_cast<int64_t>(gen() >> (gen() % 64))));
+    values.push_back(static_cast<double>(gen() % 1000000) / 1000.0);
+  }
+  int shown = 0;
+  for (double v : {1.0, -1.0})
+    for (double x : values) {
+      const double signed_x = v * x;
+      const std::string want = to_chars_text(signed_x);
+      const std::string got = eng::number_text(signed_x);
+      if (got != want && shown++ < 10) ADD_FAILURE() << "number_text(" << want << ") gave " << got;
+      const double read = eng::parse_number(want);
+      if (!(read == from_chars_number(want)) && shown++ < 10) ADD_FAILURE() << "parse_number(" << want << ")";
+    }
+  EXPECT_EQ(shown, 0);
+  // What people and other programs write: the leading number, read the same way.
+  for (const char* text : {"1e-400", "4.9e-324", "2.4e-320", "1.7976931348623157e308", "1.8e308", "00012.50",
+                           "5.", "-.5e+2", ".e1", "1e", "1e+", "0.000000000000000000000000000001", "  +7 ", "0X1P3",
+                           "- 3", "1_000", "123456789012345678901234567890"})
+    EXPECT_EQ(eng::parse_number(text), from_chars_number(text)) << '"' << text << '"';
 }
 
 // --- the INI service -----------------------------------------------------------------------------------------
