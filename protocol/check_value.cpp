@@ -1,8 +1,8 @@
-// Keyed check value of an uploaded result (HMAC-SHA-256 via OpenSSL).
+// Keyed check value of an uploaded result (HMAC-SHA-256 through nettle: a few of its files build for the browser
+// in seconds, where OpenSSL's libcrypto is hundreds).
 #include "check_value.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <nettle/hmac.h>
 
 std::string tollix_check_text(int table, std::string_view name, long long score, long long extra) {
   std::string text = std::to_string(table) + ":" + std::to_string(score) + ":" + std::to_string(extra) + ":";
@@ -14,10 +14,11 @@ namespace {
 
 int64_t keyed_value(const std::string& key, std::string_view replay, std::string text) {
   if (!replay.empty()) text = std::string(replay) + ":" + text;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_len = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &digest_len);
+  hmac_sha256_ctx ctx;
+  hmac_sha256_set_key(&ctx, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
+  hmac_sha256_update(&ctx, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
+  uint8_t digest[SHA256_DIGEST_SIZE];
+  hmac_sha256_digest(&ctx, sizeof digest, digest);
   const uint32_t head = (uint32_t{digest[0]} << 24) | (uint32_t{digest[1]} << 16) |
                         (uint32_t{digest[2]} << 8) | uint32_t{digest[3]};
   return static_cast<int64_t>(head & 0x7fffffffu);

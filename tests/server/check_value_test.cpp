@@ -1,5 +1,9 @@
 // Known answers of the upload check value, worked out with an independent HMAC tool (openssl dgst -hmac).
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <string>
 
 #include "check_value.h"
 
@@ -25,6 +29,35 @@ TEST(CheckValue, MatchesIndependentlyComputedHmac) {
     EXPECT_EQ(tollix_check_value(v.key, v.table, v.name, v.score, v.extra), v.expected)
         << v.key << " " << tollix_check_text(v.table, v.name, v.score, v.extra);
   }
+}
+
+// The value as OpenSSL's HMAC gave it, which every result already stored was checked with.
+int64_t openssl_check_value(const std::string& key, int table, const std::string& name, long long score,
+                            long long extra) {
+  const std::string text = tollix_check_text(table, name, score, extra);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_len = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+       text.size(), digest, &digest_len);
+  const uint32_t head = (uint32_t{digest[0]} << 24) | (uint32_t{digest[1]} << 16) | (uint32_t{digest[2]} << 8) |
+                        uint32_t{digest[3]};
+  return static_cast<int64_t>(head & 0x7fffffffu);
+}
+
+TEST(CheckValue, EqualsOpenSslsOverKeysAndNames) {
+  // Keys shorter than, as long as and longer than SHA-256's 64-byte block (a longer one is hashed first), and
+  // names empty, multi-byte, with NUL and long.
+  const std::string keys[] = {TOLLIX_DEFAULT_CHECK_KEY, "", "k", std::string(63, 'a'), std::string(64, 'b'),
+                              std::string(65, 'c'), std::string(300, '\xff'), std::string("nul\0key", 7)};
+  const std::string names[] = {"", "Ann", "Zo\xC3\xAB Player", "a:b|c", std::string("x\0y", 3),
+                               std::string(200, 'N'), "\xE6\x9D\xB1\xE4\xBA\xAC"};
+  const long long numbers[][2] = {{0, 0}, {250, 3}, {9007199254740993, -1}, {-5, 1LL << 40}};
+  for (const std::string& key : keys)
+    for (const std::string& name : names)
+      for (int table = 0; table < 3; ++table)
+        for (const auto& n : numbers)
+          ASSERT_EQ(tollix_check_value(key, table, name, n[0], n[1]), openssl_check_value(key, table, name, n[0], n[1]))
+              << key.size() << "-byte key, " << tollix_check_text(table, name, n[0], n[1]);
 }
 
 // A captured upload must not pass under any other key, table, name, score or extra.
