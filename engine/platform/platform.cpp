@@ -1,16 +1,12 @@
-// Outside services of the platform: opening addresses (xdg-open with the address as one argument, no shell), the
-// rating prompt and the message dialog, and the layers for ads, analytics, notifications and sharing.
+// Outside services of the platform: opening addresses (only the schemes allowed, see address_opener.h), the rating
+// prompt and the message dialog, and the layers for ads, analytics, notifications and sharing.
 #include "engine/platform/platform.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cctype>
 
-#include "engine/render/gfx.h"
 #include "engine/core/world.h"
-
-extern char** environ;
+#include "engine/platform/address_opener.h"
+#include "engine/render/gfx.h"
 
 namespace eng {
 
@@ -54,15 +50,10 @@ bool PlatformServices::open_url(const std::string& url) {
   opened_.push_back(url);
   if (world_) world_->debug("Opening address: " + url);
   if (!world_ || world_->gfx().headless()) return true;
-  pid_t pid = 0;
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+  if (!open_address(url)) {
     world_->debug("Could not start xdg-open.");
     return false;
   }
-  // Reap it in the background so no zombie stays; xdg-open returns at once.
-  int status = 0;
-  waitpid(pid, &status, WNOHANG);
   return true;
 }
 
