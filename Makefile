@@ -6,7 +6,7 @@ PORT       ?= 18765
 STORAGE    ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/tollix
 CMAKE_ARGS ?=
 
-.PHONY: all deps build play test test-release test-asan bench soak fuzz clean
+.PHONY: all deps build play web test test-release test-asan bench soak fuzz clean
 
 all: build
 
@@ -27,6 +27,16 @@ play: build
 	-@$(BUILD)/tollix --leaderboard-url http://127.0.0.1:$(PORT) --maker-url http://127.0.0.1:$(PORT)/vorn/
 	@kill `cat "$(BUILD)/service.pid"` 2>/dev/null || true
 	@rm -f "$(BUILD)/service.pid"
+
+# The browser's game in $(WEB_BUILD)/ (see README): its libraries from Debian's sources (scripts/web-deps, built once
+# into a cache), its sounds from the desktop build's synthesiser.
+WEB_BUILD ?= build-web
+web: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tollix_sounds
+	@libs=$$(JOBS=$(JOBS) ./scripts/web-deps) && NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DTOLLIX_WEB_DEPS=$$libs -DTOLLIX_WEB_SOUNDS=$(abspath $(BUILD))/assets/sounds >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 
 test: test-release test-asan
 
@@ -68,4 +78,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

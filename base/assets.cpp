@@ -90,7 +90,7 @@ DataDirs data_dirs() {
   if (env && *env) d.assets = env;
   else if (has_installed) d.assets = installed;
   else d.assets = TOLLIX_ASSET_DIR;
-  if (eng::file_exists(d.assets + "/sounds/snd_0.wav")) d.sounds = d.assets + "/sounds";
+  if (eng::file_exists(d.assets + "/sounds/snd_0" TOLLIX_SOUND_EXT)) d.sounds = d.assets + "/sounds";
   else if (has_installed) d.sounds = installed + "/sounds";
   else d.sounds = TOLLIX_SOUND_DIR;
   return d;
@@ -127,8 +127,9 @@ void register_assets(eng::World& w) {
   w.gfx().register_fonts_later([&w] { register_fonts(w); });
   const std::string& snd = dirs.sounds;
   for (int n : kSounds) {
-    const std::string file = snd + "/snd_" + std::to_string(n) + ".wav";
-    if (!eng::file_exists(file)) w.debug("Sound missing: snd_" + std::to_string(n) + ".wav");
+    const std::string name = "snd_" + std::to_string(n) + TOLLIX_SOUND_EXT;
+    const std::string file = snd + "/" + name;
+    if (!eng::file_exists(file)) w.debug("Sound missing: " + name);
     w.audio().register_sound(n, file);
   }
 }
