@@ -13,6 +13,7 @@
 #include <map>
 
 #include "engine/audio/mixer_lib.h"
+#include "engine/audio/sound_length.h"
 
 namespace eng {
 
@@ -21,42 +22,6 @@ namespace {
 constexpr int kVoices = 32;
 // Simulated time is summed from 1/60 steps; this keeps a 0.5 s sound ending on frame 30, not 31.
 constexpr double kTimeSlack = 1e-9;
-
-uint32_t le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-
-// Seconds of sound in a WAV file, from its RIFF header alone: data size / byte rate. 0 when it is not a WAV.
-double wav_length(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return 0;
-  double seconds = 0;
-  unsigned char head[12];
-  uint32_t byte_rate = 0;
-  if (std::fread(head, 1, 12, f) == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
-    std::fseek(f, 0, SEEK_END);
-    long file_size = std::ftell(f);
-    long pos = 12;
-    // Chunks other than "fmt " and "data" (LIST, fact ...) are skipped; the count bounds a file of tiny chunks.
-    for (int chunk = 0; chunk < 64 && pos + 8 <= file_size; ++chunk) {
-      unsigned char ch[8];
-      if (std::fseek(f, pos, SEEK_SET) != 0 || std::fread(ch, 1, 8, f) != 8) break;
-      uint32_t size = le32(ch + 4);
-      if (std::memcmp(ch, "fmt ", 4) == 0) {
-        unsigned char fmt[16];
-        if (size < 16 || std::fread(fmt, 1, 16, f) != 16) break;
-        byte_rate = le32(fmt + 8);
-      } else if (std::memcmp(ch, "data", 4) == 0) {
-        // Streamed files carry 0xFFFFFFFF here; the bytes really present count.
-        long present = file_size - (pos + 8);
-        double bytes = std::min<double>(size, present > 0 ? present : 0);
-        if (byte_rate > 0) seconds = bytes / byte_rate;
-        break;
-      }
-      pos += 8 + static_cast<long>(size) + (size & 1);  // chunks are padded to even sizes
-    }
-  }
-  std::fclose(f);
-  return seconds;
-}
 
 }  // namespace
 
@@ -295,7 +260,7 @@ void Audio::tick(double seconds) {
 double Audio::length(int n) const {
   auto it = p_->sounds.find(n);
   if (it == p_->sounds.end()) return 0;
-  if (it->second.length < 0) it->second.length = wav_length(it->second.path);
+  if (it->second.length < 0) it->second.length = sound_length(it->second.path);
   return it->second.length;
 }
 

@@ -1,4 +1,4 @@
-// Sound without a device: voices last their WAV files' lengths in ticks, loops last, priorities decide a full mixer.
+// Sound without a device: voices last their files' lengths in ticks, loops last, priorities decide a full mixer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -50,7 +50,35 @@ std::string wav(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t frames
   return out + "WAVE" + chunks;
 }
 
-enum Asset { kHalfSecond = 1, kTenth = 2, kStreamed = 3, kMissing = 4, kGarbage = 5, kUnregistered = 99 };
+// One Ogg page: its granule position (the samples decoded by its end; all ones on a page that ends no packet) and
+// its body in one segment. The checksum is left 0: the length is read from the headers alone.
+std::string ogg_page(uint64_t granule, const std::string& body) {
+  std::string page = std::string("OggS\0\0", 6);
+  put32(page, static_cast<uint32_t>(granule));
+  put32(page, static_cast<uint32_t>(granule >> 32));
+  put32(page, 1);  // stream serial
+  put32(page, 0);  // page number
+  put32(page, 0);  // checksum
+  page += static_cast<char>(1);
+  page += static_cast<char>(body.size());
+  return page + body;
+}
+
+// Ogg Vorbis headers of a sound of `samples` at `rate`, then pages of (silent) audio, the last one `trailing`.
+std::string ogg(uint32_t rate, uint64_t samples, bool trailing_page_without_end = false) {
+  std::string id = std::string("\x01vorbis\0\0\0\0\x01", 12);
+  put32(id, rate);
+  id += std::string(15, '\0');
+  std::string out = ogg_page(0, id) + ogg_page(0, std::string(40, 'c')) + ogg_page(samples / 2, "OggS audio") +
+                    ogg_page(samples, std::string(30, '\0'));
+  if (trailing_page_without_end) out += ogg_page(~uint64_t{0}, std::string(20, '\0'));
+  return out;
+}
+
+enum Asset {
+  kHalfSecond = 1, kTenth = 2, kStreamed = 3, kMissing = 4, kGarbage = 5, kOggHalf = 6, kOggTrailing = 7,
+  kOggNoRate = 8, kUnregistered = 99
+};
 
 class AudioTest : public ::testing::Test {
  protected:
@@ -62,12 +90,18 @@ class AudioTest : public ::testing::Test {
     write("tenth.wav", wav(44100, 2, 16, 4410, true));      // 17640 bytes at 176400 bytes/s
     write("streamed.wav", wav(8000, 1, 8, 800, false, 0xFFFFFFFF));
     write("garbage.wav", "this is not a sound at all");
+    write("half.ogg", ogg(44100, 22050));
+    write("trailing.ogg", ogg(8000, 800, true));
+    write("no-rate.ogg", ogg(0, 800));
     ASSERT_TRUE(audio_.init(true));
     audio_.register_sound(kHalfSecond, dir_ + "/half.wav");
     audio_.register_sound(kTenth, dir_ + "/tenth.wav");
     audio_.register_sound(kStreamed, dir_ + "/streamed.wav");
     audio_.register_sound(kMissing, dir_ + "/missing.wav");
     audio_.register_sound(kGarbage, dir_ + "/garbage.wav");
+    audio_.register_sound(kOggHalf, dir_ + "/half.ogg");
+    audio_.register_sound(kOggTrailing, dir_ + "/trailing.ogg");
+    audio_.register_sound(kOggNoRate, dir_ + "/no-rate.ogg");
   }
   void TearDown() override {
     audio_.shutdown();
@@ -89,7 +123,8 @@ TEST_F(AudioTest, AOneShotPlaysForItsFilesLengthInTicks) {
     Asset asset;
     double seconds;
     int ticks;  // the tick after which it is silent
-  } cases[] = {{kHalfSecond, 0.5, 30}, {kTenth, 0.1, 6}, {kStreamed, 0.1, 6}, {kMissing, 0, 1}, {kGarbage, 0, 1}};
+  } cases[] = {{kHalfSecond, 0.5, 30}, {kTenth, 0.1, 6},   {kStreamed, 0.1, 6},    {kMissing, 0, 1},
+               {kGarbage, 0, 1},      {kOggHalf, 0.5, 30}, {kOggTrailing, 0.1, 6}, {kOggNoRate, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asset);
     EXPECT_DOUBLE_EQ(audio_.length(c.asset), c.seconds);
