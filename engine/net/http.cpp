@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "engine/net/curl_lib.h"
@@ -194,7 +195,12 @@ void Http::set_max_body(size_t bytes) { p_->max_body = bytes; }
 void Http::set_offline(bool offline) { p_->offline = offline; }
 
 void Http::open_library_early() {
-  if (!p_->loaded && !p_->loader.joinable()) p_->loader = std::thread([] { curl_lib(); });
+  if (p_->loaded || p_->loader.joinable()) return;
+  try {
+    p_->loader = std::thread([] { curl_lib(); });
+  } catch (const std::system_error&) {
+    // No thread to be had (none left, or none at all, as in a page): the first request opens it instead.
+  }
 }
 void Http::set_user_agent(const std::string& agent) { p_->user_agent = agent; }
 
