@@ -40,14 +40,16 @@ web: deps
 
 test: test-release test-asan
 
-test-release: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+# The browser's game is built first, so the tests that compare it with the desktop's run (they skip without it).
+test-release: deps web
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLLIX_WEB_BUILD=$(abspath $(WEB_BUILD)) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests with AddressSanitizer and UBSan.
-test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLLIX_SANITIZE=ON -DTOLLIX_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+test-asan: deps web
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLLIX_SANITIZE=ON -DTOLLIX_BENCH=OFF \
+	  -DTOLLIX_WEB_BUILD=$(abspath $(WEB_BUILD)) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 

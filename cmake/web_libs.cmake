@@ -28,8 +28,8 @@ set_target_properties(CURL::libcurl CLI11::CLI11 nlohmann_json::nlohmann_json PR
   INTERFACE_INCLUDE_DIRECTORIES ${web_headers})
 
 # The upload check value and the name rules, as the service builds them, over nettle and utf8proc built for wasm.
-add_library(tollix_check STATIC ${PROJECT_SOURCE_DIR}/protocol/check_value.cpp
-  ${PROJECT_SOURCE_DIR}/protocol/name_text.cpp)
+file(GLOB protocol_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/protocol/*.cpp)
+add_library(tollix_check STATIC ${protocol_sources})
 target_include_directories(tollix_check PUBLIC ${PROJECT_SOURCE_DIR}/protocol ${PROJECT_SOURCE_DIR}
   PRIVATE ${TOLLIX_WEB_DEPS}/include)
 target_compile_definitions(tollix_check PRIVATE UTF8PROC_STATIC)
