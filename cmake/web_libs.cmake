@@ -33,7 +33,7 @@ add_library(tollix_check STATIC ${protocol_sources})
 target_include_directories(tollix_check PUBLIC ${PROJECT_SOURCE_DIR}/protocol ${PROJECT_SOURCE_DIR}
   PRIVATE ${TOLLIX_WEB_DEPS}/include)
 target_compile_definitions(tollix_check PRIVATE UTF8PROC_STATIC)
-target_link_libraries(tollix_check PRIVATE ${web_libs}/libnettle.a ${web_libs}/libutf8proc.a)
+target_link_libraries(tollix_check PRIVATE ${web_libs}/libnettle.a ${web_libs}/libutf8proc.a ${web_libs}/libz.a)
 
 # Where the packaged data is in the browser's file system; music and sounds are Ogg Vorbis there.
 set(TOLLIX_ASSETS_AT /data)
