@@ -61,6 +61,9 @@ form{display:flex;justify-content:center;gap:8px;margin:8px 0 16px}
 input{font:inherit;padding:6px 10px;border-radius:8px;border:2px solid var(--fg);background:var(--bg);color:var(--fg)}
 button{font:inherit;font-weight:700;padding:6px 16px;border-radius:999px;border:0;background:var(--band);color:var(--fg)}
 input:focus-visible,button:focus-visible{outline:3px solid var(--gold);outline-offset:2px}
+.verified{color:var(--accent);font-weight:700;margin-left:.35em}
+.view{text-align:center;margin:0 0 12px}
+.view a{color:var(--fg)}
 .found{background:rgba(128,128,128,.18);border-radius:14px;padding:8px 16px;margin-bottom:16px}
 .play{margin:14px 0 0}
 .play a{display:inline-block;color:var(--fg);background:var(--band);text-decoration:none;font-weight:700;padding:10px 22px;border-radius:999px}
@@ -89,6 +92,7 @@ void rows_table(std::string& out, int t, const std::vector<StoredResult>& rows) 
   for (const StoredResult& r : rows) {
     out += "<tr><td class=\"rank\">" + std::to_string(++rank) + "</td><td class=\"name\">";
     out += html_escape(r.name);
+    if (r.verified) out += "<span class=\"verified\" title=\"Played again by the service\">&#10003;</span>";
     out += "</td><td class=\"num\">" + extra_text(t, r.extra) + "</td><td class=\"num\">" +
            std::to_string(r.score) + "</td></tr>\n";
   }
@@ -133,7 +137,7 @@ std::string html_escape(std::string_view text) {
 std::string_view score_page_style() { return {kStyle, sizeof kStyle - 1}; }
 
 std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables, bool game_link,
-                              const PageSpans* spans) {
+                              const PageSpans* spans, bool verified_only) {
   std::string out;
   out.reserve(40000);
   out +=
@@ -150,6 +154,10 @@ std::string render_score_page(const std::array<std::vector<StoredResult>, kTable
   }
   if (spans != nullptr) out += "<a href=\"#daily\" class=\"daily\">Daily deal</a>";
   out += "</nav>\n";
+  out += verified_only ? "<p class=\"view\">Only results the service has played again itself (&#10003;). "
+                         "<a href=\"/tollix/\">All results</a></p>\n"
+                       : "<p class=\"view\">&#10003; the service has played the game again itself. "
+                         "<a href=\"/tollix/?verified=1\">Verified only</a></p>\n";
   if (spans != nullptr) {
     out += "<form method=\"get\" action=\"/tollix/\"><input name=\"name\" maxlength=\"80\" "
            "aria-label=\"A player's name\" placeholder=\"A player's name\"><button>Find</button></form>\n";
@@ -191,6 +199,20 @@ PageSpans ScorePage::spans_now(int64_t today) const {
   p.daily = as_results(kDealTable, spans_->top(kDealTable, Span::day, today, kTopRows));
   p.date = iso_date_text(today);
   return p;
+}
+
+std::shared_ptr<const std::string> ScorePage::verified_html() {
+  const uint64_t version = cache_.version();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (version != verified_version_ || !verified_html_) {
+    std::array<std::vector<StoredResult>, kTableCount> tables;
+    for (int t = 0; t < kTableCount; ++t)
+      for (const StoredResult& r : cache_.rows(t))
+        if (r.verified) tables[static_cast<size_t>(t)].push_back(r);
+    verified_html_ = std::make_shared<const std::string>(render_score_page(tables, game_link_, nullptr, true));
+    verified_version_ = version;
+  }
+  return verified_html_;
 }
 
 std::shared_ptr<const std::string> ScorePage::html() {

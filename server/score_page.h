@@ -26,10 +26,12 @@ struct PageSpans {
   std::string search;  // the searched name's ranks, as ready HTML; empty when none asked
 };
 
-// One self-contained HTML page, no script: a section per table, best first;
-// with `game_link`, a link to the browser game served beside it.
+// One self-contained HTML page, no script: a section per table, best first,
+// results the service played again itself marked; with `game_link`, a link
+// to the browser game served beside it; `verified_only` says the tables
+// hold only those (the page at ?verified=1).
 std::string render_score_page(const std::array<std::vector<StoredResult>, kTableCount>& tables,
-                              bool game_link = false, const PageSpans* spans = nullptr);
+                              bool game_link = false, const PageSpans* spans = nullptr, bool verified_only = false);
 
 // The page's one stylesheet, served at /tollix/style.css.
 std::string_view score_page_style();
@@ -41,6 +43,8 @@ class ScorePage {
   explicit ScorePage(const ScoreCache& cache, bool game_link = false, const SpanIndex* spans = nullptr)
       : cache_(cache), game_link_(game_link), spans_(spans) {}
   std::shared_ptr<const std::string> html();
+  // The all-time tables with only the verified results, ranked among themselves (the spans do not know them).
+  std::shared_ptr<const std::string> verified_html();
   // The page with a name's best rank in every table and span above the tables; made for each search.
   std::string search_html(const std::string& name);
 
@@ -53,6 +57,8 @@ class ScorePage {
   std::mutex mutex_;
   uint64_t version_ = ~uint64_t{0};
   std::shared_ptr<const std::string> html_;
+  uint64_t verified_version_ = ~uint64_t{0};
+  std::shared_ptr<const std::string> verified_html_;
 };
 
 }  // namespace tollix_server

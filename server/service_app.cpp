@@ -224,7 +224,7 @@ Outcome ServiceApp::page(const Context& c) {
   Outcome o;
   const std::string name = c.request.param("name");
   if (name.empty()) {
-    o.answer.set(page_.html(), "text/html; charset=utf-8");
+    o.answer.set(c.request.param("verified") == "1" ? page_.verified_html() : page_.html(), "text/html; charset=utf-8");
     o.answer.header("Cache-Control", "public, max-age=10");
   } else {
     o.answer.set(page_.search_html(name.substr(0, 200)), "text/html; charset=utf-8");

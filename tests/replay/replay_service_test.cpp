@@ -118,6 +118,14 @@ TEST_P(ReplayService, VerifiesRefusesAndStoresEachGameOnce) {
   EXPECT_NE(out.find("score " + std::to_string(g.a.score) + ","), std::string::npos) << out;
   EXPECT_NE(out.find("round 1: score"), std::string::npos) << out;
 
+  // The players' page marks the verified result and has a view of only those.
+  const std::string page = server.client()->Get("/tollix/")->body;
+  EXPECT_NE(page.find("Ann<span class=\"verified\""), std::string::npos) << page;
+  EXPECT_NE(page.find("Old</td>"), std::string::npos);
+  const std::string verified_only = server.client()->Get("/tollix/?verified=1")->body;
+  EXPECT_NE(verified_only.find("Ann<span class=\"verified\""), std::string::npos);
+  EXPECT_EQ(verified_only.find(">Old<"), std::string::npos) << verified_only;
+
   const std::string metrics = server.client()->Get("/metrics")->body;
   // Ann's game three times and the second game on her seed played to their claims; three refused by their play.
   EXPECT_NE(metrics.find("tollix_replay_uploads_total{result=\"verified\"} 4"), std::string::npos) << metrics;
