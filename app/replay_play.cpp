@@ -160,7 +160,7 @@ Outcome Player::play(const Replay& r) {
       }
       e.x = in.x2 / 2.0;
       e.y = in.y2 / 2.0;
-      e.key = in.key <= unsigned(eng::Key::Other) ? eng::Key(in.key) : eng::Key::Other;
+      e.key = in.key <= unsigned(eng::kLastKey) ? eng::Key(in.key) : eng::Key::None;
       e.steps = in.steps;
       input.push_back(e);
     }

@@ -32,6 +32,7 @@ enum class Key {
   None, Back, Space, R, F12, Left, Right, Up, Down, Enter, Backspace, Escape, Tab, BackTab, F11, P, Other,
   PageUp, PageDown, Home, End, F1
 };
+constexpr Key kLastKey = Key::F1;  // a key number past it is none the engine knows
 
 Key key_from_name(const std::string& name);
 const char* key_name(Key k);

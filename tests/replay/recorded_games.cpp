@@ -62,7 +62,16 @@ void PlanPlayer::next(std::vector<eng::InputEvent>& input) {
   }
   if (s.frame == s.resume_at) rt.device.paused = false;
   if (s.frame == plan.pause_at) {
-    if (auto* p = w.first<tx::gb_pause>()) tap_at(p->x, p->y);
+    if (plan.pause_by_key) {
+      eng::InputEvent k;
+      k.type = eng::InputType::KeyDown;
+      k.key = eng::Key::P;
+      input.push_back(k);
+      k.type = eng::InputType::KeyUp;
+      input.push_back(k);
+    } else if (auto* p = w.first<tx::gb_pause>()) {
+      tap_at(p->x, p->y);
+    }
     ++stats.pauses;
   }
   if (s.frame < s.next_tap || rt.device.paused) return;

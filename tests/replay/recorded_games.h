@@ -23,7 +23,7 @@ struct GamePlan {
   long long pause_at = -1;     // the pause button pressed then, and the dialog answered "no" a second later
   long long background_at = -1;  // the device in the background for two seconds from then
   bool power_ups = false;      // each power-up tapped as soon as there is one
-  bool keys = false;           // the player picks tokens with the arrows and Enter instead of touches
+  bool pause_by_key = false;   // the pause asked for with the P key, not the button
   double games_played = 0;
   int display_w = 0, display_h = 0;
   const char* os = "desktop";

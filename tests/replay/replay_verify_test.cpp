@@ -18,6 +18,7 @@ const GamePlan kGames[] = {
     {"arcade_power_ups_lost_round", 0, 11, 5, 20, 9000, -1, -1, true},
     {"time_attack", 1, 12, 7, 18, 2500},
     {"classic_paused_and_backgrounded", 3, 14, 9, 25, 2500, 700, 1500},
+    {"arcade_paused_by_key", 0, 12, 19, 24, 3000, 900, -1, true, true},
     {"classic_hints_after_five_games", 3, 10, 11, 30, 2000, -1, -1, false, false, 8},
     {"arcade_landscape_phone", 0, 11, 13, 22, 4000, -1, -1, true, false, 0, 1920, 1080, "android"},
     // Fitted as a phone: played without the fitting, its touches would land elsewhere.
@@ -37,6 +38,10 @@ TEST_P(RecordedGames, PlayedAgainGiveTheirResult) {
   const GamePlan& plan = GetParam();
   if (plan.power_ups) EXPECT_GT(g.power_ups_used, 0);
   if (plan.pause_at >= 0) EXPECT_GT(g.pauses, 0);
+  if (plan.pause_by_key)
+    EXPECT_TRUE(std::any_of(g.replay.inputs.begin(), g.replay.inputs.end(), [](const replay::Input& in) {
+      return in.kind == replay::Kind::key_down && in.key == uint32_t(eng::Key::P);
+    }));
   if (plan.background_at >= 0)
     EXPECT_TRUE(std::any_of(g.replay.inputs.begin(), g.replay.inputs.end(),
                             [](const replay::Input& in) { return in.kind == replay::Kind::pause; }));
