@@ -65,9 +65,9 @@ class Metrics {
   std::array<std::array<std::atomic<uint64_t>, kStatusSlots>, kRouteCount> requests_{};
   std::array<std::atomic<uint64_t>, kReasons.size()> refusals_{};
   Histogram<12> commit_seconds_;
+  Histogram<10> batch_sizes_;
   std::array<std::atomic<uint64_t>, 4> replays_{};
   Histogram<10> replay_seconds_;
-  Histogram<10> batch_sizes_;
 };
 
 }  // namespace tollix_server
