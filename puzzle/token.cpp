@@ -279,6 +279,8 @@ void token::dump_fields(nlohmann::json& out) const {
   Obj::dump_fields(out);
   ENG_DUMP(out, my_number, my_value, colour, power_up, selected, bright, moving, goal_x, goal_y, x_inc, y_inc, size,
            size_obj, alpha, alpha_var, counter);
+  // Whether a touch can take it: nothing lies over it. The outside sees the board as the player does.
+  out["front_free"] = is_front_free(world(), my_number);
 }
 
 }  // namespace tx

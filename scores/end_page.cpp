@@ -165,6 +165,7 @@ void textbox::on_step() {
   }
   if (kb.visible() && lifts_name_box(w)) w.view.y = y - 3 * height;
   else w.view.y = gl.view_yorg;
+  kb.offer_place({x - width / 2 - w.view.x, y - height / 2 - w.view.y, width, height});
 }
 
 void textbox::on_global_release(double px, double py) {

@@ -15,6 +15,7 @@ struct Options {
   bool headless = false;
   long long frames = -1;  // stop after this many frames (-1: run until the program ends)
   bool realtime = false;  // headless: pace at 60 frames per second
+  double speed = 1;       // paced runs step this many times 60 frames a wall-clock second (tests: quicker games)
   bool http_wait = false;
   bool has_seed = false;
   unsigned long long seed = 0;

@@ -1,5 +1,6 @@
 // The desktop's loop: frames one after another, each given a sixtieth of a second of wall time.
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "engine/core/session.h"
@@ -7,7 +8,7 @@
 namespace eng {
 
 int run_main_loop(std::unique_ptr<Session> s) {
-  const auto frame_dt = std::chrono::microseconds(1000000 / 60);
+  const auto frame_dt = std::chrono::microseconds(std::lround(double(1000000 / 60) / s->runtime().options().speed));
   auto next_tick = std::chrono::steady_clock::now();
   while (s->frame()) {
     if (!s->paced()) continue;

@@ -77,6 +77,10 @@ int parse_options(int argc, char** argv, Options& o, const ProgramInfo& info) {
   app.add_flag("--headless", o.headless, "Run without a window, drawing into memory")->group(drv);
   app.add_option("--frames", o.frames, "Stop after this many frames")->type_name("N")->group(drv)->check(CLI::NonNegativeNumber);
   app.add_flag("--realtime", o.realtime, "Pace headless frames at 60 per second")->group(drv);
+  app.add_option("--speed", o.speed, "Paced frames run K times as fast as real time")
+      ->type_name("K")
+      ->group(drv)
+      ->check(CLI::Range(0.1, 16.0));
   app.add_option("--script", o.script, "Play the input script in FILE")->type_name("FILE")->group(drv);
   app.add_option("--dump-state", o.dump_state, "Write the state dump to FILE at the end")->type_name("FILE")->group(drv);
   app.add_option("--scene", o.scene, "Go to this scene right after start-up")->type_name("NAME")->group(drv);

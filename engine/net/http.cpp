@@ -38,14 +38,6 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-HttpAnswer failure(int id, int status, std::string text) {
-  HttpAnswer a;
-  a.id = id;
-  a.status = status;
-  a.result = std::move(text);
-  return a;
-}
-
 }  // namespace
 
 struct Http::Impl {
@@ -74,12 +66,8 @@ struct Http::Impl {
 
   int start(const std::string& url, const std::string* form) {
     int id = next_id++;
-    if (offline) {
-      ready.push_back(failure(id, HttpAnswer::kNotSent, "offline"));
-      return id;
-    }
-    if (url.empty()) {
-      ready.push_back(failure(id, HttpAnswer::kNotSent, "no address"));
+    if (const char* why = not_sent_reason(offline, url)) {
+      ready.push_back(HttpAnswer::failure(id, HttpAnswer::kNotSent, why));
       return id;
     }
     auto t = std::make_unique<Transfer>();
@@ -87,7 +75,7 @@ struct Http::Impl {
     t->max_body = max_body;
     t->easy = ensure() ? lib->easy_init() : nullptr;
     if (!t->easy) {
-      ready.push_back(failure(id, HttpAnswer::kFailed, "could not start the request"));
+      ready.push_back(HttpAnswer::failure(id, HttpAnswer::kFailed, "could not start the request"));
       return id;
     }
     CURL* e = t->easy;
@@ -111,7 +99,7 @@ struct Http::Impl {
       lib->easy_setopt(e, CURLOPT_COPYPOSTFIELDS, form->c_str());
     }
     if (lib->multi_add_handle(multi, e) != CURLM_OK) {
-      ready.push_back(failure(id, HttpAnswer::kFailed, "could not start the request"));
+      ready.push_back(HttpAnswer::failure(id, HttpAnswer::kFailed, "could not start the request"));
       return id;
     }
     active.push_back(std::move(t));
@@ -165,7 +153,7 @@ struct Http::Impl {
   // The multi handle itself failed: nothing will ever finish, so every transfer is answered as failed.
   void fail_all(std::vector<HttpAnswer>& out, CURLMcode code) {
     while (!active.empty()) {
-      out.push_back(failure(active.front()->id, HttpAnswer::kFailed, lib->multi_strerror(code)));
+      out.push_back(HttpAnswer::failure(active.front()->id, HttpAnswer::kFailed, lib->multi_strerror(code)));
       drop(active.front()->easy);
     }
   }
@@ -230,22 +218,5 @@ void Http::poll(std::vector<HttpAnswer>& out, bool wait) {
 size_t Http::outstanding() const { return p_->active.size() + p_->ready.size(); }
 
 void Http::cancel_all() { p_->cancel(); }
-
-std::string Http::url_encode(const std::string& s) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size() * 3);
-  for (unsigned char c : s) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 }  // namespace eng

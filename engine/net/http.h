@@ -17,7 +17,12 @@ struct HttpAnswer {
   static constexpr int kNotSent = -5;    // offline or no address: failed without a try
   int http_code = 0;
   std::string result;  // the body; on failure a short description of the error
+
+  static HttpAnswer failure(int id, int status, std::string text);
 };
+
+// Why a request fails without a try (offline, no address), or null when it may go.
+const char* not_sent_reason(bool offline, const std::string& url);
 
 class Http {
  public:

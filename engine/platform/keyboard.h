@@ -31,12 +31,31 @@ class Keyboard {
   void backspace();  // removes the last UTF-8 character
   void press_return();
 
+  // A text box the player can open is at this place of the view this frame (view pixels, its top-left corner and
+  // size): a browser's page puts its own text field there, so that the touch opening the box also opens the
+  // phone's keyboard. Offered afresh every frame; taken (and forgotten) once a frame.
+  struct Place {
+    double x = 0, y = 0, w = 0, h = 0;
+  };
+  void offer_place(const Place& p) {
+    place_ = p;
+    placed_ = true;
+  }
+  bool take_place(Place& out) {
+    out = place_;
+    const bool was = placed_;
+    placed_ = false;
+    return was;
+  }
+
   int type_code = 0, return_key_code = 0, appearance_code = 0, capitalize_code = 0;
   bool return_disabled_until_input = false, return_new_line = false;
 
  private:
   std::string text_, opening_;
   int field_ = -1;
+  Place place_;
+  bool placed_ = false;
   bool visible_ = false, changed_ = false, returned_ = false, hidden_ = false, typed_ = false;
 };
 

@@ -80,6 +80,9 @@ class Gfx {
   void resize_window(int w, int h);
   void set_fullscreen(bool on);
   bool fullscreen() const;
+  // A browser's page: the window is its viewport, sized by window_resized alone; the game's size, position and
+  // full-screen requests are for a desktop's window and change nothing.
+  void set_sized_by_page(bool on);
   // The desktop's Xft.dpi setting (the X resource database of the window's display); 0 without one or off X11.
   float xft_dpi() const;
   // The window's icon from an image file; false when there is no such file (headless: only remembered). The picture

@@ -283,6 +283,11 @@ struct Gfx::Impl {
   PixelRect boxed_rect;
   Colour shown_bars = c_black;
   int disp_w = 0, disp_h = 0;
+  // In a browser's page the window is the page's viewport: only the page sizes it (window_resized), and the
+  // picture goes to the page's own canvas, converted into this buffer where it changed.
+  bool sized_by_page = false;
+  std::vector<uint32_t> page_pixels;
+  int page_w = 0, page_h = 0;
 
   int target_canvas = -1;  // canvas drawn into, -1: the screen
   double cam_x = 0, cam_y = 0;  // the view's place in the scene; drawing into a canvas ignores it

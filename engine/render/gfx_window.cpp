@@ -14,6 +14,7 @@ void Gfx::set_window_policy(double density, const WindowMemory& last) {
 
 void Gfx::set_window_size(int w, int h) {
   Impl& p = *p_;
+  if (p.sized_by_page) return;
   p.asked_w = std::max(1, w);
   p.asked_h = std::max(1, h);
   const WindowSize s = window_for_request(p.asked_w, p.asked_h, p.density, p.window_last, p.disp_w, p.disp_h);
@@ -29,7 +30,7 @@ void Gfx::set_window_size(int w, int h) {
 }
 
 void Gfx::set_window_position(int x, int y) {
-  if (p_->window) SDL_SetWindowPosition(p_->window, x, y);
+  if (p_->window && !p_->sized_by_page) SDL_SetWindowPosition(p_->window, x, y);
 }
 int Gfx::window_width() const { return p_->win_w; }
 int Gfx::window_height() const { return p_->win_h; }
@@ -79,6 +80,7 @@ void Gfx::resize_window(int w, int h) {
 
 void Gfx::set_fullscreen(bool on) {
   Impl& p = *p_;
+  if (p.sized_by_page) return;  // the page goes full screen itself, as the browser lets it
   if (on == p.fullscreen) return;
   if (on) {
     // Full screen from the start (kept from the last run): the size before it is the one that run kept.
@@ -114,6 +116,8 @@ void Gfx::set_fullscreen(bool on) {
 }
 
 bool Gfx::fullscreen() const { return p_->fullscreen; }
+
+void Gfx::set_sized_by_page(bool on) { p_->sized_by_page = on; }
 
 float Gfx::xft_dpi() const { return p_->window ? window_xft_dpi(p_->window) : 0; }
 
