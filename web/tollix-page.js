@@ -335,7 +335,7 @@
   const args = ['--os', 'web', '--storage', STORAGE,
     '--display', Math.round(v.w * v.ratio) + 'x' + Math.round(v.h * v.ratio)];
   if (handheld) args.push('--handheld');
-  if (!params.has('verbose')) args.push('--quiet');
+  if (params.has('verbose')) args.push('--verbose');  // the game's debug lines in the console
   if (params.has('offline')) args.push('--offline');
   for (const name of ['seed', 'lang', 'http-timeout', 'speed'])
     if (params.has(name)) args.push('--' + name, params.get(name));
