@@ -63,6 +63,8 @@ add_custom_target(tollix_web_data DEPENDS ${CMAKE_BINARY_DIR}/tollix.data ${pack
 # JavaScript the page's runtime adds to the browser's link, one file a line (webruntime's side).
 set(TOLLIX_WEB_LINK_JS)
 set(web_link
+  # What SDL's own JavaScript calls (see engine/platform/page_web.js).
+  "SHELL:--js-library ${PROJECT_SOURCE_DIR}/engine/platform/page_web.js"
   -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -sFETCH=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
   "SHELL:--pre-js ${package_js}")
@@ -72,7 +74,8 @@ endforeach()
 target_link_options(tollix PRIVATE ${web_link} -sENVIRONMENT=web,node -sEXIT_RUNTIME=0)
 set_target_properties(tollix PROPERTIES SUFFIX .js)
 add_dependencies(tollix tollix_web_data)
-set_property(TARGET tollix APPEND PROPERTY LINK_DEPENDS ${package_js} ${TOLLIX_WEB_LINK_JS})
+set_property(TARGET tollix APPEND PROPERTY LINK_DEPENDS ${package_js} ${TOLLIX_WEB_LINK_JS}
+  ${PROJECT_SOURCE_DIR}/engine/platform/page_web.js)
 
 add_executable(tollix_node ${PROJECT_SOURCE_DIR}/main.cpp)
 target_link_libraries(tollix_node PRIVATE tollix_game)
