@@ -7,6 +7,8 @@
 #                                OLD_SERVER_BIN=path an older tollix-server measured beside this one,
 #                                SKIP_IDLE=1 the idle-window measurement (30 s under Xvfb),
 #                                SKIP_SOAK=1 the Release soak (SOAK_FRAMES, 1,000,000 by default: about 2 minutes)
+#                                SKIP_WEB=1 the browser game in headless Chromium (bench/web_bench.js, about 3 minutes;
+#                                WEB_BUILD the browser build, build-web by default)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -200,6 +202,13 @@ if [ "$have_server" = 1 ]; then
   "$root/bench/server/web_files_bench.sh" "$build/server/tollix-server" > "$out/web_files.txt" 2>&1 || true
   python3 "$root/bench/server/range_flood.py" "$build/server/tollix-server" > "$out/range_flood.txt" 2>&1 || true
 fi
+# The browser game as a phone runs it (bench/web_bench.js): ten minutes of game time, two and a half of wall time.
+web_build=${WEB_BUILD:-$root/build-web}
+if [ -z "${SKIP_WEB:-}" ] && [ -f "$web_build/tollix.js" ] && command -v node >/dev/null; then
+  echo "browser game in headless Chromium ..." >&2
+  node "$root/bench/web_bench.js" "$web_build" 10 > "$out/web_bench.txt" 2>&1 || true
+fi
+web() { [ -f "$out/web_bench.txt" ] && awk -v n="$1" '$1 == n { print $2; exit }' "$out/web_bench.txt" || true; }
 # webfile FILE COLUMN: column 2 (service/s), 3 (p99 ms) or 6 (over nginx) of that file's row.
 webfile() { [ -f "$out/web_files.txt" ] && awk -v f="$1" -v c="$2" '$1 == f { print $c; exit }' "$out/web_files.txt" || true; }
 # figure FILE PATTERN: the first number after PATTERN in FILE.
@@ -300,6 +309,15 @@ row "Service: the game's wasm file per second over nginx-light's, same folder, 3
 row "Service: the game's wasm file p99 (ms)" "$(webfile wasm 3)" "<" 100
 row "Service: the game's page per second over nginx-light's" "$(webfile page 6)" ">=" 0.8
 row "Service: the game's page p99 (ms)" "$(webfile page 3)" "<" 20
+row "Browser game as a phone: first visit, brotli as served (MB)" "$(web first_visit_mb_compressed)" "<=" 3
+row "Browser game as a phone: navigation to the first game frame, cold (ms)" "$(web first_frame_cold_ms)" "<=" 1500
+row "Browser game as a phone: navigation to the first game frame, warm, median of 5 (ms)" \
+  "$(web first_frame_warm_ms_median)" "<=" 500
+row "Browser game at scale 3: main page frame, median (ms)" "$(web main_page_frame_median_ms)" "<=" 4
+row "Browser game at scale 3: main page frame, 95th percentile (ms)" "$(web main_page_frame_p95_ms)" "<=" 16.7
+row "Browser game at scale 3: playing field frame, median (ms)" "$(web playing_field_frame_median_ms)" "<=" 4
+row "Browser game at scale 3: playing field frame, 95th percentile (ms)" "$(web playing_field_frame_p95_ms)" "<=" 16.7
+row "Browser game: page memory growth over 10 minutes of play (%)" "$(web memory_growth_pct)" "<=" 5
 row "Browser game: first visit through the service (MB downloaded)" "$(figure web_files.txt "first visit:")" "<" 8
 row "Browser game: warm start from the worker's copies, median (ms)" "$(figure web_files.txt "median of 5:")" "<" 1000
 row "Service: bytes answered to one request of 1,280 ranges for the tables' page" "$(figure range_flood.txt ";")" "<" 100000
