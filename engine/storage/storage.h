@@ -13,9 +13,11 @@ class Log;
 // False (and nothing changed at path) when any step fails.
 bool atomic_write(const std::string& path, const std::string& data, Log* log = nullptr);
 
-// While one of these is held, atomic_write still renames a complete file into place but leaves the waits for the
-// disk to release(), which syncs every file so written and its folder: the first frame of a run need not wait for
-// a disk. A failure the disk would only report on syncing then goes unreported.
+// While one of these is held, atomic_write leaves each file whole in its temporary file, and the last release()
+// syncs it, renames it into place and syncs its folder: the first frame of a run need not wait for a disk, and no
+// file is renamed over the old one before its data is on the disk. Meanwhile read_file, file_exists, file_delete
+// and file_rename see the waiting file in the place of the old one. A program ended by a signal before the release
+// keeps the old files; a failure the disk would only report on syncing then goes unreported.
 class DeferredSyncs {
  public:
   DeferredSyncs();

@@ -91,6 +91,66 @@ TEST_F(StorageTest, WritesWhileSyncsAreDeferredLandWholeAtOnce) {
   EXPECT_TRUE(log_.recent().empty());
 }
 
+// What is on the disk under that name, past the storage calls.
+std::string on_disk(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "(none)";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Held syncs never rename a file into place before its data is on the disk: the new content waits in its own
+// file, which the game's reads take for the old one, and the release puts it in place.
+TEST_F(StorageTest, WritesWhileSyncsAreHeldWaitBesideTheOldFileUntilTheRelease) {
+  put("settings.ini", "old");
+  {
+    eng::DeferredSyncs hold;
+    ASSERT_TRUE(eng::atomic_write(path("settings.ini"), "new", &log_));
+    ASSERT_TRUE(eng::atomic_write(path("settings.ini"), "newer", &log_));
+    EXPECT_EQ(on_disk(path("settings.ini")), "old");
+    EXPECT_EQ(get("settings.ini"), "newer");
+
+    ASSERT_TRUE(eng::atomic_write(path("notifications.json"), "[]", &log_));
+    EXPECT_EQ(on_disk(path("notifications.json")), "(none)");
+    EXPECT_TRUE(eng::file_exists(path("notifications.json")));
+    EXPECT_TRUE(eng::file_delete(path("notifications.json")));
+    EXPECT_FALSE(eng::file_exists(path("notifications.json")));
+
+    ASSERT_TRUE(eng::atomic_write(path("inventory.json"), "{}", &log_));
+    EXPECT_TRUE(eng::file_rename(path("inventory.json"), path("inventory.json.aside")));
+    EXPECT_FALSE(eng::file_exists(path("inventory.json")));
+    EXPECT_EQ(get("inventory.json.aside"), "{}");
+    EXPECT_EQ(names().size(), 3u) << "the old file and one waiting file for each name still written";
+  }
+  EXPECT_EQ(on_disk(path("settings.ini")), "newer");
+  EXPECT_EQ(on_disk(path("inventory.json.aside")), "{}");
+  EXPECT_EQ(names(), (std::vector<std::string>{"inventory.json.aside", "settings.ini"}));
+  EXPECT_TRUE(log_.recent().empty());
+}
+
+// A program that exits while the syncs are held keeps its writes, and a later write that fails half way (here
+// past a file-size limit) leaves the one waiting before it.
+TEST_F(StorageTest, HeldWritesReachTheDiskAtExitAndSurviveAFailedLaterOne) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    new eng::DeferredSyncs();  // never released: the exit puts the files in place
+    bool ok = eng::atomic_write(path("settings.ini"), "kept");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{64, 64};
+    setrlimit(RLIMIT_FSIZE, &small);
+    ok = ok && !eng::atomic_write(path("settings.ini"), std::string(1000, 'x'));
+    std::string seen;
+    ok = ok && eng::read_file(path("settings.ini"), seen) && seen == "kept";
+    std::exit(ok ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(on_disk(path("settings.ini")), "kept");
+  EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+}
+
 TEST_F(StorageTest, AtomicWriteThatCannotCompleteChangesNothingAndSaysWhy) {
   // Root ignores folder permissions, so failure comes from a missing folder and from a folder in the file's place.
   ASSERT_EQ(::mkdir(path("settings.ini").c_str(), 0755), 0);
