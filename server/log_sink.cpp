@@ -11,6 +11,9 @@ namespace {
 
 // Past this much waiting, the writer is woken before its interval is up.
 constexpr size_t kSoon = 256 * 1024;
+// The most one slot holds: past it the writer is stuck, and the loop waits
+// for it rather than holding ever more in memory.
+constexpr size_t kMostHeld = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -49,9 +52,12 @@ void LogSink::take(Slot& slot, std::string& batch) {
   if (batch.empty()) return;
   bool soon;
   {
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    // Once stopping, the writer may have taken its last look: write at once.
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    slot.room.wait(lock, [&] { return slot.pending.size() < kMostHeld || !running_ || stopping_; });
+    // Once stopping, the writer may have taken its last look: write at once,
+    // the slot's own lines first.
     if (!running_ || stopping_) {
+      write_log_batch(slot.pending);
       write_log_batch(batch);
       return;
     }
@@ -71,9 +77,12 @@ void LogSink::take(Slot& slot, std::string& batch) {
 bool LogSink::collect(std::string& out) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (Slot& s : slots_) {
-    std::lock_guard<std::mutex> slot_lock(s.mutex);
-    out += s.pending;
-    s.pending.clear();
+    {
+      std::lock_guard<std::mutex> slot_lock(s.mutex);
+      out += s.pending;
+      s.pending.clear();
+    }
+    s.room.notify_all();
   }
   soon_ = false;
   return stopping_;

@@ -34,12 +34,15 @@ class LogSink {
   class Slot {
     friend class LogSink;
     std::mutex mutex;
+    std::condition_variable room;  // the writer has taken what was held
     std::string pending;
   };
   Slot& slot();
 
   // Takes the batch's whole lines, leaving it empty (its room kept); they are
-  // written within the interval.
+  // written within the interval. When the slot already holds its most (the
+  // writer is stuck on a slow disk or a journal that reads slowly), waits
+  // until the writer takes it, as a loop writing itself would wait.
   void take(Slot& slot, std::string& batch);
 
  private:
