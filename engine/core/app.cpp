@@ -82,19 +82,38 @@ nlohmann::json dump_state(World& w, const GameHooks& hooks) {
 }
 
 Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(hooks) {
-#ifdef __GLIBC__
-  // Pixel buffers come and go as the renderer's caches turn over. With glibc's sliding threshold a freed big
-  // buffer moves the threshold up, so later ones come from the heap, which then cannot shrink: memory would grow
-  // with play. A fixed threshold keeps every big buffer in its own mapping, given back when freed. Set as low as
-  // a line of text, so that rasters and text freed among long-lived small things leave no holes in the heap.
-  // A guest run shares its process (the service's), whose threads would all pay a mapping for every such buffer.
-  if (!o.guest) mallopt(M_MMAP_THRESHOLD, 16 * 1024);
-#endif
-  log.set_quiet(o.quiet || !o.verbose);
-  const GameIdentity& id = hooks.identity;
-  std::string storage = storage_dir(o, id.folder);
-  if (!o.guest) log.open(storage);
+  set_heap_policy();
+  const std::string storage = open_log();
+  describe_device();
+  if (!open_window(storage)) return;
+  set_display_and_density(storage);
+  configure_services();
+  wire_world(storage);
+  ok_ = true;
+}
 
+// Pixel buffers come and go as the renderer's caches turn over. With glibc's sliding threshold a freed big buffer
+// moves the threshold up, so later ones come from the heap, which then cannot shrink: memory would grow with play.
+// A fixed threshold keeps every big buffer in its own mapping, given back when freed. Set as low as a line of
+// text, so that rasters and text freed among long-lived small things leave no holes in the heap. A guest run
+// shares its process (the service's), whose threads would all pay a mapping for every such buffer.
+void Runtime::set_heap_policy() {
+#ifdef __GLIBC__
+  if (!opts_.guest) mallopt(M_MMAP_THRESHOLD, 16 * 1024);
+#endif
+}
+
+// The storage folder first: the debug log lives in it and reports every later step.
+std::string Runtime::open_log() {
+  log.set_quiet(opts_.quiet || !opts_.verbose);
+  std::string storage = storage_dir(opts_, hooks_.identity.folder);
+  if (!opts_.guest) log.open(storage);
+  return storage;
+}
+
+// What the options say of the device, before anything asks the device what it can do.
+void Runtime::describe_device() {
+  const Options& o = opts_;
   device.platform = o.os == "android" ? Platform::Android
                     : o.os == "ios"   ? Platform::Ios
                     : o.os == "web"   ? Platform::Web
@@ -103,29 +122,37 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   device.language = o.lang.empty() ? language_from_env() : o.lang;
   device.network = !o.offline;
   device.device_class = o.device_class;
+}
 
-  if (o.headless) {
+// A window when there is a display, else headless drawing; false only when neither starts.
+bool Runtime::open_window(const std::string& storage) {
+  const GameIdentity& id = hooks_.identity;
+  if (opts_.headless) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
   }
   // libX11 reads the keyboard's compose table (thousands of lines) at every start unless told of a folder for the
   // cache it keeps of it, which it reads in a fraction of the time. It keeps none for root. The programs the game
   // starts later keep their own setting.
-  const bool compose_cache = !o.headless && ::geteuid() != 0 && !std::getenv("XCOMPOSECACHE");
+  const bool compose_cache = !opts_.headless && ::geteuid() != 0 && !std::getenv("XCOMPOSECACHE");
   if (compose_cache) {
     const std::string dir = storage + "/compose-cache";
     ::mkdir(dir.c_str(), 0700);
     setenv("XCOMPOSECACHE", dir.c_str(), 1);
   }
-  const bool window = gfx.init(o.headless, 640, 960, 640, 960, id.title, id.env_prefix);
+  const bool window = gfx.init(opts_.headless, 640, 960, 640, 960, id.title, id.env_prefix);
   if (compose_cache) unsetenv("XCOMPOSECACHE");
-  if (!window) {
-    log.line("Could not open the display; running headless.");
-    if (!gfx.init(true, 640, 960, 640, 960, id.title, id.env_prefix)) {
-      log.line("Could not start the renderer.");
-      return;
-    }
-  }
+  if (window) return true;
+  log.line("Could not open the display; running headless.");
+  if (gfx.init(true, 640, 960, 640, 960, id.title, id.env_prefix)) return true;
+  log.line("Could not start the renderer.");
+  return false;
+}
+
+// The game lays out for a display: the one asked for, a phone's 1080 x 1920 on a handheld, or the real one in
+// pixels of an ordinary screen (the window's requests scaled up by the desktop's density).
+void Runtime::set_display_and_density(const std::string& storage) {
+  const Options& o = opts_;
   double density = 1;
   if (!gfx.headless()) {
     float dpi = 0;
@@ -145,7 +172,6 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
     device.display_h = 1920;
     gfx.set_display_size(device.display_w, device.display_h);
   } else if (!gfx.headless()) {
-    // The game lays out in pixels of an ordinary screen; the window's requests are scaled up by the density.
     device.display_w = int(gfx.display_width() / density);
     device.display_h = int(gfx.display_height() / density);
   } else {
@@ -154,23 +180,29 @@ Runtime::Runtime(const Options& o, const GameHooks& hooks) : opts_(o), hooks_(ho
   if (o.render_budget_mb > 0) gfx.set_render_budget(size_t(o.render_budget_mb) << 20);
   if (o.pixel_scale > 0) gfx.set_pixel_scale(o.pixel_scale);
   device.orientation = device.display_w > device.display_h ? 0 : 1;
+}
 
-  audio.init(o.headless);
-  http.set_timeout(o.http_timeout);
-  http.set_offline(o.offline);
+// Sound, HTTP, sharing and the random stream set from the options and the game's identity.
+void Runtime::configure_services() {
+  const GameIdentity& id = hooks_.identity;
+  audio.init(opts_.headless);
+  http.set_timeout(opts_.http_timeout);
+  http.set_offline(opts_.offline);
   http.set_user_agent(id.user_agent);
   platform.share().set_picture_prefix(id.picture_prefix);
-  if (o.has_seed) random.fix_seed(o.seed);
+  if (opts_.has_seed) random.fix_seed(opts_.seed);
+}
 
+// The world made over the services, then handed to the game to set up its kinds and first scene.
+void Runtime::wire_world(const std::string& storage) {
   Services s{&gfx, &audio, &http, &log, &keyboard, &random, &device, &platform};
   world_ = std::make_unique<World>(s);
   world_->storage = storage;
   world_->options = &opts_;
-  world_->http_wait = o.http_wait;
+  world_->http_wait = opts_.http_wait;
   platform.attach(*world_);
   if (hooks_.setup) hooks_.setup(*world_, opts_);
   world_->on_restart = hooks_.restart;
-  ok_ = true;
 }
 
 Runtime::~Runtime() {

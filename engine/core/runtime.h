@@ -50,6 +50,15 @@ class Runtime {
   PlatformServices platform;
 
  private:
+  // The constructor's steps, in their order.
+  void set_heap_policy();
+  std::string open_log();
+  void describe_device();
+  bool open_window(const std::string& storage);
+  void set_display_and_density(const std::string& storage);
+  void configure_services();
+  void wire_world(const std::string& storage);
+
   std::unique_ptr<World> world_;
   std::string window_file_;
   bool ok_ = false;
