@@ -2,9 +2,10 @@
 // in a phone's shape: it loads from /tollix/play/, Chromium finds it installable, the worker takes control, it
 // starts with the service stopped, a new build takes over whole at the next load and a half-published one never.
 //
-// usage: node webapp_test.mjs --server PATH/TO/tollix-server --package scripts/web-package
+// usage: node webapp_test.mjs --server PATH/TO/tollix-server --package scripts/web-package [--site build-web/site]
 // Runs on a small stand-in build made here (a page, a script, a WebAssembly module and a data file) packed by
-// the real packager. Exit 77 (skipped) without puppeteer-core or Chromium.
+// the real packager, then, when --site holds the packed real game, on that too. Exit 77 (skipped) without
+// puppeteer-core or Chromium.
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -176,14 +177,18 @@ try {
     publish('v2', 200000);
     // The load that finds it still runs the old build, whole; the worker fetches the new one meanwhile.
     const first = await loaded(page);
-    assert.equal(first.build, 'v1');
-    assert.equal(first.data, '300000');
-    await page.waitForFunction(async () => (await caches.keys()).length >= 2 &&
-      (await navigator.serviceWorker.getRegistration()).waiting === null &&
-      (await navigator.serviceWorker.getRegistration()).installing === null, { timeout: 20000 });
+    assert.equal(first.build, 'v1', JSON.stringify(first));
+    assert.equal(first.data, '300000', JSON.stringify(first));
+    // Its cache stored and its worker activated: what the next navigation is answered from.
+    const version = fs.readFileSync(path.join(site, 'sw.js'), 'utf8').match(/const VERSION = '([0-9a-f]+)'/)[1];
+    await page.waitForFunction(async (v) => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      return (await caches.keys()).includes('tollix-play-' + v) && reg.active !== null &&
+        reg.active.state === 'activated' && reg.installing === null && reg.waiting === null;
+    }, { timeout: 20000 }, version);
     const next = await loaded(page);
-    assert.equal(next.build, 'v2');
-    assert.equal(next.data, '200000');
+    assert.equal(next.build, 'v2', JSON.stringify(next));
+    assert.equal(next.data, '200000', JSON.stringify(next));
   });
 
   await check('a build missing a file never takes over', async () => {
@@ -198,6 +203,53 @@ try {
     const builds = await page.evaluate(async () => (await caches.keys()).join(' '));
     assert.equal(builds.split(' ').length, 2, builds);
   });
+
+  // The real game, when its packed build is there (`make web`): the checks that apply to it. It runs once its
+  // page hides the status line.
+  if (args.site && fs.existsSync(path.join(args.site, 'index.html'))) {
+    await stopServer();
+    fs.rmSync(site, { recursive: true, force: true });
+    fs.cpSync(args.site, site, { recursive: true });
+    port = 0;  // another origin: a worker and caches of its own
+    const logBefore = fs.statSync(path.join(work, 'server.log')).size;
+    await startServer();
+    const gameUrl = `http://127.0.0.1:${port}/tollix/play/`;
+    const real = await browser.newPage();
+    await real.emulate(puppeteer.KnownDevices['Pixel 5']);
+    const problems = [];
+    real.on('pageerror', (e) => problems.push(e.message));
+    real.on('console', (m) => { if (/Content Security Policy/.test(m.text())) problems.push(m.text()); });
+    const running = () => real.waitForFunction(
+      () => (document.getElementById('status') || {}).classList?.contains('gone'), { timeout: 60000 });
+    await check('the real game runs from /tollix/play/ under the service\'s policy', async () => {
+      await real.goto(gameUrl, { waitUntil: 'load' });
+      await running();
+      assert.deepEqual(problems, []);
+    });
+    await check('the real game is installable and its worker takes control', async () => {
+      const cdp = await real.createCDPSession();
+      let errors = [];
+      for (let i = 0; i < 20; ++i) {
+        errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+        if (errors.length === 0) break;
+        await new Promise((r) => setTimeout(r, 250));
+      }
+      assert.deepEqual(errors, []);
+      await real.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+    });
+    await check('the real game sends its requests to its own origin', async () => {
+      const log = fs.readFileSync(path.join(work, 'server.log'), 'utf8').slice(logBefore);
+      assert.match(log, /route=\/(vorn|tollix)\/(?!play)/);
+    });
+    await check('the real game starts with the service stopped', async () => {
+      await stopServer();
+      await real.reload({ waitUntil: 'load' });
+      await running();
+      await startServer();
+    });
+  } else if (args.site) {
+    console.log('no packed build at ' + args.site + ': the real game\'s checks skipped');
+  }
 } finally {
   if (browser) await browser.close();
   if (server) await stopServer();
