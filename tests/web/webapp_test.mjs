@@ -11,6 +11,9 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import assert from 'node:assert/strict';
+import http from 'node:http';
+
+import { cssOf, instances, sleep, sumToTarget, waitFor } from './game.mjs';
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((acc, a, i, all) =>
   (a.startsWith('--') ? [...acc, [a.slice(2), all[i + 1]]] : acc), []));
@@ -95,6 +98,83 @@ async function stopServer() {
   server.kill('SIGTERM');
   await done;
   server = null;
+}
+
+
+function fetchText(url) {
+  return new Promise((resolve) => {
+    http.get(url, (res) => {
+      let body = '';
+      res.on('data', (c) => { body += c; });
+      res.on('end', () => resolve(body));
+    }).on('error', () => resolve(''));
+  });
+}
+
+// A round of time attack by touch, as a player on the phone plays it: the wheel turned to the mode, two sums
+// made, the clock run out, the end page left. Returns the score.
+async function playTimeAttack(page) {
+  const ratio = puppeteer.KnownDevices['Pixel 5'].viewport.deviceScaleFactor;
+  const state = () => page.evaluate(() => Module.tollixPage.state());
+  const settled = (s) => s.globals.active === 1;
+  const tap = async (inst) => {
+    const st = await state();
+    const now = st.instances.find((i) => i.id === inst.id) || inst;
+    const p = cssOf(st, now.x, now.y, ratio);
+    await page.touchscreen.tap(p.x, p.y);
+    await sleep(150);
+  };
+  let st = await waitFor(state, (x) => x.scene && x.scene.startsWith('rm_menu') && x.globals.current_menu === 0 &&
+    instances(x, 'mb_play').length && settled(x) && x, 'the main page');
+  const wheel = instances(st, 'selector')[0];
+  const centre = cssOf(st, wheel.x, wheel.y, ratio);
+  const radius = cssOf(st, wheel.x + 225, wheel.y, ratio).x - centre.x;
+  const along = (deg) => ({ x: centre.x + radius * Math.cos(deg * Math.PI / 180),
+    y: centre.y - radius * Math.sin(deg * Math.PI / 180) });
+  await page.touchscreen.touchStart(along(0).x, along(0).y);
+  for (let deg = 10; deg <= 180; deg += 10) {
+    await page.touchscreen.touchMove(along(deg).x, along(deg).y);
+    await sleep(40);
+  }
+  await page.touchscreen.touchEnd();
+  await waitFor(state, (x) => x.globals.game_mode === 1 && instances(x, 'selector')[0].fields.moving === 0 && x,
+    'time attack on the wheel', 10000);
+  await sleep(600);
+  await tap(instances(await state(), 'mb_play')[0]);
+  await waitFor(state, (x) => x.scene === 'rm_playground' && instances(x, 'gb_start').length && x, 'the field');
+  await sleep(600);
+  await tap(instances(await state(), 'gb_start')[0]);
+  await waitFor(state, (x) => instances(x, 'game').some((g) => g.fields.active === 1) && x, 'play');
+  await sleep(800);
+  let sums = 0;
+  for (let tries = 0; tries < 12 && sums < 2; tries++) {
+    st = await state();
+    if (!instances(st, 'game').some((g) => g.fields.active === 1)) break;
+    const pick = sumToTarget(st);
+    const before = st.globals.score;
+    if (!pick) {
+      const draw = instances(st, 'token').find((k) => k.fields.my_number === 23);
+      if (draw) await tap(draw);
+      await sleep(700);
+      continue;
+    }
+    for (const k of pick) await tap(k);
+    await sleep(900);
+    if ((await state()).globals.score > before) sums++;
+  }
+  const until = Date.now() + 150000;
+  for (;;) {
+    st = await state();
+    if (instances(st, 'textbox_name').length && instances(st, 'mb_nexttomain').length && settled(st)) break;
+    if (Date.now() > until) throw new Error('no end page; scene ' + st.scene);
+    const ok = instances(st, 'gb_ok')[0];
+    if (ok && settled(st)) await tap(ok);
+    await sleep(300);
+  }
+  const score = st.globals.score;
+  await tap(instances(st, 'mb_nexttomain')[0]);
+  await waitFor(state, (x) => x.scene && x.scene.startsWith('rm_menu') && x, 'the main page again');
+  return score;
 }
 
 const results = [];
@@ -246,6 +326,20 @@ try {
       await real.reload({ waitUntil: 'load' });
       await running();
       await startServer();
+    });
+    await check('a round played offline reaches the service once it is back', async () => {
+      await stopServer();
+      await real.goto(gameUrl + '?seed=3&speed=4', { waitUntil: 'load' });
+      const score = await playTimeAttack(real);
+      assert.ok(score > 0, 'no score made');
+      await startServer();
+      // The game's own queue sends it again; the service was not there when the round ended.
+      let table = '';
+      for (let i = 0; i < 300 && !table.includes('|' + score); i++) {
+        await sleep(200);
+        table = await fetchText(`http://127.0.0.1:${port}/tollix/getscores.php?tb=2`);
+      }
+      assert.ok(table.includes('|' + score), `score ${score} not in the table: ${table.slice(0, 120)}`);
     });
   } else if (args.site) {
     console.log('no packed build at ' + args.site + ': the real game\'s checks skipped');
