@@ -14,6 +14,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
+import urllib.parse
+import urllib.request
 
 SEED = "7"
 CLOCK = re.compile(r'("time": ?)\d{10,}')  # seconds since 1970, as analytics and the reminder keep them
@@ -101,6 +104,7 @@ def main():
     p.add_argument("--node", required=True)
     p.add_argument("--web-build", required=True)
     p.add_argument("--scripts", required=True)
+    p.add_argument("--server", help="tollix-server: the browser's recorded game is uploaded to it and must verify")
     a = p.parse_args()
     web = os.path.join(a.web_build, "tollix_node.js")
     if not os.path.exists(web):
@@ -130,6 +134,8 @@ def main():
             faults += found
             if case == "game":
                 faults += played_whole(dump, dirs[0])
+                if a.server:
+                    faults += browser_game_verifies(a.server, dirs[1], top)
         if faults:
             print("\n".join(faults))
             return 1
@@ -155,6 +161,53 @@ def played_whole(dump, desktop_dir):
     if "rm_menu" not in text:
         faults.append("the game did not end on the menu")
     return faults
+
+
+def browser_game_verifies(server, web_dir, top):
+    """The browser build's recorded game, uploaded as the game sends it, is played again and stored by a service
+    that takes only such results."""
+    with open(os.path.join(web_dir, "pending_replays.json"), encoding="utf-8") as f:
+        kept = json.load(f)
+    if not kept:
+        return ["the browser's game kept no recorded game"]
+    r = kept[0]
+    name, score, extra, table = r["name"], int(r["score"]), int(r["extra"]), int(r["table"])
+    rp_file = os.path.join(top, "rp.txt")
+    with open(rp_file, "w", encoding="ascii") as f:
+        f.write(r["rp"])
+    env = dict(os.environ, TOLLIX_CHECK_KEY="tollix-dev-check-key")
+    cs = subprocess.run([server, "check-value", "--name", name, "--score", str(score), "--extra", str(extra),
+                         "--table", str(table), "--replay", rp_file], env=env, check=True, capture_output=True,
+                        text=True).stdout.strip()
+    log_path = os.path.join(top, "server.log")
+    with open(log_path, "w") as log:
+        proc = subprocess.Popen([server, "--port", "0", "--db", os.path.join(top, "verify.db"), "--dev",
+                                 "--require-replay"], stderr=log, env=env)
+    try:
+        port = None
+        for _ in range(100):
+            m = re.search(r"listening on 127\.0\.0\.1:(\d+)", open(log_path).read())
+            if m:
+                port = int(m.group(1))
+                break
+            time.sleep(0.1)
+        if port is None:
+            return ["the service did not start: " + open(log_path).read()[-500:]]
+        body = urllib.parse.urlencode({"name": name, "score": score, "ex": extra, "cs": cs, "tb": table,
+                                       "rp": r["rp"]}).encode()
+        try:
+            answer = urllib.request.urlopen(f"http://127.0.0.1:{port}/tollix/savescores.php?", body, 30).read()
+        except urllib.error.HTTPError as e:
+            return [f"the browser's game was refused ({e.code}): " + open(log_path).read()[-800:]]
+        if answer != b"0":
+            return [f"the browser's game was answered {answer!r}"]
+        stored = urllib.request.urlopen(f"http://127.0.0.1:{port}/tollix/replay/1", timeout=10).read()
+        if not stored:
+            return ["the verified game was not stored with its result"]
+        return []
+    finally:
+        proc.terminate()
+        proc.wait(timeout=20)
 
 
 if __name__ == "__main__":
