@@ -29,7 +29,8 @@ play: build
 	@rm -f "$(BUILD)/service.pid"
 
 # The browser's game in $(WEB_BUILD)/ (see README): its libraries from Debian's sources (scripts/web-deps, built once
-# into a cache), its sounds from the desktop build's synthesiser.
+# into a cache), its sounds from the desktop build's synthesiser; then packed into $(WEB_BUILD)/site for the service to
+# serve (scripts/web-package: names after content, compressed copies, manifest, icons, service worker).
 WEB_BUILD ?= build-web
 web: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
@@ -37,6 +38,7 @@ web: deps
 	@libs=$$(JOBS=$(JOBS) ./scripts/web-deps) && NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Release -DTOLLIX_WEB_DEPS=$$libs -DTOLLIX_WEB_SOUNDS=$(abspath $(BUILD))/assets/sounds >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	@./scripts/web-package $(WEB_BUILD)/site web $(WEB_BUILD)/tollix.js $(WEB_BUILD)/tollix.wasm $(WEB_BUILD)/tollix.data
 
 test: test-release test-asan
 
