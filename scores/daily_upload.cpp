@@ -8,6 +8,8 @@
 #include "base/settings_store.h"
 #include "protocol/check_value.h"
 #include "protocol/utc_day.h"
+#include "engine/storage/storage.h"
+#include "scores/game_replay.h"
 #include "scores/leaderboard.h"
 
 namespace tx {
@@ -17,7 +19,28 @@ namespace {
 // The service takes a deal up to a week late; more than that could never be stored.
 constexpr size_t kMaxPending = 8;
 
+// A recorded game is up to ~96 KB of text: kept in a file of its own, not in the settings file every setting rewrites.
+constexpr const char* kReplayFile = "daily_replays.json";
+constexpr size_t kMaxReplayFile = size_t{4} << 20;
+
+nlohmann::json read_replays(eng::World& w) {
+  std::string text;
+  if (!eng::read_file(w.storage_path(kReplayFile), text, kMaxReplayFile)) return nlohmann::json::object();
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  return j.is_object() ? j : nlohmann::json::object();
+}
+
+void write_replays(eng::World& w, const nlohmann::json& j) {
+  if (!eng::atomic_write(w.storage_path(kReplayFile), j.dump(), &w.log())) w.debug("Could not keep the daily game.");
+}
+
 }  // namespace
+
+std::string daily_replay(eng::World& w, int64_t deal) {
+  const nlohmann::json j = read_replays(w);
+  const auto it = j.find(std::to_string(deal));
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
 
 std::vector<DailyResult> pending_daily(eng::World& w) {
   std::vector<DailyResult> out;
@@ -44,9 +67,22 @@ void save_pending_daily(eng::World& w, const std::vector<DailyResult>& pending) 
     save_setting(w, "DAILY", k + "extra", pending[i].extra);
   }
   save_setting(w, "DAILY", "pending", double(pending.size()));
+  // The games of deals no longer waiting go with them.
+  nlohmann::json kept = read_replays(w), still = nlohmann::json::object();
+  for (const DailyResult& r : pending) {
+    const auto it = kept.find(std::to_string(r.deal));
+    if (it != kept.end()) still[std::to_string(r.deal)] = *it;
+  }
+  if (still.size() != kept.size()) write_replays(w, still);
 }
 
 void queue_daily_upload(eng::World& w, int64_t deal, const std::string& name, double score, double extra) {
+  const std::string field = last_game_replay_field(w, score, extra);
+  if (!field.empty()) {
+    nlohmann::json kept = read_replays(w);
+    kept[std::to_string(deal)] = field;
+    write_replays(w, kept);
+  }
   std::vector<DailyResult> p = pending_daily(w);
   p.push_back(DailyResult{deal, name, score, extra});
   if (p.size() > kMaxPending) p.erase(p.begin());
@@ -54,13 +90,15 @@ void queue_daily_upload(eng::World& w, int64_t deal, const std::string& name, do
   if (!w.first<daily_uploader>()) w.create<daily_uploader>(0, 0);
 }
 
-std::string daily_upload_body(const std::string& key, const DailyResult& r) {
+std::string daily_upload_body(const std::string& key, const DailyResult& r, const std::string& replay) {
   const std::string name = pending_name(r.name);
   const long long s = static_cast<long long>(std::floor(r.score));
   const long long e = static_cast<long long>(std::floor(r.extra));
-  return "name=" + eng::Http::url_encode(name) + "&score=" + std::to_string(s) + "&ex=" + std::to_string(e) +
-         "&cs=" + std::to_string(tollix_daily_check_value(key, r.deal, name, s, e)) + "&tb=3&deal=" +
-         std::to_string(r.deal);
+  std::string body = "name=" + eng::Http::url_encode(name) + "&score=" + std::to_string(s) + "&ex=" +
+                     std::to_string(e) + "&cs=" + std::to_string(tollix_daily_check_value(key, r.deal, name, s, e, replay)) +
+                     "&tb=3&deal=" + std::to_string(r.deal);
+  if (!replay.empty()) body += "&rp=" + replay;
+  return body;
 }
 
 void daily_uploader::on_create() {
@@ -82,7 +120,8 @@ void daily_uploader::on_alarm(int n) {
     return;
   }
   sent_ = p.front();
-  request = w.http_post(this, base + "/tollix/savescores.php", daily_upload_body(TOLLIX_CHECK_KEY, sent_));
+  request = w.http_post(this, base + "/tollix/savescores.php",
+                        daily_upload_body(TOLLIX_CHECK_KEY, sent_, daily_replay(w, sent_.deal)));
 }
 
 void daily_uploader::on_http(const eng::HttpAnswer& a) {

@@ -19,8 +19,11 @@ std::vector<DailyResult> pending_daily(eng::World& w);
 void save_pending_daily(eng::World& w, const std::vector<DailyResult>& pending);
 // Queues one and makes sure an uploader runs.
 void queue_daily_upload(eng::World& w, int64_t deal, const std::string& name, double score, double extra);
-// The upload's form body ("tb=3&deal=..."), its check value covering the deal.
-std::string daily_upload_body(const std::string& key, const DailyResult& r);
+// The upload's form body ("tb=3&deal=..."), its check value covering the deal and the recorded game (`replay`,
+// the upload field; empty for none), which goes last.
+std::string daily_upload_body(const std::string& key, const DailyResult& r, const std::string& replay = {});
+// The recorded game kept for a queued deal ("daily_replays.json"), or "".
+std::string daily_replay(eng::World& w, int64_t deal);
 
 // Sends the queue one result at a time while the device is online; a result the service refuses (its deal too
 // old, say) is dropped, anything else is tried again a minute later. Starts again with the program.

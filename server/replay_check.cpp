@@ -5,8 +5,16 @@
 #include <memory>
 
 #include "replay_play.h"
+#include "utc_day.h"
 
 namespace tollix_server {
+
+namespace {
+
+// Classic's table, whose rules the daily deal is played by.
+constexpr int kClassicTable = 0;
+
+}  // namespace
 
 ReplayVerdict check_replay(replay::Player& player, Upload& upload) {
   ReplayVerdict v;
@@ -23,7 +31,10 @@ ReplayVerdict check_replay(replay::Player& player, Upload& upload) {
     v.reason = "the replay scores " + std::to_string(o.score) + ", not " + std::to_string(upload.score);
   } else if (o.extra != upload.extra) {
     v.reason = "the replay's extra value is " + std::to_string(o.extra) + ", not " + std::to_string(upload.extra);
-  } else if (o.table != upload.table) {
+  } else if (upload.table == kDailyTable && (o.table != kClassicTable || r.seed != daily_game_seed(upload.deal))) {
+    // The daily deal is classic's rules on the day's own seed, which anyone can work out from the date.
+    v.reason = "the replay is not the daily deal of " + std::to_string(upload.deal);
+  } else if (upload.table != kDailyTable && o.table != upload.table) {
     v.reason = "the replay belongs in table " + std::to_string(o.table) + ", not " + std::to_string(upload.table);
   } else {
     v.verified = true;
