@@ -133,7 +133,8 @@ TEST_F(StorageTest, HeldWritesReachTheDiskAtExitAndSurviveAFailedLaterOne) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    new eng::DeferredSyncs();  // never released: the exit puts the files in place
+    // Never released: std::exit runs no destructor of this frame, so the exit itself puts the files in place.
+    eng::DeferredSyncs held;
     bool ok = eng::atomic_write(path("settings.ini"), "kept");
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit small{64, 64};
