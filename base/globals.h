@@ -106,6 +106,11 @@ class Obj : public eng::Instance {
   virtual bool text_field() const { return false; }
   // Half the width and height the ring goes round, in pixels: the touch image's at its scale.
   virtual void focus_extent(double& half_w, double& half_h) const;
+  // The point the ring goes round.
+  virtual void focus_centre(double& cx, double& cy) const {
+    cx = x;
+    cy = y;
+  }
 };
 
 // The globals as the state dump shows them.

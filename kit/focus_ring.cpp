@@ -16,9 +16,14 @@ namespace {
 
 // Widgets whose centres lie within this many pixels up or down share a row in reading order.
 constexpr double kRowSlack = 40;
-// Pixels between a widget's edge and the ring, and the ring's width.
-constexpr double kGap = 9;
-constexpr double kThickness = 5;
+// Pixels between a widget's edge and the ring, how far it breathes out, the ring's width and its shadow's offset;
+// the least gap and width it keeps at the view's edge.
+constexpr double kGap = 7;
+constexpr double kBreath = 2;
+constexpr double kBand = 6;
+constexpr double kShadow = 2;
+constexpr double kMinGap = 1;
+constexpr double kMinBand = 3;
 // Frames the ring follows the nearest token after a sum while the board settles, and waits for a widget to answer
 // again after a dialog.
 constexpr int kSeekFrames = 40;
@@ -223,33 +228,51 @@ void focus_ring::on_step() {
   world().keyboard().set_field(o && o->text_field() ? o->id() : -1);
 }
 
+void focus_ring::band(const Obj& o, double& cx, double& cy, double& hw, double& hh, double& gap, double& width,
+                      double& breath) const {
+  o.focus_extent(hw, hh);
+  o.focus_centre(cx, cy);
+  // Room up to the view's edges, the shadow's two pixels off the right and bottom ones.
+  const eng::View& v = world().view;
+  const double room_x = std::min(cx - v.x, v.x + v.w - cx - kShadow);
+  const double room_y = std::min(cy - v.y, v.y + v.h - cy - kShadow);
+  double over = std::max(hw + kGap + kBreath + kBand - room_x, hh + kGap + kBreath + kBand - room_y);
+  // Near an edge the ring first stops breathing, then comes closer, then narrows: it stays whole in the view.
+  breath = kBreath - std::clamp(over, 0.0, kBreath);
+  over -= kBreath;
+  gap = kGap - std::clamp(over, 0.0, kGap - kMinGap);
+  over -= kGap - kMinGap;
+  width = kBand - std::clamp(over, 0.0, kBand - kMinBand);
+}
+
 void focus_ring::on_draw() {
   const Obj* o = current();
   if (!truth(shown) || !o || !o->visible) return;
-  double hw = 0, hh = 0;
-  o->focus_extent(hw, hh);
+  double cx = 0, cy = 0, hw = 0, hh = 0, gap = 0, width = 0, breath = 0;
+  band(*o, cx, cy, hw, hh, gap, width, breath);
   eng::Gfx& gr = gfx();
   const Globals& gl = g();
-  // Breathes out and in by two pixels once every two seconds.
-  const double grow = kGap + 2 * std::sin(pulse / 120 * 2 * M_PI);
-  auto outline = [&](double dx, double dy, eng::Colour c, double alpha) {
+  // Breathes out and in once every two seconds.
+  const double grow = gap + breath * std::sin(pulse / 120 * 2 * M_PI);
+  const bool round = std::fabs(hw - hh) < 4;
+  auto outline = [&](double dx, double dy, eng::Colour c) {
     gr.set_colour(c);
-    gr.set_alpha(alpha);
-    if (std::fabs(hw - hh) < 4) {
-      // The buttons' own ring image, anti-aliased: its stroke runs from 41.5 to 49.5 of its 100 px.
-      const double scale = (hw + grow) / 41.5;
-      gr.image(swf_ring, o->x + dx, o->y + dy, scale, scale, 0, c, alpha);
+    gr.set_alpha(1);
+    // An even band outside the widget's extent, whatever its size: scaled, a ring image round the mode wheel
+    // would be a band as wide as the names under it.
+    if (round) {
+      gr.ring(cx + dx, cy + dy, hw + grow, hw + grow + width);
       return;
     }
-    for (double i = 0; i < kThickness; i += 0.5) {
+    for (double i = 0; i < width; i += 0.5) {
       const double r = std::min(hh + grow, 24.0) + i;
-      gr.round_rect(o->x + dx - hw - grow - i, o->y + dy - hh - grow - i, o->x + dx + hw + grow + i,
-                    o->y + dy + hh + grow + i, r, true);
+      gr.round_rect(cx + dx - hw - grow - i, cy + dy - hh - grow - i, cx + dx + hw + grow + i, cy + dy + hh + grow + i,
+                    r, true);
     }
   };
   // Drawn like the title: a shadow two pixels down and right, then the accent colour.
-  outline(2, 2, gl.c_scoreboard_b, 1);
-  outline(0, 0, gl.c_foreground, 1);
+  outline(kShadow, kShadow, gl.c_scoreboard_b);
+  outline(0, 0, gl.c_foreground);
   gr.set_alpha(1);
 }
 

@@ -28,6 +28,10 @@ class focus_ring : public Obj {
   // While a dialog is open only its buttons.
   std::vector<Obj*> targets(bool arrows) const;
   Obj* current() const;
+  // The ring's place round a widget: its centre and half extent, the gap, band width and breathing it is drawn
+  // with there, narrowed near the view's edges so that it stays whole.
+  void band(const Obj& o, double& cx, double& cy, double& hw, double& hh, double& gap, double& width,
+            double& breath) const;
 
  private:
   // Whether the ring may rest on it; while a dialog is open only on the dialog's buttons.

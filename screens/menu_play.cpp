@@ -7,6 +7,7 @@
 #include "engine/core/world.h"
 #include "kit/sound.h"
 #include "kit/transitions.h"
+#include "screens/selector.h"
 #include "services/ads.h"
 #include "base/assets.h"
 #include "base/limit_var.h"
@@ -124,6 +125,23 @@ mb_play::~mb_play() { disc_.release(world().services().gfx); }
 
 void mb_play::dump_fields(nlohmann::json& out) const {
   ENG_DUMP(out, size, size_obj, size_var, alpha, alpha_var, colour, play_size, play_size_var);
+}
+
+void mb_play::focus_extent(double& half_w, double& half_h) const {
+  if (world().first<selector>()) {
+    half_w = half_h = selector::kRim;
+    return;
+  }
+  Obj::focus_extent(half_w, half_h);
+}
+
+void mb_play::focus_centre(double& cx, double& cy) const {
+  if (const selector* s = world().first<selector>()) {
+    cx = s->x;
+    cy = s->y;
+    return;
+  }
+  Obj::focus_centre(cx, cy);
 }
 
 }  // namespace tx

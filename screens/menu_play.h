@@ -30,6 +30,9 @@ class mb_play : public Obj {
   void on_draw() override;
   bool focusable() const override { return !zooming(); }
   void press_by_key() override { on_press(x, y); }
+  // Round the whole mode wheel, which belongs to it: a ring round the disc alone would hide the modes' names.
+  void focus_extent(double& half_w, double& half_h) const override;
+  void focus_centre(double& cx, double& cy) const override;
   void on_destroy() override;
   ~mb_play() override;
   void dump_fields(nlohmann::json& out) const override;

@@ -21,6 +21,8 @@ class selector : public Obj {
   double moving = 0;  // 1 while dragged
   double last_x = 0, last_y = 0;
   double key_turn = 0;  // degrees the arrow keys still ask for (desktop)
+  // Px from the centre to the wheel's outermost drawing (the covers' edge), which holds the modes' names.
+  static constexpr double kRim = 250;
 
   void on_create() override;
   void on_press(double px, double py) override;

@@ -141,6 +141,8 @@ class Gfx {
   void rect(double x1, double y1, double x2, double y2, bool outline = false);
   void round_rect(double x1, double y1, double x2, double y2, double radius, bool outline = false);
   void circle(double cx, double cy, double r, bool outline = false);
+  // The band between two circles, filled: an even width at any radius.
+  void ring(double cx, double cy, double r_inner, double r_outer);
   // xy holds n points (2n floats). A fan's first point is its hub.
   void triangle_fan(const float* xy, int n);
   void line_strip(const float* xy, int n);

@@ -183,6 +183,23 @@ void Gfx::circle(double cx, double cy, double r, bool outline) {
     p.fill_fan();
 }
 
+void Gfx::ring(double cx, double cy, double r_inner, double r_outer) {
+  Impl& p = *p_;
+  if (!p.ready || r_outer <= r_inner || r_inner < 0) return;
+  cx -= p.ox();
+  cy -= p.oy();
+  SDL_Color c = p.vertex_colour();
+  const int n = circle_segments(r_outer * p.pixel_scale);
+  // One convex quad per segment, each a fan of its own: a fan from the centre would fill the hole.
+  for (int i = 0; i < n; ++i) {
+    const double a0 = i * 2 * kPi / n, a1 = (i + 1 == n ? 0 : i + 1) * 2 * kPi / n;
+    p.verts.clear();
+    for (const auto& [a, r] : {std::pair{a0, r_inner}, {a0, r_outer}, {a1, r_outer}, {a1, r_inner}})
+      p.verts.push_back({{float(cx + r * std::cos(a)), float(cy - r * std::sin(a))}, c, {0, 0}});
+    p.fill_fan();
+  }
+}
+
 void Gfx::triangle_fan(const float* xy, int n) {
   Impl& p = *p_;
   if (!p.ready || !xy || n < 3) return;
