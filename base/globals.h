@@ -100,6 +100,8 @@ class Obj : public eng::Instance {
   virtual void press_by_key() {}
   // Reached with the arrow keys by where it lies (the playing field's tokens), not with Tab.
   virtual bool arrow_target() const { return false; }
+  // A key the widget under the ring takes for itself (a list scrolled by the arrows); true when it did.
+  virtual bool focus_key(eng::Key) { return false; }
   // Takes the ring as it appears, so that Enter answers it: a panel's own button, a dialog's safe answer.
   virtual bool claims_focus() const { return false; }
   // A text field: with the ring on it, keys that type go into it instead of acting.

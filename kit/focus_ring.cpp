@@ -108,6 +108,10 @@ void focus_ring::move_toward(double dx, double dy) {
 void focus_ring::on_key_press(eng::Key k) {
   using eng::Key;
   seek_ = 0;  // the player's own move wins
+  if (Obj* o = current(); o && o->focus_key(k)) {
+    shown = 1;
+    return;
+  }
   const bool field = !targets(true).empty() && world().count<confirm>() == 0;
   switch (k) {
     case Key::Tab: step_through(false, 1); break;

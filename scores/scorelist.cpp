@@ -88,6 +88,33 @@ void scorelist::on_step() {
   layout();
 }
 
+bool scorelist::focusable() const {
+  const tx::scroll* s = area();
+  return visible && truth(list) && s && s->max_y_scroll > 0;
+}
+
+bool scorelist::focus_key(eng::Key k) {
+  tx::scroll* s = area();
+  if (!s || s->max_y_scroll <= 0) return false;
+  const double page = std::max(row_h_, std::floor(list_h / row_h_) * row_h_);
+  double to = s->y_offset;
+  switch (k) {
+    case eng::Key::Up: to -= row_h_; break;
+    case eng::Key::Down: to += row_h_; break;
+    case eng::Key::PageUp: to -= page; break;
+    case eng::Key::PageDown: to += page; break;
+    case eng::Key::Home: to = 0; break;
+    case eng::Key::End: to = s->max_y_scroll; break;
+    default: return false;
+  }
+  to = std::clamp(to, 0.0, s->max_y_scroll);
+  const bool arrow = k == eng::Key::Up || k == eng::Key::Down;
+  if (arrow && to == s->y_offset) return false;
+  s->y_offset = to;
+  s->momentum = s->momentum2 = 0;  // a fling under way would carry it on past the row asked for
+  return true;
+}
+
 double scorelist::offset() const {
   const tx::scroll* s = area();
   return s ? s->y_offset : 0;

@@ -29,6 +29,19 @@ class scorelist : public g_reubicable {
   void on_destroy() override;
   ~scorelist() override;
   void dump_fields(nlohmann::json& out) const override;
+  // A stop of the ring while it has something to scroll: the online top 100.
+  bool focusable() const override;
+  void focus_extent(double& half_w, double& half_h) const override {
+    half_w = list_w / 2;
+    half_h = list_h / 2;
+  }
+  void focus_centre(double& cx, double& cy) const override {
+    cx = x;
+    cy = list_top + list_h / 2;
+  }
+  // Up and Down a row, Page Up and Page Down a page, Home and End the ends; at an end Up or Down moves the ring on,
+  // so that a pad's d-pad can leave the list.
+  bool focus_key(eng::Key k) override;
 
   // Shows a list or a table from the top, redrawn.
   void scroll_to_top();

@@ -1,10 +1,12 @@
 // The score page in the headless game: canvas redraw rules, row marking, scrolling with inertia and bar, reset.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/render/gfx.h"
+#include "kit/focus_ring.h"
 #include "kit/transitions.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
@@ -355,6 +357,36 @@ TEST_F(ScorePage, TableAndListButtonsSwitchScrollToTopAndRefresh) {
   EXPECT_EQ(list()->list, 0);
   EXPECT_EQ(h.g().connected, 1);
   EXPECT_EQ(h.w().count<tx::online_hs_retr>(), 0) << "offline, every retriever went at once";
+}
+
+TEST_F(ScorePage, TheOnlineListScrollsByKeysWithTheRingOnIt) {
+  open();
+  online();
+  tx::focus_ring* ring = h.w().first<tx::focus_ring>();
+  for (int i = 0; i < 12 && !(ring->current() && ring->current()->is<tx::scorelist>()); ++i) h.key(eng::Key::Tab);
+  ASSERT_TRUE(ring->current() && ring->current()->is<tx::scorelist>()) << "the list is a stop of the ring";
+  const double row = list()->row_height(), end = area()->max_y_scroll;
+  const double page = std::floor(list()->list_h / row) * row;
+  ASSERT_GT(end, 2 * page);
+  struct Step {
+    eng::Key key;
+    double offset;
+  };
+  const Step steps[] = {{eng::Key::Down, row},          {eng::Key::Down, 2 * row},       {eng::Key::Up, row},
+                        {eng::Key::PageDown, row + page}, {eng::Key::PageUp, row},         {eng::Key::PageUp, 0},
+                        {eng::Key::End, end},           {eng::Key::PageDown, end},       {eng::Key::Home, 0}};
+  for (const Step& s : steps) {
+    h.key(s.key);
+    EXPECT_EQ(area()->y_offset, s.offset) << eng::key_name(s.key);
+    EXPECT_TRUE(ring->current()->is<tx::scorelist>()) << eng::key_name(s.key);
+  }
+  // At an end the arrow moves the ring on, so a pad's d-pad is never stuck in the list.
+  h.key(eng::Key::Up);
+  EXPECT_EQ(area()->y_offset, 0);
+  EXPECT_FALSE(ring->current()->is<tx::scorelist>());
+  // The local list has nothing to scroll and is no stop.
+  tap_on<tx::mb_hiscores_select>(0);
+  EXPECT_FALSE(list()->focusable());
 }
 
 TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
