@@ -80,6 +80,8 @@ enum class Msg : int {
   stats_last = 73,
   stats_none = 74,
   first_mode_name = 75,  // by mode number: arcade, time attack, zen, classic, 75 to 78
+  howto_keys = 79,       // after the first how-to page's text where keys are the way to play
+  version_licence = 80,  // "%1": the version
 };
 
 constexpr Msg operator+(Msg first, int k) { return Msg(int(first) + k); }

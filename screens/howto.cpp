@@ -1,6 +1,7 @@
 // How-to pages: a heading, a text from the catalogue and, on the first two pages, a small illustration.
 #include "screens/howto.h"
 
+#include "engine/platform/device.h"
 #include "engine/render/gfx.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
@@ -46,6 +47,11 @@ void howto::refresh_text() {
     scratch_ += ' ';
     scratch_ += number_text(gl.value_to_reach, buf);
     scratch_ += '.';
+    // "Tap" alone leaves a player at a keyboard guessing how to choose tokens.
+    if (w.device().caps.key_controls) {
+      scratch_ += ' ';
+      scratch_ += msg(w, Msg::howto_keys);
+    }
   } else if (p <= 3) {
     scratch_ = msg(w, Msg::howto_first_text + p);
   } else {
@@ -53,6 +59,12 @@ void howto::refresh_text() {
   }
   gfx().set_font(font);
   string_width_wrap(gfx(), scratch_, width, text_);
+  if (p == int(max_page)) {
+    version_ = msg(w, Msg::version_licence);
+    if (const size_t at = version_.find("%1"); at != std::string::npos) version_.replace(at, 2, TOLLIX_VERSION);
+  } else {
+    version_.clear();
+  }
 }
 
 void howto::on_draw() {
@@ -75,6 +87,10 @@ void howto::on_draw() {
   refresh_text();
   gr.set_font(font);
   draw_text_shadow(gr, xx, yy, text_, 2, 2, gl.c_foreground, gl.c_row[1]);
+  if (!version_.empty()) {
+    gr.set_font(fnt_list);
+    draw_text_shadow(gr, xx, w.view.y + w.view.h - 190, version_, 1, 1, gl.c_foreground, gl.c_scoreboard_b);
+  }
 
   const int look = int(gl.token_spr);
   if (p == 0) {

@@ -17,12 +17,22 @@ class howto : public g_reubicable {
   void on_create() override;
   void on_draw() override;
   void dump_fields(nlohmann::json& out) const override;
+  // The page's text as wrapped for drawing, and the last page's version line ("" elsewhere).
+  const std::string& page_text() {
+    refresh_text();
+    return text_;
+  }
+  const std::string& version_line() {
+    refresh_text();
+    return version_;
+  }
 
  private:
   void refresh_text();
   // The wrapped page text, rebuilt only when what it depends on changes.
   std::string text_;
   std::string scratch_;
+  std::string version_;  // the last page's version and licence line
   double text_page_ = -1, text_width_ = -1, text_target_ = -1;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/render/gfx.h"
 #include "engine/core/world.h"
 #include "kit/sound.h"
+#include "kit/transitions.h"
 #include "scores/daily_upload.h"
 #include "scores/end_page.h"
 #include "scores/stats_page.h"
@@ -147,6 +148,19 @@ void menu::on_create() {
 }
 
 void menu::on_scene_start() { activate_menu(world(), g().current_menu); }
+
+void menu::on_key_press(eng::Key k) {
+  eng::World& w = world();
+  Globals& gl = g();
+  // F1 is help on a computer: the how-to pages from the pages a player browses, not mid-dialog or mid-fade.
+  const int page = int(gl.current_menu);
+  if (k != eng::Key::F1 || !truth(gl.active) || w.count<confirm>() > 0) return;
+  if (page != kPageMain && page != kPageSettings && page != kPageScores) return;
+  play_sfx(w, sfx_click);
+  gl.page = 0;
+  gl.active = 0;
+  menu_fade(w, kPageHowto);
+}
 
 void menu::on_step() {
   eng::World& w = world();

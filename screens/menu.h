@@ -29,6 +29,7 @@ class menu : public Obj {
   void on_create() override;
   void on_scene_start() override;
   void on_step() override;
+  void on_key_press(eng::Key k) override;
   void on_draw() override;
   void on_destroy() override;
   ~menu() override;

@@ -13,6 +13,7 @@ Capabilities capabilities_for(Platform p, bool handheld, bool web_share) {
       c.handheld = true;
       c.store = true;
       c.back_keys = false;
+      c.key_controls = false;
       c.name_box_lift = true;
       c.share = ShareKind::System;
       // Android's drivers lose render targets too readily for the view to live in one.
@@ -23,6 +24,7 @@ Capabilities capabilities_for(Platform p, bool handheld, bool web_share) {
       c.store = true;
       c.exit_button = false;  // iOS programs may not close themselves
       c.back_keys = false;
+      c.key_controls = false;
       c.name_box_lift = true;
       c.share = ShareKind::System;
       break;
@@ -33,6 +35,7 @@ Capabilities capabilities_for(Platform p, bool handheld, bool web_share) {
       c.reminders = false;
       c.handheld = handheld;
       c.back_keys = !handheld;
+      c.key_controls = !handheld;
       c.name_box_lift = handheld;
       c.share = web_share ? ShareKind::WebShare : ShareKind::Download;
       break;
@@ -64,7 +67,8 @@ const char* platform_name(Platform p) {
 void dump_capabilities(const Capabilities& c, nlohmann::json& out) {
   out = {{"handheld", c.handheld},         {"exit_button", c.exit_button},     {"store", c.store},
          {"reminders", c.reminders},       {"back_keys", c.back_keys},         {"name_box_lift", c.name_box_lift},
-         {"screen_canvas", c.screen_canvas}, {"page", c.page},                 {"share", share_kind_name(c.share)}};
+         {"screen_canvas", c.screen_canvas}, {"page", c.page},                 {"key_controls", c.key_controls},
+         {"share", share_kind_name(c.share)}};
 }
 
 }  // namespace eng

@@ -24,6 +24,7 @@ struct Capabilities {
   bool name_box_lift = false;    // the view rises while an on-screen keyboard covers its lower part
   bool screen_canvas = true;     // the view is drawn through a canvas of its own (captures read it)
   bool page = false;             // inside a browser's page: its own input, storage and addresses
+  bool key_controls = true;      // keys are the way to play (a computer's keyboard), not touches
   ShareKind share = ShareKind::SavePicture;
 };
 

@@ -1,6 +1,8 @@
 // Menu pages in the headless game: splash, page changes, the play disc, settings controls, leaving, how-to pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "services/ads.h"
 #include "base/settings_store.h"
 #include "tests/support/game_harness.h"
+#include "base/menu_pages.h"
+#include "base/messages.h"
 #include "screens/howto.h"
 #include "screens/menu.h"
 #include "screens/menu_buttons.h"
@@ -446,6 +450,41 @@ TEST(MenuHowTo, ExampleAddsUpToTheTarget) {
     EXPECT_GE(ht->value, 1);
     EXPECT_LE(ht->value, h.g().value_to_reach - 4);
     EXPECT_EQ(ht->value, std::floor(ht->value));
+  }
+}
+
+// F1 is help where keys are the way to play: from the main, settings and score pages; the page that explains
+// choosing tokens names the keys there and only there; the last page says the version and the licence.
+TEST(MenuHowTo, F1OpensThePagesAndTheyNameTheKeysWhereKeysPlay) {
+  for (const int from : {int(tx::kPageMain), int(tx::kPageSettings), int(tx::kPageScores)}) {
+    GameHarness h(straight_to_menu());
+    to_main_page(h);
+    if (from == tx::kPageSettings) tap_on<tx::mb_settings>(h);
+    if (from == tx::kPageScores) tap_on<tx::mb_podium>(h);
+    ASSERT_EQ(h.g().current_menu, from);
+    h.key(eng::Key::F1, false);
+    settle(h);
+    EXPECT_EQ(h.g().current_menu, tx::kPageHowto) << from;
+  }
+  for (const char* os : {"desktop", "android", "ios"}) {
+    eng::Options o;
+    o.os = os;
+    GameHarness h(straight_to_menu(o));
+    to_main_page(h);
+    tap_on<tx::mb_help>(h);
+    tx::howto* ht = h.w().first<tx::howto>();
+    ASSERT_NE(ht, nullptr);
+    const std::string keys = tx::msg(h.w(), tx::Msg::howto_keys);
+    std::string shown = ht->page_text();
+    std::replace(shown.begin(), shown.end(), '#', ' ');  // the wrap's line breaks
+    const bool named = shown.find(keys) != std::string::npos;
+    EXPECT_EQ(named, std::string(os) == "desktop") << os << ": " << shown;
+    EXPECT_EQ(ht->version_line(), "") << "only on the last page";
+    h.g().page = ht->max_page;
+    h.run(1, false);
+    const std::string line = ht->version_line();
+    EXPECT_EQ(line.rfind("Version 1.", 0), 0u) << line;
+    EXPECT_NE(line.find(" - MIT licence"), std::string::npos) << line;
   }
 }
 
