@@ -11,10 +11,11 @@
 #include "engine/core/runtime.h"
 #include "engine/storage/storage.h"
 #include "app/setup.h"
+#include "base/game_record.h"
 #include "base/globals.h"
-#include "base/menu_pages.h"
 #include "puzzle/game_controller.h"
 #include "scores/hiscores.h"
+#include "scores/replay_feed.h"
 
 namespace replay {
 
@@ -139,36 +140,18 @@ Outcome Player::play(const Replay& r) {
     return out.refusal = "the replay was fitted to another view", out;
   const int game_id = c->id();
 
+  tx::ReplayFeed feed(r);
   std::vector<eng::InputEvent> input;
-  size_t next = 0;
   double round = c->game_round;
   bool gone = false;
   for (uint32_t f = 0; f < r.frames; ++f) {
     input.clear();
-    for (; next < r.inputs.size() && r.inputs[next].frame == f; ++next) {
-      const Input& in = r.inputs[next];
-      eng::InputEvent e;
-      switch (in.kind) {
-        case Kind::pause: rt.device.paused = true; continue;
-        case Kind::resume: rt.device.paused = false; continue;
-        case Kind::press: e.type = eng::InputType::Press; ++out.taps; break;
-        case Kind::move: e.type = eng::InputType::Move; break;
-        case Kind::release: e.type = eng::InputType::Release; break;
-        case Kind::key_down: e.type = eng::InputType::KeyDown; break;
-        case Kind::key_up: e.type = eng::InputType::KeyUp; break;
-        case Kind::wheel: e.type = eng::InputType::Wheel; break;
-      }
-      e.x = in.x2 / 2.0;
-      e.y = in.y2 / 2.0;
-      e.key = in.key <= unsigned(eng::kLastKey) ? eng::Key(in.key) : eng::Key::None;
-      e.steps = in.steps;
-      input.push_back(e);
-    }
+    feed.frame_inputs(f, input, rt.device.paused);
     rt.frame(input, false);
     out.frames = f + 1;
     // Where the record ended: the end page asked for after the last life, or the controller gone.
     const eng::Instance* alive = w.find(game_id);
-    if (!alive || !alive->alive() || (g.lives < 0 && g.current_menu == double(tx::kPageEndOfGame))) {
+    if (!alive || !alive->alive() || tx::game_over(w)) {
       gone = true;
       break;
     }
@@ -178,9 +161,10 @@ Outcome Player::play(const Replay& r) {
     }
     if (w.ending()) break;
   }
+  out.taps = feed.taps();
   if (!gone) return out.refusal = "the replay ends before the game does", out;
   if (out.frames < r.frames) return out.refusal = "the game ends before the replay does", out;
-  if (!(g.lives < 0 && g.current_menu == double(tx::kPageEndOfGame))) return out.refusal = "the game was left, not played to its end", out;
+  if (!tx::game_over(w)) return out.refusal = "the game was left, not played to its end", out;
   out.round_scores.push_back((long long)g.score);
   out.score = (long long)g.score;
   out.extra = (long long)std::floor(g.extra_data);

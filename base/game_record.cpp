@@ -11,7 +11,7 @@ namespace tx {
 
 namespace {
 
-bool game_over(const Globals& g) { return g.lives < 0 && g.current_menu == double(kPageEndOfGame); }
+bool over(const Globals& g) { return g.lives < 0 && g.current_menu == double(kPageEndOfGame); }
 
 GameRecord& record_of(eng::World& w) {
   Globals& g = G(w);
@@ -24,7 +24,7 @@ void finish(eng::World& w, GameRecord& r) {
   r.recording = false;
   r.finished = true;
   r.frames = uint32_t(w.frame_number() - r.start_frame);
-  r.game_over = game_over(g);
+  r.game_over = over(g);
   r.score = g.score;
   r.extra = g.extra_data;
 }
@@ -60,7 +60,7 @@ void record_frame(eng::World& w, std::vector<eng::InputEvent>& input) {
   // Over once the last life is gone and the end page asked for (the cross-fade to it runs only where it is drawn,
   // so its end is no part of the game), or once the controller is gone (the game was left).
   const eng::Instance* game = w.find(r.game_id);
-  if (!game || !game->alive() || game_over(g)) {
+  if (!game || !game->alive() || over(g)) {
     finish(w, r);
     return;
   }
@@ -101,5 +101,7 @@ void record_frame(eng::World& w, std::vector<eng::InputEvent>& input) {
 }
 
 const GameRecord& game_record(eng::World& w) { return record_of(w); }
+
+bool game_over(eng::World& w) { return over(G(w)); }
 
 }  // namespace tx

@@ -42,6 +42,8 @@ void start_game_record(eng::World& w, uint64_t seed, int game_id);
 void record_frame(eng::World& w, std::vector<eng::InputEvent>& input);
 // The record of the last game, finished or not (never null).
 const GameRecord& game_record(eng::World& w);
+// The last life gone and the end page asked for: where a played game's record ends.
+bool game_over(eng::World& w);
 
 // Touches kept to the half view pixel: what the record stores, the game sees.
 inline double record_position(double v) { return double(static_cast<long long>(v * 2 + (v < 0 ? -0.5 : 0.5))) / 2; }
