@@ -48,6 +48,7 @@ echo "start-up and memory ..." >&2
 "$root/bench/startup.sh" "$build/tollix" > "$out/startup.txt"
 startup_ms=$(awk '$1 == "startup_to_first_frame_median" {print $2}' "$out/startup.txt")
 rss_600=$(awk '$1 == "peak_rss_600_frames" {print $2}' "$out/startup.txt")
+rss_scale2=$(awk '$1 == "peak_rss_900_frames_scale_2" {print $2}' "$out/startup.txt")
 
 # Frame, search and play benchmarks: one program, JSON out.
 echo "frame and search benchmarks ..." >&2
@@ -138,7 +139,7 @@ fi
 # A long Release soak: seeded random play over every page and mode, the program started afresh every 50,000
 # frames, resident memory reported every 100,000 frames. Flat means the later reports stay near the one at
 # 100,000, once every page and cache has been through its first fill.
-soak_peak="" soak_growth=""
+soak_peak="" soak_growth="" soak_fps="" soak_faults="" soak2_peak=""
 if [ -z "${SKIP_SOAK:-}" ]; then
   soak_frames=${SOAK_FRAMES:-1000000}
   echo "Release soak of $soak_frames frames ..." >&2
@@ -148,6 +149,12 @@ if [ -z "${SKIP_SOAK:-}" ]; then
       n = $2 + 0; for (i = 1; i < NF; ++i) if ($i == "resident") r = $(i + 1) + 0
       if (n == 100000) base = r; else if (n > 100000 && r > top) top = r }
     END { if (base > 0) printf "%.1f", 100 * ((top > base ? top : base) - base) / base }' "$out/soak.txt")
+  soak_fps=$(sed -n 's/^tollix_soak:.*(\([0-9.]*\) frames\/s).*/\1/p' "$out/soak.txt")
+  soak_faults=$(sed -n 's/^page faults: [0-9]*, \([0-9.]*\) per 1,000 frames.*/\1/p' "$out/soak.txt")
+  # At pixel scale 2 (a 1280 x 1920 picture) the budget and every picture are larger.
+  echo "Release soak of 200,000 frames at pixel scale 2 ..." >&2
+  "$build/tests/soak/tollix_soak" --frames 200000 --seed 1 --pixel-scale 2 > "$out/soak_scale2.txt" 2>&1 || true
+  soak2_peak=$(awk '/^tollix_soak:/ { for (i = 1; i < NF; ++i) if ($i == "RSS") print $(i + 1) }' "$out/soak_scale2.txt")
 fi
 
 # The service under wrk: 1,000,000 stored results, 4 threads, 32 connections.
@@ -256,6 +263,10 @@ row "Main page idle in a window at 60 fps, Xvfb (% of a core)" "$idle_cpu" "<" 1
 row "Main page idle in a 1280 x 1920 window at 60 fps, Xvfb (% of a core)" "$idle_dense_cpu" "<" 10
 row "Release soak of ${soak_frames:-0} frames, peak RSS (MB)" "$soak_peak" "<=" 60
 row "Release soak, highest resident after frame 100,000 above its report there (%)" "$soak_growth" "<=" 10
+row "Release soak, page faults per 1,000 frames" "$soak_faults" "<=" 340
+row "Release soak, frames per second" "$soak_fps" ">=" 20000
+row "Release soak of 200,000 frames at pixel scale 2, peak RSS (MB)" "$soak2_peak" "<=" 100
+row "Peak RSS, headless main page at pixel scale 2, 900 frames (MB)" "$rss_scale2" "<=" 100
 row "Play disc zoom into the playing field, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoom median_us)")" "<" 16.7
 row "Play disc zoom at pixel scale 2, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoomAtScale2 median_us)")" "<" 16.7
 row "Play disc zoom at pixel scale 2, slowest frame (ms)" "$(ms "$(bench BM_PlayDiscZoomAtScale2 max_us)")" "<" 8

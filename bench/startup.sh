@@ -21,3 +21,8 @@ echo "startup_to_first_frame_median $((median / 1000)).$(( (median % 1000) / 100
 /usr/bin/time -o "$STORE/rss" -f '%M' "$BIN" --headless --quiet --frames 600 --storage "$STORE" >/dev/null 2>&1
 rss=$(tail -1 "$STORE/rss")
 echo "peak_rss_600_frames $((rss / 1024)) MB"
+
+# The main page at pixel scale 2 (a 1280 x 1920 picture), as long.
+/usr/bin/time -o "$STORE/rss" -f '%M' "$BIN" --headless --quiet --frames 900 --pixel-scale 2 --storage "$STORE" >/dev/null 2>&1
+rss=$(tail -1 "$STORE/rss")
+echo "peak_rss_900_frames_scale_2 $((rss / 1024)) MB"

@@ -21,6 +21,7 @@
 #include "engine/platform/device.h"
 #include "engine/render/font_lookup.h"
 #include "engine/render/gfx.h"
+#include "engine/render/pixel_pool.h"
 #include "engine/net/http.h"
 #include "engine/platform/keyboard.h"
 #include "engine/platform/locale.h"
@@ -101,6 +102,8 @@ void Runtime::set_heap_policy() {
 #ifdef __GLIBC__
   if (!opts_.guest) mallopt(M_MMAP_THRESHOLD, 16 * 1024);
 #endif
+  // Those mappings, each faulting in page by page as it is first drawn into, are kept and reused instead.
+  if (!opts_.guest) install_pixel_pool();
 }
 
 // The storage folder first: the debug log lives in it and reports every later step.

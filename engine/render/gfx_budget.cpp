@@ -1,5 +1,6 @@
 // The renderer's byte budget: what it keeps between frames, and the least recently used of it given back first.
 #include "engine/render/gfx_impl.h"
+#include "engine/render/pixel_pool.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -17,11 +18,21 @@ size_t Gfx::Impl::kept_bytes() const {
 
 void Gfx::Impl::make_room(size_t bytes) {
   size_t kept = kept_bytes();
+  pool_room(kept, bytes);
   while (kept + bytes > budget_now() && evict_oldest()) {
     const size_t now = kept_bytes();
     given_back += kept - now;
     kept = now;
   }
+  pool_room(kept, bytes);
+}
+
+void Gfx::Impl::pool_room(size_t kept, size_t coming) {
+  if (!pixel_pool_installed()) return;
+  // What is evicted to make room for `coming` waits in the pool for it; beyond that the pool holds what the budget
+  // leaves unused, so kept and pooled bytes together stay within it (but for a small floor that serves churn).
+  const size_t budget_left = budget_now() > kept ? budget_now() - kept : 0;
+  pixel_pool().set_room(std::max(coming, budget_left), budget_now() / 4);
 }
 
 void Gfx::Impl::trim_heap() {

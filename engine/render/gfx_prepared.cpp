@@ -39,6 +39,27 @@ uint64_t prepared_hash(const PreparedKey& k) {
 SDL_Surface* to_argb(SDL_Surface* src) {
   if (!src) return nullptr;
   if (src->format->format == SDL_PIXELFORMAT_ARGB8888) return src;
+  // SVGs come rasterised as ABGR: red and blue swapped where they lie, rather than a second picture as large made
+  // and the first freed, which would double what a raster costs at its peak.
+  if (src->format->format == SDL_PIXELFORMAT_ABGR8888 && src->refcount == 1 && !(src->flags & SDL_PREALLOC) &&
+      !SDL_MUSTLOCK(src) && !SDL_HasColorKey(src)) {
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormatFrom(src->pixels, src->w, src->h, 32, src->pitch, SDL_PIXELFORMAT_ARGB8888);
+    if (out) {
+      for (int y = 0; y < src->h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch);
+        for (int x = 0; x < src->w; ++x) {
+          const Uint32 v = row[x];
+          row[x] = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        }
+      }
+      // The pixels change hands: the new surface frees them as the old one would have.
+      out->flags = (out->flags & ~Uint32(SDL_PREALLOC)) | (src->flags & SDL_SIMD_ALIGNED);
+      src->flags |= SDL_PREALLOC;
+      SDL_FreeSurface(src);
+      return out;
+    }
+  }
   SDL_Surface* out = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(src);
   return out;

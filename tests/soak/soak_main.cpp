@@ -13,6 +13,7 @@
 #include "engine/core/app.h"
 #include "base/service_options.h"
 #include "engine/core/runtime.h"
+#include "engine/render/pixel_pool.h"
 #include "engine/storage/storage.h"
 #include "app/setup.h"
 #include "tests/soak/invariants.h"
@@ -112,6 +113,13 @@ long peak_rss_kb() {
   return ru.ru_maxrss;
 }
 
+// Pages faulted in so far: each is a fresh page the process touched, most of them pixel buffers mapped anew.
+long long page_faults() {
+  rusage ru{};
+  ::getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_minflt + ru.ru_majflt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
 
   const char* systems[] = {"android", "desktop", "ios"};
   const auto t0 = std::chrono::steady_clock::now();
+  const long long faults0 = page_faults();
   tx_soak::Invariants inv;
   tx_soak::Coverage total;
   long long done = 0, runs = 0, rasters = 0, text_renders = 0;
@@ -207,8 +216,13 @@ int main(int argc, char** argv) {
   std::printf("tollix_soak: %lld frames in %lld runs, %.1f s (%.0f frames/s), peak RSS %.1f MB, seed %llu\n", done,
               runs, secs, secs > 0 ? double(done) / secs : 0.0, double(peak_rss_kb()) / 1024, a.seed);
   std::printf("peak reached at frame %lld (%s)\n", peak_frame, peak_scene.c_str());
+  std::printf("page faults: %lld, %.0f per 1,000 frames\n", page_faults() - faults0,
+              done > 0 ? 1000.0 * double(page_faults() - faults0) / double(done) : 0.0);
   std::printf("reached: %s\n", total.summary().c_str());
   std::printf("renderer: %lld image rasters, %lld texts rendered\n", rasters, text_renders);
+  const eng::PixelPool::Stats pool = eng::pixel_pool().stats();
+  std::printf("pixel pool: %lld buffers reused, %lld made, %lld freed for want of room, %.1f MB held\n", pool.reused,
+              pool.fresh, pool.released, double(pool.held) / (1 << 20));
   if (!a.keep) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
