@@ -1,9 +1,11 @@
-// Renderer set-up, sizes, the frame and the drawing state: the window or headless surface and the screen canvas.
+// Renderer set-up, sizes, the frame and the drawing state: the window, the choice of renderer, the screen canvas.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/render/gfx_impl.h"
-#include "engine/render/raster.h"
+#include "engine/render/headless/headless_renderer.h"
+#include "engine/render/sdl/sdl_renderer.h"
+#include "engine/render/software/software_renderer.h"
 
 namespace eng {
 
@@ -25,44 +27,11 @@ int watch_resets(void* data, SDL_Event* e) {
 
 }  // namespace
 
-SDL_Texture* Gfx::Impl::screen_target() const {
-  if (headless) return screen;  // headless there is no window to draw to, only memory
-  return screen_enabled ? screen : nullptr;
-}
-
 void Gfx::Impl::apply_target() {
-  if (!renderer) return;
-  SDL_Texture* t = nullptr;
-  if (target_canvas >= 0) {
-    for (auto& c : canvases)
-      if (c.id == target_canvas) t = c.tex;
-    if (!t) target_canvas = -1;
-  }
-  if (!t) t = screen_target();
-  SDL_SetRenderTarget(renderer, t);
-  if (!t) {
-    // Straight to the window: the picture's pixels are scaled to it as the screen canvas would be.
-    SDL_RenderSetScale(renderer, float(win_w) / pic_w(), float(win_h) / pic_h());
-  }
+  if (r) r->apply_target();
 }
 
-bool Gfx::Impl::make_screen_canvas() {
-  if (raster) {
-    if (screen_surf) SDL_FreeSurface(screen_surf);
-    screen_surf = SDL_CreateRGBSurfaceWithFormat(0, pic_w(), pic_h(), 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!screen_surf) return false;
-    SDL_SetSurfaceBlendMode(screen_surf, SDL_BLENDMODE_NONE);
-    raster::clear(screen_surf, c_black, 255);
-    frame.forget();
-    return true;
-  }
-  if (screen) SDL_DestroyTexture(screen);
-  screen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pic_w(), pic_h());
-  if (!screen) return false;
-  SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
-  return true;
-}
+bool Gfx::Impl::make_screen_canvas() { return r && r->make_screen(); }
 
 void Gfx::Impl::apply_pixel_scale() {
   if (scale_wanted == pixel_scale) return;
@@ -78,7 +47,6 @@ void Gfx::Impl::apply_pixel_scale() {
 
 Gfx::Gfx() : p_(std::make_unique<Impl>()) {
   p_->verts.reserve(1024);
-  p_->indices.reserve(3 * 1024);
   p_->points.reserve(512);
   p_->canvases.reserve(16);
   p_->canvas_pool.reserve(8);
@@ -101,7 +69,6 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
   // that path too. PREFIX_GPU=1 asks for a GPU renderer in a window.
   const bool direct = SDL_getenv((env_prefix + "_GFX_DIRECT").c_str()) != nullptr;
   const bool gpu = !headless && SDL_getenv((env_prefix + "_GPU").c_str()) != nullptr;
-  p.raster = !direct && !gpu;
 
   if (!headless) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -125,39 +92,20 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
     p.disp_h = p.view_h;
   }
 
-  if (p.raster) {
-    // Our own pixel code is the fast path without a GPU: under a software GL (Xvfb, virtual machines) a GL
-    // renderer costs several times more per frame, and SDL's software blits several times more than ours.
-    // Without this hint SDL would show the window's surface through GL again.
-    if (!headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  } else if (headless) {
-    // SDL's software renderer needs no video driver, so no display (and no X) is ever touched.
-    p.backing = SDL_CreateRGBSurfaceWithFormat(0, p.view_w, p.view_h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!p.backing) return false;
-    p.renderer = SDL_CreateSoftwareRenderer(p.backing);
-  } else {
-    const Uint32 first = gpu ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
-    const Uint32 second = gpu ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    p.renderer = SDL_CreateRenderer(p.window, -1, first | SDL_RENDERER_TARGETTEXTURE);
-    if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, second | SDL_RENDERER_TARGETTEXTURE);
-  }
   if (p.window) SDL_AddEventWatch(watch_resets, &p.resets);
-  if (!p.raster && !p.renderer) {
+  // The one place the way of drawing is chosen.
+  if (direct || gpu)
+    p.r = headless ? std::unique_ptr<Renderer>(std::make_unique<SdlMemoryRenderer>(p))
+                   : std::make_unique<SdlRenderer>(p, gpu);
+  else
+    p.r = headless ? std::unique_ptr<Renderer>(std::make_unique<HeadlessRenderer>(p))
+                   : std::make_unique<SoftwareRenderer>(p);
+  if (!p.r->start()) {
     shutdown();
     return false;
   }
-  if (p.renderer) SDL_SetRenderDrawBlendMode(p.renderer, SDL_BLENDMODE_BLEND);
-  if (!p.make_screen_canvas()) {
-    shutdown();
-    return false;
-  }
-  p.ready = true;
   p.target_canvas = -1;
-  p.apply_target();
-  if (p.renderer) {
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer);
-  }
+  p.ready = true;
   return true;
 }
 
@@ -168,22 +116,10 @@ void Gfx::shutdown() {
   p.free_canvases();
   p.free_snapshots();
   p.close_fonts();
-  if (p.screen) SDL_DestroyTexture(p.screen);
-  p.screen = nullptr;
-  if (p.screen_surf) SDL_FreeSurface(p.screen_surf);
-  p.screen_surf = nullptr;
   if (p.window) SDL_DelEventWatch(watch_resets, &p.resets);
-  if (p.boxed) SDL_FreeSurface(p.boxed);
-  p.boxed = nullptr;
-  p.recording = false;
-  p.frame.clear();
-  p.shown_surface = nullptr;
-  if (p.renderer) SDL_DestroyRenderer(p.renderer);
-  p.renderer = nullptr;
+  p.r.reset();  // before the window it may draw into
   if (p.window) SDL_DestroyWindow(p.window);
   p.window = nullptr;
-  if (p.backing) SDL_FreeSurface(p.backing);
-  p.backing = nullptr;
   if (p.ttf_started) font_lib()->Quit();
   p.ttf_started = false;
   p.ttf_tried = false;
@@ -223,11 +159,11 @@ void Gfx::set_pixel_scale(double k) {
   }
   p.scale_fixed = true;
   p.scale_wanted = std::clamp(k, kMinPixelScale, kMaxPixelScale);
-  if (p.ready && !p.recording) p.apply_pixel_scale();
+  if (p.ready && !p.r->holding_frame()) p.apply_pixel_scale();
 }
 double Gfx::pixel_scale() const { return p_->pixel_scale; }
-int Gfx::picture_width() const { return p_->screen_surf ? p_->screen_surf->w : p_->pic_w(); }
-int Gfx::picture_height() const { return p_->screen_surf ? p_->screen_surf->h : p_->pic_h(); }
+int Gfx::picture_width() const { return p_->r ? p_->r->picture_width() : p_->pic_w(); }
+int Gfx::picture_height() const { return p_->r ? p_->r->picture_height() : p_->pic_h(); }
 int Gfx::view_height() const { return p_->view_h; }
 
 
@@ -237,7 +173,7 @@ void Gfx::set_camera(double x, double y) {
 }
 
 void Gfx::set_vsync(bool on) {
-  if (p_->renderer && !p_->headless) SDL_RenderSetVSync(p_->renderer, on ? 1 : 0);
+  if (p_->r) p_->r->set_vsync(on);
 }
 
 void Gfx::begin_frame(Colour background, bool show_background) {
@@ -266,53 +202,18 @@ void Gfx::begin_frame(Colour background, bool show_background) {
   p.frame_first_use = p.use_count + 1;
   p.make_room(0);
   p.trim_heap();
-  Colour c = show_background ? background : c_black;
-  if (p.raster) {
-    if (!p.screen_surf) p.make_screen_canvas();
-    p.begin_recording(c);
-    return;
-  }
-  if (!p.screen) p.make_screen_canvas();
-  p.frame_bg = c;
-  p.apply_target();
-  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, 255);
-  SDL_RenderClear(p.renderer);
+  p.r->begin_frame(show_background ? background : c_black);
 }
 
 void Gfx::end_frame() {
   Impl& p = *p_;
   if (!p.ready) return;
   p.target_canvas = -1;
-  if (p.raster) {
-    p.finish_recording();
-    if (!p.headless) p.present_surface();
-    return;
-  }
-  if (p.headless) {
-    SDL_SetRenderTarget(p.renderer, p.screen);
-    SDL_RenderFlush(p.renderer);
-    return;
-  }
-  if (p.screen_enabled && p.screen) {
-    SDL_SetRenderTarget(p.renderer, nullptr);
-    SDL_RenderSetScale(p.renderer, 1, 1);
-    SDL_SetRenderDrawColor(p.renderer, p.frame_bg.r, p.frame_bg.g, p.frame_bg.b, 255);
-    SDL_RenderClear(p.renderer);
-    SDL_SetTextureColorMod(p.screen, 255, 255, 255);
-    SDL_SetTextureAlphaMod(p.screen, 255);
-    SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_NONE);
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(p.renderer, &out_w, &out_h);
-    const PixelRect box = letterbox(out_w, out_h, p.view_w, p.view_h);
-    const SDL_Rect dst{box.x, box.y, box.w, box.h};
-    SDL_RenderCopy(p.renderer, p.screen, nullptr, &dst);
-    SDL_SetTextureBlendMode(p.screen, SDL_BLENDMODE_BLEND);
-  }
-  SDL_RenderPresent(p.renderer);
+  p.r->end_frame();
 }
 
 void Gfx::redraw_all() {
-  p_->frame.forget();
+  if (p_->r) p_->r->forget_frame();
   p_->resets.expose = true;
 }
 
@@ -335,7 +236,7 @@ void Gfx::set_screen_canvas_enabled(bool on) {
 }
 bool Gfx::screen_canvas_enabled() const { return p_->screen_enabled; }
 bool Gfx::screen_canvas_exists() const {
-  return p_->screen_enabled && (p_->screen != nullptr || p_->screen_surf != nullptr);
+  return p_->screen_enabled && p_->r && p_->r->has_screen();
 }
 
 long long Gfx::text_renders() const { return p_->text_renders; }

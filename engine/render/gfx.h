@@ -29,9 +29,9 @@ struct FontDesc {
 constexpr size_t kDefaultRenderBudget = size_t(24) << 20;
 
 // A 2D renderer that draws the view's picture and shows it letterboxed in the window.
-// Without a GPU (headless always) the engine's own pixel code draws into memory at the window's own pixel size (the
-// pixel scale: device pixels per view pixel, 1 headless unless set), so the picture is shown 1:1; through an SDL
-// renderer it is drawn in view pixels and scaled when shown. Headless nothing is shown.
+// The picture is drawn at the window's own pixel size (the pixel scale: device pixels per view pixel, 1 headless
+// unless set), so it is shown 1:1. Without a GPU (headless always) the engine's own pixel code draws it into memory;
+// through an SDL renderer its textures do. Headless nothing is shown. The drawing is a Renderer's (renderer.h).
 // Coordinates are view pixels, y down; angles are degrees counterclockwise.
 class Gfx {
  public:
@@ -55,10 +55,9 @@ class Gfx {
   void set_view_size(int w, int h);
   int view_width() const;
   int view_height() const;
-  // Device pixels per view pixel. In a window the software path takes its picture's size over the view's at each
-  // frame start; set_pixel_scale fixes it instead (clamped to a sane range; 1 through an SDL renderer), and a
-  // scale of 0 gives the choice back to the window. A change drops what was drawn at the old scale: canvases are
-  // lost as the platform may lose them.
+  // Device pixels per view pixel. In a window it is the picture's size over the view's, taken at each frame start;
+  // set_pixel_scale fixes it instead (clamped to a sane range), and a scale of 0 gives the choice back to the
+  // window. A change drops what was drawn at the old scale: canvases are lost as the platform may lose them.
   void set_pixel_scale(double k);
   double pixel_scale() const;
   // The picture's own size in device pixels (read_picture's).
@@ -201,8 +200,10 @@ class Gfx {
   long long text_draws() const;     // calls of text(), drawn or not
   long long image_rasters() const;  // image rasterisations
 
- private:
+  // The state the renderers share (gfx_impl.h): named here only so that they can reach it.
   struct Impl;
+
+ private:
   std::unique_ptr<Impl> p_;
 };
 

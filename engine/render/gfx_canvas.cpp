@@ -4,6 +4,7 @@
 
 #include "engine/render/gfx_impl.h"
 #include "engine/render/raster.h"
+#include "engine/render/renderer.h"
 #include "engine/storage/storage.h"
 
 namespace eng {
@@ -12,20 +13,15 @@ namespace {
 
 constexpr size_t kPoolMax = 8;
 
-void clear_texture(SDL_Renderer* r, SDL_Texture* t) {
-  SDL_SetRenderTarget(r, t);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-  SDL_RenderClear(r);
-}
-
-// Turned about its top-left corner (x, y), counterclockwise with y down: where its middle lands.
-void turned_centre(double x, double y, double w, double h, double angle, double& cx, double& cy) {
-  const double a = angle * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
-  cx = x + w / 2 * c + h / 2 * s;
-  cy = y - w / 2 * s + h / 2 * c;
-}
-
 }  // namespace
+
+CanvasSlot* Gfx::Impl::canvas_slot(int id) {
+  for (auto& c : canvases)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+CanvasSlot* Gfx::Impl::target_slot() { return target_canvas < 0 ? nullptr : canvas_slot(target_canvas); }
 
 void free_slot(CanvasSlot& c) {
   if (c.tex) SDL_DestroyTexture(c.tex);
@@ -69,20 +65,7 @@ int Gfx::canvas_create(int w, int h) {
   slot.w = w;
   slot.h = h;
   slot.last_use = p.use();
-  if (p.raster) {
-    if (!slot.surf) slot.surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!slot.surf) return -1;
-    p.touch(slot);
-    raster::clear(slot.surf, c_black, 0);
-  } else {
-    if (!slot.tex) {
-      slot.tex = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-      if (!slot.tex) return -1;
-      SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeLinear);
-    }
-    clear_texture(p.renderer, slot.tex);
-  }
+  if (!p.r->make_canvas(slot)) return -1;
   slot.id = p.next_canvas++;
   p.canvases.push_back(slot);
   p.apply_target();
@@ -133,12 +116,7 @@ void Gfx::canvas_reset_target() {
 void Gfx::canvas_clear(Colour c, double alpha) {
   Impl& p = *p_;
   if (!p.ready) return;
-  if (p.raster) {
-    raster::clear(p.target_surface(), c, opacity8(alpha));
-    return;
-  }
-  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, opacity8(alpha));
-  SDL_RenderClear(p.renderer);
+  p.r->clear_target(c, opacity8(alpha));
 }
 
 void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, double angle, double alpha) {
@@ -148,22 +126,7 @@ void Gfx::canvas_draw(int id, double x, double y, double xscale, double yscale, 
   for (auto& c : p.canvases) {
     if (c.id != id) continue;
     c.last_use = p.use();
-    if (p.raster) {
-      p.draw_surface(c.surf, x, y, xscale, yscale, angle, alpha, c);
-      return;
-    }
-    SDL_SetTextureColorMod(c.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(c.tex, opacity8(alpha));
-    const double w = c.w * std::fabs(xscale), h = c.h * std::fabs(yscale);
-    SDL_FRect dst{float(x), float(y), float(w), float(h)};
-    int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
-    if (angle == 0 && flip == 0) {
-      SDL_RenderCopyF(p.renderer, c.tex, nullptr, &dst);
-    } else {
-      // Turned about its top-left corner, which stays on (x, y).
-      SDL_FPoint pivot{0, 0};
-      SDL_RenderCopyExF(p.renderer, c.tex, nullptr, &dst, -angle, &pivot, SDL_RendererFlip(flip));
-    }
+    p.r->draw_canvas(c, x, y, xscale, yscale, angle, alpha);
     return;
   }
 }
@@ -181,51 +144,9 @@ void Gfx::canvas_draw_part(int id, int left, int top, int w, int h, double x, do
     SDL_Rect bounds{0, 0, c.w, c.h};
     SDL_Rect part;
     if (!SDL_IntersectRect(&src, &bounds, &part)) return;
-    if (p.raster) {
-      p.emit_blit(c.surf, &part, int(std::lround(x + part.x - left)), int(std::lround(y + part.y - top)), 255, &c);
-      return;
-    }
-    SDL_SetTextureColorMod(c.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(c.tex, 255);
-    SDL_FRect dst{float(x + part.x - left), float(y + part.y - top), float(part.w), float(part.h)};
-    SDL_RenderCopyF(p.renderer, c.tex, &part, &dst);
+    p.r->draw_canvas_part(c, part, x + part.x - left, y + part.y - top);
     return;
   }
-}
-
-void Gfx::Impl::draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle,
-                             double alpha, CanvasSlot& from) {
-  const Uint8 a8 = opacity8(alpha);
-  if (a8 == 0) return;
-  const int w = std::max(1, int(std::lround(src->w * std::fabs(xscale))));
-  const int h = std::max(1, int(std::lround(src->h * std::fabs(yscale))));
-  if (angle == 0 && w == src->w && h == src->h && xscale > 0 && yscale > 0) {
-    emit_blit(src, nullptr, int(std::lround(x)), int(std::lround(y)), a8, &from);
-    return;
-  }
-  PreparedKey k;
-  k.w = w;
-  k.h = h;
-  k.angle_q = quarter_degrees(angle);
-  k.flip = uint8_t((xscale < 0 ? 1 : 0) | (yscale < 0 ? 2 : 0));
-  double cx, cy;
-  turned_centre(x, y, w, h, angle, cx, cy);
-  k.source = kCanvasSource | uint32_t(from.id);
-  k.version = uint32_t(from.version);
-  // A canvas drawn the same way twice in a row is likely to stay so (a wheel at rest): its turned copy is kept.
-  // One that turns or changes every frame (a wheel being dragged) is turned for this draw only, so it does not
-  // push every other prepared copy out of the cache.
-  const bool steady = k == from.last_turn;
-  from.last_turn = k;
-  if (steady) {
-    if (PreparedEntry* e = prepared_copy(k, src, k.angle_q / 4.0))
-      emit_blit(e->surf, nullptr, int(std::lround(cx - e->w / 2.0)), int(std::lround(cy - e->h / 2.0)), a8);
-    return;
-  }
-  SDL_Surface* t = prepare_surface(src, w, h, k.angle_q / 4.0, k.flip & 1, k.flip & 2, c_white, 255);
-  if (!t) return;
-  emit_blit(t, nullptr, int(std::lround(cx - t->w / 2.0)), int(std::lround(cy - t->h / 2.0)), a8);
-  SDL_FreeSurface(t);  // the frame's record holds it as long as it needs it
 }
 
 void Gfx::lose_canvases() { p_->free_canvases(); }
@@ -235,35 +156,9 @@ SDL_Rect Gfx::Impl::device_rect(int x, int y, int w, int h) const {
   return SDL_Rect{x0, y0, dev(x + w) - x0, dev(y + h) - y0};
 }
 
-SDL_Surface* Gfx::Impl::held_picture() {
-  if (!raster || (!headless && !screen_enabled) || !screen_surf) return nullptr;
-  if (recording && !immediate) draw_whole_frame();
-  ++screen_surf->refcount;
-  return screen_surf;
-}
+SDL_Surface* Gfx::Impl::held_picture() { return r ? r->held_picture() : nullptr; }
 
-SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) {
-  // Only a picture held in memory can be read back: headless always, in a window through the screen canvas.
-  if (!headless && !screen_enabled) return nullptr;
-  if (raster ? !screen_surf : (!renderer || !screen)) return nullptr;
-  SDL_Rect want{x, y, w, h}, view{0, 0, raster ? screen_surf->w : pic_w(), raster ? screen_surf->h : pic_h()}, r;
-  if (!SDL_IntersectRect(&want, &view, &r)) return nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) return nullptr;
-  if (raster) {
-    if (recording && !immediate) draw_whole_frame();  // the picture so far, complete
-    raster::copy(s, screen_surf, &r, 0, 0);
-    return s;
-  }
-  SDL_SetRenderTarget(renderer, screen);
-  int rc = SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch);
-  apply_target();
-  if (rc != 0) {
-    SDL_FreeSurface(s);
-    return nullptr;
-  }
-  return s;
-}
+SDL_Surface* Gfx::Impl::read_screen(int x, int y, int w, int h) { return r ? r->read_screen(x, y, w, h) : nullptr; }
 
 namespace {
 
@@ -362,11 +257,9 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
   if (!p.screen_enabled) return -1;
   SnapshotSlot slot;
   const SDL_Rect want{x, y, w, h};
-  if (p.raster && p.last_snapshot.changes == p.screen_changes && SDL_RectEquals(&want, &p.last_snapshot.rect)) {
+  if (p.r && p.last_snapshot.changes == p.screen_changes && SDL_RectEquals(&want, &p.last_snapshot.rect)) {
     for (const auto& before : p.snapshots)
-      if (before.id == p.last_snapshot.id) {
-        slot = before;
-        ++slot.surf->refcount;
+      if (before.id == p.last_snapshot.id && p.r->share_snapshot(slot, before)) {
         slot.shares_pixels = true;
         slot.id = p.new_snapshot_id();
         p.snapshots.push_back(slot);
@@ -379,15 +272,7 @@ int Gfx::snapshot_image(int x, int y, int w, int h) {
   if (!s) return -1;
   slot.w = s->w;
   slot.h = s->h;
-  if (p.raster) {
-    slot.surf = s;
-  } else {
-    slot.tex = SDL_CreateTextureFromSurface(p.renderer, s);
-    SDL_FreeSurface(s);
-    if (!slot.tex) return -1;
-    SDL_SetTextureBlendMode(slot.tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(slot.tex, SDL_ScaleModeLinear);
-  }
+  if (!p.r->hold_snapshot(slot, s)) return -1;
   slot.id = p.new_snapshot_id();
   p.snapshots.push_back(slot);
   p.last_snapshot = {p.screen_changes, want, slot.id};
@@ -400,15 +285,7 @@ void Gfx::snapshot_draw(int id, double x, double y, double alpha) {
   if (!p.ready) return;
   for (const auto& s : p.snapshots) {
     if (s.id != id) continue;
-    if (p.raster) {
-      p.emit_blit(s.surf, nullptr, int(std::lround(x)), int(std::lround(y)),
-                  opacity8(alpha));
-      return;
-    }
-    SDL_SetTextureColorMod(s.tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(s.tex, opacity8(alpha));
-    SDL_FRect dst{float(x), float(y), float(s.w), float(s.h)};
-    SDL_RenderCopyF(p.renderer, s.tex, nullptr, &dst);
+    p.r->draw_snapshot(s, x, y, opacity8(alpha));
     return;
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/render/gfx_impl.h"
+#include "engine/render/renderer.h"
 
 namespace eng {
 
@@ -20,16 +21,6 @@ bool ends_with_svg(const std::string& f) {
 bool readable_file(const std::string& f) {
   struct stat st;
   return !f.empty() && stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-SDL_Texture* to_texture(SDL_Renderer* r, SDL_Surface* s) {
-  if (!s) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
-  SDL_FreeSurface(s);
-  if (!t) return nullptr;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  return t;
 }
 
 // The largest bucket whose raster still fits max_side on the longer side.
@@ -88,7 +79,6 @@ const ImageDesc* Gfx::image_desc(int id) const {
   return it == p_->images.end() ? nullptr : &it->second.desc;
 }
 
-// The raster for the draw (a scale bucket of an SVG, or the PNG) as a surface; nullptr marks the image failed.
 SDL_Surface* Gfx::Impl::image_raster(ImageRec& rec, int bucket) {
   const int slot = raster_slot(rec, bucket);
   if (rec.surf[slot]) {
@@ -162,29 +152,11 @@ int Gfx::smoothing() const { return p_->smoothing; }
 
 int Gfx::Impl::bucket_for(const ImageRec& rec, double xscale, double yscale) const {
   if (!rec.svg) return 0;
-  double need = std::max(std::fabs(xscale), std::fabs(yscale));
-  if (!raster && !headless && !screen_enabled && target_canvas < 0)
-    need *= std::max(double(win_w) / pic_w(), double(win_h) / pic_h());
+  const double need = std::max(std::fabs(xscale), std::fabs(yscale)) * r->raster_need();
   const int bucket = int(std::ceil(std::log2(need) - 1e-9));
   // The cap grows with the pixel scale: the view's size in device pixels grows with it.
   const double max_side = kMaxRasterSide * std::max(1.0, pixel_scale);
   return std::clamp(bucket, kMinBucket, top_bucket(std::max(rec.desc.width, rec.desc.height), max_side));
-}
-
-SDL_Texture* Gfx::Impl::image_texture(ImageRec& rec, int bucket) {
-  const int slot = raster_slot(rec, bucket);
-  if (rec.tex[slot]) {
-    rec.used[slot] = use();
-    return rec.tex[slot];
-  }
-  SDL_Surface* src = image_raster(rec, bucket);
-  rec.tex[slot] = src ? to_texture(renderer, src) : nullptr;
-  if (rec.tex[slot]) SDL_SetTextureScaleMode(rec.tex[slot], image_scale_mode());
-  // The texture holds the pixels now; only the software path keeps surfaces.
-  rec.surf[slot] = nullptr;
-  keep_raster(rec, slot);
-  if (!rec.tex[slot]) rec.failed = true;
-  return rec.tex[slot];
 }
 
 void Gfx::warm_image(int id, double scale) {
@@ -193,11 +165,7 @@ void Gfx::warm_image(int id, double scale) {
   ImageRec* rec = p.usable_image(id);
   if (!rec) return;
   const int bucket = p.bucket_for(*rec, scale * p.pixel_scale, scale * p.pixel_scale);
-  if (p.raster) {
-    if (!p.image_raster(*rec, bucket)) rec->failed = true;
-  } else {
-    p.image_texture(*rec, bucket);
-  }
+  p.r->warm_image(*rec, bucket);
 }
 
 void Gfx::image(int id, double x, double y, double xscale, double yscale, double angle, Colour tint, double alpha) {
@@ -210,40 +178,7 @@ void Gfx::image(int id, double x, double y, double xscale, double yscale, double
   xscale *= p.pixel_scale;
   yscale *= p.pixel_scale;
   const int bucket = p.bucket_for(rec, xscale, yscale);
-  const Uint8 a8 = opacity8(alpha);
-  const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
-
-  if (p.raster) {
-    PreparedKey k;
-    k.source = rec.serial;
-    k.version = uint32_t(bucket - kMinBucket);
-    k.w = std::max(1, int(std::lround(rec.desc.width * std::fabs(xscale))));
-    k.h = std::max(1, int(std::lround(rec.desc.height * std::fabs(yscale))));
-    k.angle_q = quarter_degrees(angle);
-    k.flip = uint8_t(flip);
-    k.tint = tint;
-    k.alpha = a8;
-    // A kept copy draws without its raster, which the budget may have given back.
-    const bool kept = p.prepared.find(k, prepared_hash(k)) != nullptr;
-    SDL_Surface* src = kept ? nullptr : p.image_raster(rec, bucket);
-    if (!kept && !src) {
-      rec.failed = true;
-      return;
-    }
-    p.draw_prepared(k, src, x, y);
-    return;
-  }
-
-  SDL_Texture* tex = p.image_texture(rec, bucket);
-  if (!tex) return;
-  const double w = rec.desc.width * std::fabs(xscale), h = rec.desc.height * std::fabs(yscale);
-  SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
-  SDL_SetTextureAlphaMod(tex, a8);
-  SDL_FRect dst{float(x - w / 2), float(y - h / 2), float(w), float(h)};
-  if (angle == 0 && flip == 0)
-    SDL_RenderCopyF(p.renderer, tex, nullptr, &dst);
-  else  // SDL turns clockwise on screen; our angles turn counterclockwise
-    SDL_RenderCopyExF(p.renderer, tex, nullptr, &dst, -angle, nullptr, SDL_RendererFlip(flip));
+  p.r->draw_image(rec, bucket, x, y, xscale, yscale, angle, tint, opacity8(alpha));
 }
 
 }  // namespace eng

@@ -1,4 +1,5 @@
-// Private state of the renderer, shared by the gfx*.cpp files; nothing outside the engine includes it.
+// Private state of the renderer, shared by the gfx*.cpp files and the renderers; nothing outside the engine includes
+// it.
 #pragma once
 #include <SDL.h>
 
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,8 @@
 #include "engine/render/render_libs.h"
 
 namespace eng {
+
+class Renderer;
 
 // Scale buckets of a rasterised image: 2^kMinBucket ... 2^kMaxBucket times its natural size.
 constexpr int kMinBucket = -3;
@@ -228,32 +232,21 @@ struct RenderResets {
   std::atomic<bool> expose{false};  // the window must be shown whole again (exposed, resized, restored)
 };
 
+// What the renderers share: the window, sizes, the drawing state, the caches and their budget. The drawing itself is
+// the renderer's (renderer.h), chosen once in init.
 struct Gfx::Impl {
-  bool headless = true;
-  // The software path: our own pixel code draws into surfaces (no SDL renderer); tinted, scaled and turned draws
-  // go through the prepared cache. Else an SDL renderer (the GPU, or PREFIX_GFX_DIRECT) draws everything.
-  bool raster = false;
+  bool headless = true;  // no window: only Gfx::headless() and init's choice of renderer read it
+  std::unique_ptr<Renderer> r;  // nullptr until init and after shutdown
   bool ready = false;
   bool video_started = false;
   bool ttf_started = false;  // TTF_Init done, at the first text
   bool ttf_tried = false;
   bool start_ttf();
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Surface* backing = nullptr;  // headless: the surface the SDL software renderer was made for
-  SDL_Texture* screen = nullptr;   // the screen canvas (through a renderer), the view times the pixel scale
-  SDL_Surface* screen_surf = nullptr;  // the software path's picture, as large
-  FrameList frame;
-  bool recording = false;  // between begin_frame and end_frame
-  bool immediate = false;  // this frame is drawn as it is recorded (it was read mid-frame)
-  Colour frame_bg = c_black;
-  uint64_t write_serial = 0;
-  std::vector<SDL_Rect> damage;
-  SDL_Surface* shown_surface = nullptr;  // the window surface last presented to
   bool screen_enabled = true;
   int view_w = 640, view_h = 960;
-  // Device pixels per view pixel on the software path: everything is drawn at the size it is shown, so the
-  // picture and every canvas are this much larger than the view pixels asked for. The game measures and lays out
+  // Device pixels per view pixel: everything is drawn at the size it is shown, so the picture and every canvas are
+  // this much larger than the view pixels asked for. The game measures and lays out
   // in view pixels only. A window sets it from its picture's size at each frame start unless a caller fixed it.
   double pixel_scale = 1;
   double scale_wanted = 1;
@@ -279,15 +272,9 @@ struct Gfx::Impl {
   bool leaving_full = false;  // until the window system reports that size again
   bool has_icon = false;
   std::string icon_file;  // read into the window's icon by show_window_icon
-  SDL_Surface* boxed = nullptr;  // the letterboxed part of the window surface, sharing its pixels
-  PixelRect boxed_rect;
-  Colour shown_bars = c_black;
   int disp_w = 0, disp_h = 0;
-  // In a browser's page the window is the page's viewport: only the page sizes it (window_resized), and the
-  // picture goes to the page's own canvas, converted into this buffer where it changed.
+  // In a browser's page the window is the page's viewport: only the page sizes it (window_resized).
   bool sized_by_page = false;
-  std::vector<uint32_t> page_pixels;
-  int page_w = 0, page_h = 0;
 
   int target_canvas = -1;  // canvas drawn into, -1: the screen
   double cam_x = 0, cam_y = 0;  // the view's place in the scene; drawing into a canvas ignores it
@@ -363,43 +350,17 @@ struct Gfx::Impl {
   int new_snapshot_id();
 
   std::vector<SDL_Vertex> verts;
-  std::vector<int> indices;
   std::vector<SDL_FPoint> points;
 
   RenderResets resets;
 
-  // The texture drawn into when no canvas is targeted; nullptr: the window itself.
-  SDL_Texture* screen_target() const;
-  // Points the renderer at the current canvas or the screen.
+  // The renderer's own, for the many callers that may come before init or after shutdown (no renderer: nothing).
   void apply_target();
   bool make_screen_canvas();
-  // Software path. Draws into a canvas happen at once; draws onto the screen during a frame are recorded, and at
-  // the frame's end drawn again only where they differ from the frame before (the damage), which alone is shown.
+  SDL_Surface* read_screen(int x, int y, int w, int h);
+  SDL_Surface* held_picture();
   CanvasSlot* target_slot();
   CanvasSlot* canvas_slot(int id);  // nullptr when there is none (any more)
-  void touch(CanvasSlot& c);  // c is about to be written
-  SDL_Surface* target_surface();  // the surface drawn into now (a canvas, else the picture), marked as written
-  // from: the canvas the pixels come from, if any.
-  void emit_blit(SDL_Surface* src, const SDL_Rect* part, int x, int y, uint8_t opacity, CanvasSlot* from = nullptr);
-  void emit_scaled(SDL_Surface* src, const Scaling& how, int left, int top);
-  void emit_rect(double x1, double y1, double x2, double y2);
-  void emit_fan(const float* xy, int n);
-  void emit_line(float x1, float y1, float x2, float y2, bool skip_last);
-  template <class Draw, class Record>
-  void route(Draw&& draw, Record&& record);
-  void begin_recording(Colour background);
-  void finish_recording();  // draws the damage
-  void draw_whole_frame();   // the picture made complete mid-frame, so it can be read
-  // A canvas placed by its top-left corner, scaled, turned about that corner, faded.
-  void draw_surface(SDL_Surface* src, double x, double y, double xscale, double yscale, double angle, double alpha,
-                    CanvasSlot& from);
-  // Shows the damage in the window, scaled to it.
-  void present_surface();
-  // Reads a rectangle of the screen canvas (device pixels) into a new surface (nullptr when there is no picture to
-  // read).
-  SDL_Surface* read_screen(int x, int y, int w, int h);
-  // The software path's whole picture, complete, where it is held (a reference taken; only to be read), or null.
-  SDL_Surface* held_picture();
   // A rectangle of view pixels as device pixels.
   SDL_Rect device_rect(int x, int y, int w, int h) const;
 
@@ -417,24 +378,18 @@ struct Gfx::Impl {
   TextEntry* layout_entry(TextCache& cache, FontSlot& f, TTF_Font* widths, int line_h, std::string_view s,
                           double max_width);
   void render_entry(TTF_Font* face, TextEntry& e);
+  // The raster for the draw (a scale bucket of an SVG, or the PNG) as a surface; nullptr when it cannot be read.
   SDL_Surface* image_raster(ImageRec& rec, int bucket);
   int raster_slot(const ImageRec& rec, int bucket) const { return rec.svg ? bucket - kMinBucket : kBitmapSlot; }
   ImageRec* usable_image(int id);  // nullptr when unknown or its file is missing or broken
   int bucket_for(const ImageRec& rec, double xscale, double yscale) const;
-  SDL_Texture* image_texture(ImageRec& rec, int bucket);  // the renderer's copy; nullptr marks the image failed
   // The prepared copy for the key, made from src on a miss; nullptr when it cannot be made.
   PreparedEntry* prepared_copy(const PreparedKey& k, SDL_Surface* src, double angle);
-  // The prepared copy drawn centred on (x, y). One too big to keep (a disc zooming past the screen) is made, for
-  // this draw only, of just the part that lands on the target. src may be nullptr when the copy is kept.
-  void draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y);
 
-  // The current colour and alpha for a shape; also sets the blend mode the shape needs.
-  SDL_Color vertex_colour();
+  // The current colour and alpha for a shape's vertices.
+  SDL_Color vertex_colour() const;
   uint8_t alpha8() const;
-  void fill_fan();  // verts[0] is the hub
-  // A polyline of n points (2n floats) in the current colour; a closed one blends its first point once.
-  void draw_lines(const float* xy, int n);
-  void draw_points();  // draw_lines over `points`
+  void draw_points();  // the renderer's lines over `points`
 };
 
 }  // namespace eng

@@ -453,24 +453,4 @@ PreparedEntry* Gfx::Impl::prepared_copy(const PreparedKey& k, SDL_Surface* src, 
   return e;
 }
 
-void Gfx::Impl::draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y) {
-  const double angle = k.angle_q / 4.0;
-  int W, H;
-  turned_size(k.w, k.h, angle, W, H);
-  const int left = int(std::lround(x - W / 2.0)), top = int(std::lround(y - H / 2.0));
-  const uint64_t hash = prepared_hash(k);
-  PreparedEntry* e = prepared.find(k, hash);
-  if (e) e->last_use = use();
-  if (!e && !src) return;
-  if (!e && double(W) * H > double(kMaxKeptPixels) * std::max(1.0, pixel_scale * pixel_scale)) {
-    // Too big to keep (a button zooming past the screen): resampled straight from the raster where the target
-    // needs it, a piece at a time, so no copy of it lives through the frame.
-    emit_scaled(src, Scaling{k.w, k.h, angle, bool(k.flip & 1), bool(k.flip & 2), smooth_for(k), k.tint, k.alpha},
-                left, top);
-    return;
-  }
-  if (!e) e = prepared_copy(k, src, angle);
-  if (e) emit_blit(e->surf, nullptr, left, top, 255);  // made at W x H
-}
-
 }  // namespace eng

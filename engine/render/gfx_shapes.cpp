@@ -1,8 +1,10 @@
-// Filled and outlined shapes: rectangles, rounded rectangles, circles, triangle fans and lines.
+// Filled and outlined shapes: rectangles, rounded rectangles, circles, triangle fans and lines, as the points the
+// renderer fills or joins.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/render/gfx_impl.h"
+#include "engine/render/renderer.h"
 
 namespace eng {
 
@@ -23,61 +25,9 @@ int circle_segments(double r) {
 
 uint8_t Gfx::Impl::alpha8() const { return opacity8(alpha); }
 
-SDL_Color Gfx::Impl::vertex_colour() {
-  const Uint8 a = alpha8();
-  // Opaque shapes are plain fills: the same pixels, without the software renderer's per-pixel blend.
-  if (renderer) SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  return SDL_Color{colour.r, colour.g, colour.b, a};
-}
+SDL_Color Gfx::Impl::vertex_colour() const { return SDL_Color{colour.r, colour.g, colour.b, alpha8()}; }
 
-void Gfx::Impl::fill_fan() {
-  const int n = int(verts.size());
-  if (n < 3) return;
-  if (raster) {
-    static_assert(sizeof(SDL_FPoint) == 2 * sizeof(float));
-    points.clear();
-    const auto k = float(pixel_scale);
-    for (const auto& v : verts) points.push_back({v.position.x * k, v.position.y * k});
-    emit_fan(&points[0].x, n);
-    return;
-  }
-  if (!renderer) return;
-  if (pixel_scale != 1)
-    for (auto& v : verts) {
-      v.position.x *= float(pixel_scale);
-      v.position.y *= float(pixel_scale);
-    }
-  indices.clear();
-  for (int i = 1; i + 1 < n; ++i) {
-    indices.push_back(0);
-    indices.push_back(i);
-    indices.push_back(i + 1);
-  }
-  SDL_RenderGeometry(renderer, nullptr, verts.data(), n, indices.data(), int(indices.size()));
-}
-
-void Gfx::Impl::draw_lines(const float* xy, int n) {
-  if (n < 2) return;
-  if (raster) {
-    const bool closed = xy[0] == xy[2 * n - 2] && xy[1] == xy[2 * n - 1];
-    for (int i = 0; i + 1 < n; ++i)
-      emit_line(xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], closed || i + 2 < n);
-    return;
-  }
-  SDL_Color c = vertex_colour();
-  SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-  if (pixel_scale == 1) {
-    SDL_RenderDrawLinesF(renderer, reinterpret_cast<const SDL_FPoint*>(xy), n);
-    return;
-  }
-  // A view pixel wide, as on the software path.
-  const auto k = float(pixel_scale);
-  for (int i = 0; i + 1 < n; ++i)
-    line_strands(pixel_scale, xy[2 * i] * k, xy[2 * i + 1] * k, xy[2 * i + 2] * k, xy[2 * i + 3] * k,
-                 [&](float x1, float y1, float x2, float y2) { SDL_RenderDrawLineF(renderer, x1, y1, x2, y2); });
-}
-
-void Gfx::Impl::draw_points() { draw_lines(&points[0].x, int(points.size())); }
+void Gfx::Impl::draw_points() { r->lines(&points[0].x, int(points.size())); }
 
 void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
   Impl& p = *p_;
@@ -88,34 +38,7 @@ void Gfx::rect(double x1, double y1, double x2, double y2, bool outline) {
   x2 -= p.ox();
   y1 -= p.oy();
   y2 -= p.oy();
-  // An SDL renderer's own outline is one device pixel wide: scaled, it is drawn as lines a view pixel wide.
-  if (outline && (p.raster || p.pixel_scale != 1)) {
-    const float pts[10] = {float(x1), float(y1), float(x2), float(y1), float(x2), float(y2),
-                           float(x1), float(y2), float(x1), float(y1)};
-    p.draw_lines(pts, 5);
-    return;
-  }
-  if (p.raster) {
-    p.emit_rect(x1, y1, x2, y2);
-    return;
-  }
-  const auto k = p.pixel_scale;
-  x1 *= k;
-  y1 *= k;
-  x2 *= k;
-  y2 *= k;
-  SDL_Color c = p.vertex_colour();
-  if (outline) {
-    SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-    SDL_FRect r{float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
-    SDL_RenderDrawRectF(p.renderer, &r);
-    return;
-  }
-  if (x2 - x1 <= 0 || y2 - y1 <= 0) return;
-  // An axis-aligned fill: SDL's rectangle fill is several times faster than two triangles in software.
-  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-  SDL_FRect r{float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
-  SDL_RenderFillRectF(p.renderer, &r);
+  p.r->rect(x1, y1, x2, y2, outline);
 }
 
 void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, bool outline) {
@@ -155,7 +78,7 @@ void Gfx::round_rect(double x1, double y1, double x2, double y2, double radius, 
     p.draw_points();
   } else {
     p.verts.push_back(p.verts[1]);
-    p.fill_fan();
+    p.r->fill_fan();
   }
 }
 
@@ -180,7 +103,7 @@ void Gfx::circle(double cx, double cy, double r, bool outline) {
   if (outline)
     p.draw_points();
   else
-    p.fill_fan();
+    p.r->fill_fan();
 }
 
 void Gfx::ring(double cx, double cy, double r_inner, double r_outer) {
@@ -196,7 +119,7 @@ void Gfx::ring(double cx, double cy, double r_inner, double r_outer) {
     p.verts.clear();
     for (const auto& [a, r] : {std::pair{a0, r_inner}, {a0, r_outer}, {a1, r_outer}, {a1, r_inner}})
       p.verts.push_back({{float(cx + r * std::cos(a)), float(cy - r * std::sin(a))}, c, {0, 0}});
-    p.fill_fan();
+    p.r->fill_fan();
   }
 }
 
@@ -231,7 +154,7 @@ void Gfx::triangle_fan(const float* xy, int n) {
       v.position.x -= float(p.ox());
       v.position.y -= float(p.oy());
     }
-  p.fill_fan();
+  p.r->fill_fan();
 }
 
 void Gfx::line_strip(const float* xy, int n) {
@@ -245,18 +168,7 @@ void Gfx::line_strip(const float* xy, int n) {
 void Gfx::line(double x1, double y1, double x2, double y2) {
   Impl& p = *p_;
   if (!p.ready) return;
-  if (p.raster) {
-    p.emit_line(float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy()), false);
-    return;
-  }
-  const float xy[4] = {float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy())};
-  if (p.pixel_scale != 1) {
-    p.draw_lines(xy, 2);
-    return;
-  }
-  SDL_Color c = p.vertex_colour();
-  SDL_SetRenderDrawColor(p.renderer, c.r, c.g, c.b, c.a);
-  SDL_RenderDrawLineF(p.renderer, xy[0], xy[1], xy[2], xy[3]);
+  p.r->line(float(x1 - p.ox()), float(y1 - p.oy()), float(x2 - p.ox()), float(y2 - p.oy()));
 }
 
 }  // namespace eng

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/render/gfx_impl.h"
+#include "engine/render/renderer.h"
 
 namespace eng {
 
@@ -300,18 +301,7 @@ void Gfx::Impl::render_entry(TTF_Font* face, TextEntry& e) {
     }
     SDL_FreeSurface(line);
   }
-  if (!block) return;
-  if (raster) {
-    e.block = block;  // prepared per colour and scale when drawn
-    draw_cache.add_bytes(e, bytes);
-    return;
-  }
-  e.tex = SDL_CreateTextureFromSurface(renderer, block);
-  SDL_FreeSurface(block);
-  if (!e.tex) return;
-  draw_cache.add_bytes(e, bytes);
-  SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
+  if (block) r->keep_text(e, block, bytes);
 }
 
 void Gfx::text(double x, double y, std::string_view s, double xscale, double yscale, double sep, double max_width) {
@@ -325,7 +315,7 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   TextEntry* e = p.layout_entry(p.draw_cache, *f, face, f->drawn_height, s, max_width);
   if (!e) return;
   if (!e->rendered) p.render_entry(face, *e);
-  if (!e->tex && !e->block) return;
+  if (!p.r->text_ready(*e)) return;
 
   // Lines lie where the game measured them (text_height), in device pixels.
   const double step = (sep < 0 ? f->lineskip : sep) * std::fabs(yscale) * p.pixel_scale;
@@ -336,60 +326,8 @@ void Gfx::text(double x, double y, std::string_view s, double xscale, double ysc
   double top = y;
   if (p.valign == VAlign::Middle) top = y - block_h / 2;
   if (p.valign == VAlign::Bottom) top = y - block_h;
-  // At natural size, whole-pixel placement keeps glyphs crisp.
-  const bool snap = ax == 1 && ay == 1;
-
-  const Uint8 a8 = p.alpha8();
-  int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
-
-  if (p.raster) {
-    // The whole block is prepared in this colour and size once; each line is then a plain 1:1 copy out of it.
-    PreparedKey k;
-    k.source = kTextSource | e->serial;
-    k.w = std::max(1, int(std::lround(e->block->w * ax)));
-    k.h = std::max(1, int(std::lround(e->block->h * ay)));
-    k.flip = uint8_t(flip);
-    k.tint = p.colour;
-    k.alpha = a8;
-    PreparedEntry* pe = p.prepared_copy(k, e->block, 0);
-    if (!pe) return;
-    for (size_t i = 0; i < e->lines.size(); ++i) {
-      const TextLine& l = e->lines[i];
-      if (l.tex_w <= 0) continue;
-      const double lw = l.width * ax;
-      double lx = x;
-      if (p.halign == HAlign::Center) lx = x - lw / 2;
-      if (p.halign == HAlign::Right) lx = x - lw;
-      const int y0 = int(std::lround(double(i) * e->line_h * ay)), y1 = int(std::lround(double(i + 1) * e->line_h * ay));
-      const int sw = std::min(pe->w, int(std::lround(l.tex_w * ax)));
-      SDL_Rect src{(flip & SDL_FLIP_HORIZONTAL) ? pe->w - sw : 0, (flip & SDL_FLIP_VERTICAL) ? pe->h - y1 : y0, sw,
-                   y1 - y0};
-      p.emit_blit(pe->surf, &src, int(std::lround(lx)), int(std::lround(top + step * double(i))), 255);
-    }
-    return;
-  }
-
-  SDL_SetTextureColorMod(e->tex, p.colour.r, p.colour.g, p.colour.b);
-  SDL_SetTextureAlphaMod(e->tex, a8);
-  for (size_t i = 0; i < e->lines.size(); ++i) {
-    const TextLine& l = e->lines[i];
-    if (l.tex_w <= 0) continue;
-    double lw = l.width * ax;
-    double lx = x;
-    if (p.halign == HAlign::Center) lx = x - lw / 2;
-    if (p.halign == HAlign::Right) lx = x - lw;
-    double ly = top + step * double(i);
-    if (snap) {
-      lx = std::round(lx);
-      ly = std::round(ly);
-    }
-    SDL_Rect src{0, int(i) * e->line_h, l.tex_w, e->line_h};
-    SDL_FRect dst{float(lx), float(ly), float(l.tex_w * ax), float(e->line_h * ay)};
-    if (flip)
-      SDL_RenderCopyExF(p.renderer, e->tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
-    else
-      SDL_RenderCopyF(p.renderer, e->tex, &src, &dst);
-  }
+  const int flip = (xscale < 0 ? SDL_FLIP_HORIZONTAL : 0) | (yscale < 0 ? SDL_FLIP_VERTICAL : 0);
+  p.r->draw_text(*e, x, top, step, ax, ay, flip, p.alpha8());
 }
 
 double Gfx::text_width(std::string_view s, double /*sep*/, double max_width) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/render/gfx_impl.h"
+#include "engine/render/renderer.h"
 #include "engine/storage/storage.h"
 #include "engine/platform/x_resources.h"
 
@@ -145,18 +146,8 @@ bool Gfx::has_window_icon() const { return p_->has_icon; }
 
 bool Gfx::save_window(const std::string& path) {
   Impl& p = *p_;
-  if (!p.window) return false;
-  SDL_Surface* win = p.raster ? SDL_GetWindowSurface(p.window) : nullptr;
-  SDL_Surface* out = win ? SDL_ConvertSurfaceFormat(win, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
-  if (!out && p.renderer) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(p.renderer, &w, &h);
-    out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
-    if (out && SDL_RenderReadPixels(p.renderer, nullptr, SDL_PIXELFORMAT_RGB24, out->pixels, out->pitch) != 0) {
-      SDL_FreeSurface(out);
-      out = nullptr;
-    }
-  }
+  if (!p.window || !p.r) return false;
+  SDL_Surface* out = p.r->read_window();
   if (!out) return false;
   const ImageLib* img = image_lib();
   const bool ok = img && img->SavePNG_RW(out, SDL_RWFromFile(path.c_str(), "wb"), 1) == 0;
