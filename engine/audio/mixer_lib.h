@@ -2,19 +2,15 @@
 #pragma once
 #include <SDL_mixer.h>
 
+#include "engine/core/lib_table.h"
+
+#define ENG_MIXER_FUNCTIONS(F)                                                                         \
+  F(Mix_, OpenAudio) F(Mix_, AllocateChannels) F(Mix_, CloseAudio) F(Mix_, LoadWAV) F(Mix_, FreeChunk) \
+  F(Mix_, PlayChannel) F(Mix_, HaltChannel) F(Mix_, Playing) F(Mix_, Volume)
+
 namespace eng {
 
-struct MixerLib {
-  decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
-  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
-  decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
-  decltype(&::Mix_LoadWAV) LoadWAV = nullptr;
-  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
-  decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
-  decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
-  decltype(&::Mix_Playing) Playing = nullptr;
-  decltype(&::Mix_Volume) Volume = nullptr;
-};
+ENG_LIB_TABLE(MixerLib, ENG_MIXER_FUNCTIONS);
 
 // The library's functions, or nullptr when it cannot be opened. Safe from any thread; opened once.
 const MixerLib* mixer_lib();

@@ -4,9 +4,7 @@
 namespace eng {
 
 const MixerLib* mixer_lib() {
-  static const MixerLib lib{::Mix_OpenAudio, ::Mix_AllocateChannels, ::Mix_CloseAudio,
-                            ::Mix_LoadWAV,   ::Mix_FreeChunk,        ::Mix_PlayChannel,
-                            ::Mix_HaltChannel, ::Mix_Playing,        ::Mix_Volume};
+  static const MixerLib lib = ENG_LIB_LINKED(MixerLib, ENG_MIXER_FUNCTIONS);
   return &lib;
 }
 

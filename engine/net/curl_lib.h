@@ -2,26 +2,17 @@
 #pragma once
 #include <curl/curl.h>
 
+#include "engine/core/lib_table.h"
+
+#define ENG_CURL_FUNCTIONS(F)                                                                                   \
+  F(curl_, global_init) F(curl_, easy_init) F(curl_, easy_cleanup) F(curl_, easy_setopt) F(curl_, easy_getinfo) \
+  F(curl_, easy_strerror) F(curl_, multi_init) F(curl_, multi_cleanup) F(curl_, multi_add_handle)               \
+  F(curl_, multi_remove_handle) F(curl_, multi_perform) F(curl_, multi_poll) F(curl_, multi_info_read)          \
+  F(curl_, multi_strerror) F(curl_, slist_append) F(curl_, slist_free_all)
+
 namespace eng {
 
-struct CurlLib {
-  decltype(&::curl_global_init) global_init = nullptr;
-  decltype(&::curl_easy_init) easy_init = nullptr;
-  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&::curl_multi_init) multi_init = nullptr;
-  decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
-  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
-  decltype(&::curl_multi_perform) multi_perform = nullptr;
-  decltype(&::curl_multi_poll) multi_poll = nullptr;
-  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
-  decltype(&::curl_multi_strerror) multi_strerror = nullptr;
-  decltype(&::curl_slist_append) slist_append = nullptr;
-  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-};
+ENG_LIB_TABLE(CurlLib, ENG_CURL_FUNCTIONS);
 
 // The library's functions, globally initialised, or nullptr when it cannot be opened. Safe from any thread.
 const CurlLib* curl_lib();

@@ -4,33 +4,11 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/core/shared_lib.h"
-
 namespace eng {
 
-const ImageLib* image_lib() {
-  static const ImageLib* const lib = []() -> const ImageLib* {
-    static const SharedLib so("libSDL2_image-2.0.so.0");
-    static ImageLib m;
-    const bool ok = so.get(m.Load, "IMG_Load") && so.get(m.isSVG, "IMG_isSVG") &&
-                    so.get(m.LoadSizedSVG_RW, "IMG_LoadSizedSVG_RW") && so.get(m.SavePNG_RW, "IMG_SavePNG_RW");
-    return ok ? &m : nullptr;
-  }();
-  return lib;
-}
+const ImageLib* image_lib() { return open_lib_table<ImageLib>("libSDL2_image-2.0.so.0"); }
 
-const FontLib* font_lib() {
-  static const FontLib* const lib = []() -> const FontLib* {
-    static const SharedLib so("libSDL2_ttf-2.0.so.0");
-    static FontLib m;
-    const bool ok = so.get(m.Init, "TTF_Init") && so.get(m.Quit, "TTF_Quit") && so.get(m.OpenFont, "TTF_OpenFont") &&
-                    so.get(m.CloseFont, "TTF_CloseFont") && so.get(m.FontHeight, "TTF_FontHeight") &&
-                    so.get(m.FontLineSkip, "TTF_FontLineSkip") && so.get(m.SizeUTF8, "TTF_SizeUTF8") &&
-                    so.get(m.RenderUTF8_Blended, "TTF_RenderUTF8_Blended");
-    return ok ? &m : nullptr;
-  }();
-  return lib;
-}
+const FontLib* font_lib() { return open_lib_table<FontLib>("libSDL2_ttf-2.0.so.0"); }
 
 void open_render_libs_early() {
   static std::once_flag started;

@@ -3,25 +3,17 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "engine/core/lib_table.h"
+
+#define ENG_IMAGE_FUNCTIONS(F) F(IMG_, Load) F(IMG_, isSVG) F(IMG_, LoadSizedSVG_RW) F(IMG_, SavePNG_RW)
+#define ENG_FONT_FUNCTIONS(F)                                                                                \
+  F(TTF_, Init) F(TTF_, Quit) F(TTF_, OpenFont) F(TTF_, CloseFont) F(TTF_, FontHeight) F(TTF_, FontLineSkip) \
+  F(TTF_, SizeUTF8) F(TTF_, RenderUTF8_Blended)
+
 namespace eng {
 
-struct ImageLib {
-  decltype(&::IMG_Load) Load = nullptr;
-  decltype(&::IMG_isSVG) isSVG = nullptr;
-  decltype(&::IMG_LoadSizedSVG_RW) LoadSizedSVG_RW = nullptr;
-  decltype(&::IMG_SavePNG_RW) SavePNG_RW = nullptr;
-};
-
-struct FontLib {
-  decltype(&::TTF_Init) Init = nullptr;
-  decltype(&::TTF_Quit) Quit = nullptr;
-  decltype(&::TTF_OpenFont) OpenFont = nullptr;
-  decltype(&::TTF_CloseFont) CloseFont = nullptr;
-  decltype(&::TTF_FontHeight) FontHeight = nullptr;
-  decltype(&::TTF_FontLineSkip) FontLineSkip = nullptr;
-  decltype(&::TTF_SizeUTF8) SizeUTF8 = nullptr;
-  decltype(&::TTF_RenderUTF8_Blended) RenderUTF8_Blended = nullptr;
-};
+ENG_LIB_TABLE(ImageLib, ENG_IMAGE_FUNCTIONS);
+ENG_LIB_TABLE(FontLib, ENG_FONT_FUNCTIONS);
 
 // Starts opening both (once per run); the first image or text drawn waits for them, or opens them itself before
 // this. Not sooner than the window: every library opened meanwhile holds the loader lock that SDL's video set-up

@@ -4,13 +4,12 @@
 namespace eng {
 
 const ImageLib* image_lib() {
-  static const ImageLib lib{::IMG_Load, ::IMG_isSVG, ::IMG_LoadSizedSVG_RW, ::IMG_SavePNG_RW};
+  static const ImageLib lib = ENG_LIB_LINKED(ImageLib, ENG_IMAGE_FUNCTIONS);
   return &lib;
 }
 
 const FontLib* font_lib() {
-  static const FontLib lib{::TTF_Init,       ::TTF_Quit,         ::TTF_OpenFont, ::TTF_CloseFont,
-                           ::TTF_FontHeight, ::TTF_FontLineSkip, ::TTF_SizeUTF8, ::TTF_RenderUTF8_Blended};
+  static const FontLib lib = ENG_LIB_LINKED(FontLib, ENG_FONT_FUNCTIONS);
   return &lib;
 }
 
