@@ -31,7 +31,7 @@ struct Session {
     tx::G(w()).game_mode = mode;
     for (int i = 0; i < 20 && w().scene_name() != "rm_playground"; ++i) rt->frame({}, true);
     for (int i = 0; i < 200 && tx::token_moving(w()) == 1; ++i) rt->frame({}, false);
-    press<tx::gb_start>();
+    press(tx::gb_start);
     for (int i = 0; i < 30 && c()->active != 1; ++i) rt->frame({}, false);
   }
   ~Session() {
@@ -42,9 +42,8 @@ struct Session {
   }
   eng::World& w() { return rt->world(); }
   tx::game* c() { return w().first<tx::game>(); }
-  template <class T>
-  bool press() {
-    T* b = w().first<T>();
+  bool press(const tx::RoundButtonRow& row) {
+    tx::round_button* b = w().first(row);
     if (!b) return false;
     rt->frame({}, false);  // placed by its first update
     if (!w().find(b->id())) return false;
@@ -134,7 +133,7 @@ void BM_SimulatedPlay(benchmark::State& state) {
   Session s(2);
   const long long start = s.w().frame_number();
   for (auto _ : state) {
-    if (s.press<tx::gb_start>() || s.press<tx::gb_ok>()) continue;
+    if (s.press(tx::gb_start) || s.press(tx::gb_ok)) continue;
     if (s.c()->active == 1 && tx::token_moving(s.w()) == 0) s.move();
     else s.rt->frame({}, false);
   }

@@ -38,7 +38,7 @@ BENCHMARK(BM_MenuMainFrameAtScale2)->Iterations(600)->Unit(benchmark::kMicroseco
 
 void BM_MenuSettingsFrame(benchmark::State& state) {
   auto rt = main_page();
-  auto* b = rt->world().first<tx::mb_settings>();
+  auto* b = rt->world().first(tx::mb_settings);
   if (b) rt->tap(b->x, b->y);
   rt->run(300);
   bench_support::time_frames(state, [&] { rt->frame({}, true); });

@@ -46,7 +46,7 @@ void focus_ring::on_scene_start() {
 
 bool focus_ring::reachable(const Obj* o, bool dialog) {
   if (!o->focusable()) return false;
-  return !dialog || o->is(confirm_yes::kind_info()) || o->is(confirm_no::kind_info());
+  return !dialog || o->is<answer_button>();
 }
 
 Obj* focus_ring::current() const {

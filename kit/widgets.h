@@ -106,27 +106,36 @@ class g_rb : public g_reubicable {
   void draw_button();
 };
 
-class confirm_yes : public g_rb {
-  ENG_KIND(confirm_yes, g_rb)
- public:
-  int dialog = -1;  // the confirm instance id
-  void on_create() override;
-  void on_release(double x, double y) override;
-  void dump_fields(nlohmann::json& out) const override;
-  bool lift_exempt() const override { return true; }
+class answer_button;
+
+// One of the dialog's answer buttons: its icon and colour, its place beside the middle and what it answers.
+struct AnswerRow : eng::RowKind<answer_button> {
+  int icon;
+  eng::Colour colour;
+  double x_offset;
+  double answer;       // given to the dialog when pressed
+  bool by_back_key;    // the Back key presses it as well
+  bool claims_focus;   // the focus ring starts on it
 };
 
-class confirm_no : public g_rb {
-  ENG_KIND(confirm_no, g_rb)
+// The two answers: every dialog's yes throws something away (a game, the program, the tables), so the ring starts
+// on no and Enter at once must not answer yes.
+extern const AnswerRow confirm_yes, confirm_no;
+
+// A dialog's answer button, whichever row it is made with; it answers whatever the global `active` says, since the
+// dialog itself has locked it.
+class answer_button : public g_rb {
+  ENG_ROW_KIND(answer_button, g_rb)
  public:
-  int dialog = -1;
+  explicit answer_button(const AnswerRow& r) : row(r) {}
+  const AnswerRow& row;
+  int dialog = -1;  // the confirm instance id
   void on_create() override;
   void on_release(double x, double y) override;
   void on_key_press(eng::Key k) override;
   void dump_fields(nlohmann::json& out) const override;
   bool lift_exempt() const override { return true; }
-  // Every dialog's yes throws something away (a game, the program, the tables): Enter at once must not.
-  bool claims_focus() const override { return true; }
+  bool claims_focus() const override { return row.claims_focus; }
 };
 
 // A ring that swells and fades once from a round button.

@@ -8,12 +8,11 @@ namespace tx {
 
 namespace {
 
-template <class Button>
-int make_answer_button(confirm& dlg, double x_offset) {
-  auto* b = dlg.world().create<Button>(dlg.x, dlg.y);
+int make_answer_button(confirm& dlg, const AnswerRow& row) {
+  auto* b = dlg.world().create<answer_button>(dlg.x, dlg.y, row);
   b->x_centered = 1;
   b->y_centered = 1;
-  b->x_offset = x_offset;
+  b->x_offset = row.x_offset;
   b->y_offset = 120;
   b->depth = kDepthDialogButtons;
   b->old_depth = kDepthDialogButtons;
@@ -28,6 +27,9 @@ void give_answer(eng::World& w, int dialog, double answer) {
 
 }  // namespace
 
+const AnswerRow confirm_yes{"confirm_yes", swf_ok, eng::rgb(0x00FF00), -150, 1, false, false};
+const AnswerRow confirm_no{"confirm_no", swf_back, eng::rgb(0xFF0000), 150, -1, true, true};
+
 void confirm::on_create() {
   frame::on_create();
   colour2 = eng::rgb(0x404040);
@@ -40,8 +42,8 @@ void confirm::on_create() {
   depth = kDepthDialog;
   answer = 0;
   g().active = 0;
-  but_yes = make_answer_button<confirm_yes>(*this, -150);
-  but_no = make_answer_button<confirm_no>(*this, 150);
+  but_yes = make_answer_button(*this, confirm_yes);
+  but_no = make_answer_button(*this, confirm_no);
 }
 
 void confirm::on_draw() {
@@ -66,45 +68,26 @@ void confirm::dump_fields(nlohmann::json& out) const {
   ENG_DUMP(out, answer, but_yes, but_no);
 }
 
-void confirm_yes::on_create() {
+void answer_button::on_create() {
   g_rb::on_create();
-  icon = swf_ok;
-  colour = eng::rgb(0x00FF00);
+  icon = row.icon;
+  colour = row.colour;
   always_active = 1;
   fade = 0;
 }
 
-// The dialog's own buttons answer whatever the global `active` says: the dialog itself has locked it.
-void confirm_yes::on_release(double, double) {
-  give_answer(world(), dialog, 1);
+void answer_button::on_release(double, double) {
+  give_answer(world(), dialog, row.answer);
   activated = 1;
 }
 
-void confirm_yes::dump_fields(nlohmann::json& out) const {
-  g_rb::dump_fields(out);
-  ENG_DUMP(out, dialog);
-}
-
-void confirm_no::on_create() {
-  g_rb::on_create();
-  icon = swf_back;
-  colour = eng::rgb(0xFF0000);
-  always_active = 1;
-  fade = 0;
-}
-
-void confirm_no::on_release(double, double) {
-  give_answer(world(), dialog, -1);
-  activated = 1;
-}
-
-void confirm_no::on_key_press(eng::Key k) {
-  if (k != eng::Key::Back) return;
+void answer_button::on_key_press(eng::Key k) {
+  if (k != eng::Key::Back || !row.by_back_key) return;
   play_sfx(world(), sfx_click);
   on_release(x, y);
 }
 
-void confirm_no::dump_fields(nlohmann::json& out) const {
+void answer_button::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
   ENG_DUMP(out, dialog);
 }

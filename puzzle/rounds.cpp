@@ -71,20 +71,25 @@ frame* make_panel(eng::World& w, double width, double height, eng::Colour band, 
   return p;
 }
 
-void setup_round_button(g_rb& b, int icon, double y_offset) {
-  b.icon = icon;
-  b.colour = kCyan;
-  b.x_centered = 1;
-  b.y_centered = 1;
-  b.x_offset = 0;
-  b.y_offset = y_offset;
-  b.always_active = 1;
-  b.fade = 0;
-  b.depth = kDepthRoundButton;
-  b.old_depth = b.depth;
+void begin_play(eng::World& w) {
+  if (game* c = find_game(w)) c->active = 1;
+  G(w).active = 1;
+}
+
+void next_round_or_end(eng::World& w) {
+  Globals& g = G(w);
+  if (g.lives >= 0) {
+    if (game* c = find_game(w)) start_round(*c);
+  } else {
+    g.current_menu = kPageEndOfGame;
+    rt_fadeto(w, 2);
+  }
 }
 
 }  // namespace
+
+const RoundButtonRow gb_start{"gb_start", swf_start, 50, begin_play};
+const RoundButtonRow gb_ok{"gb_ok", swf_ok, 125, next_round_or_end};
 
 void PanelButtonLook::dump_look(nlohmann::json& out) const {
   ENG_DUMP(out, colour1, title_col, alpha_mult, alpha_var);
@@ -116,7 +121,7 @@ void start_round(game& c) {
   const std::string title =
       mode.rounds_numbered ? msg(w, mode.round_title) + " " + plain_number(c.game_round) : msg(w, mode.round_title);
   make_panel(w, 400, 300, g.c_scoreboard_b, title, eng::c_black, "");
-  w.create<gb_start>(0, 0);
+  w.create<round_button>(0, 0, gb_start);
   w.each<powerup>([](powerup* p) { p->quantity = 0; });
 }
 
@@ -145,57 +150,36 @@ void time_ended(game& c) {
   create_ok_button(w);
 }
 
-void create_ok_button(eng::World& w) { w.create<gb_ok>(0, 0); }
+void create_ok_button(eng::World& w) { w.create<round_button>(0, 0, gb_ok); }
 
-void gb_start::on_create() {
+void round_button::on_create() {
   g_rb::on_create();
-  setup_round_button(*this, swf_start, 50);
+  icon = row.icon;
+  colour = kCyan;
+  x_centered = 1;
+  y_centered = 1;
+  x_offset = 0;
+  y_offset = row.y_offset;
+  always_active = 1;
+  fade = 0;
+  depth = kDepthRoundButton;
+  old_depth = depth;
 }
 
-void gb_start::on_release(double px, double py) {
+void round_button::on_release(double px, double py) {
   g_rb::on_release(px, py);
   fade_panels(world());
 }
 
-void gb_start::on_step() {
+void round_button::on_step() {
   g_rb::on_step();
   eng::World& w = world();
   if (any_panel(w)) return;
-  if (game* c = find_game(w)) c->active = 1;
-  g().active = 1;
+  row.when_closed(w);
   destroy();
 }
 
-void gb_start::dump_fields(nlohmann::json& out) const {
-  g_rb::dump_fields(out);
-  dump_look(out);
-}
-
-void gb_ok::on_create() {
-  g_rb::on_create();
-  setup_round_button(*this, swf_ok, 125);
-}
-
-void gb_ok::on_release(double px, double py) {
-  g_rb::on_release(px, py);
-  fade_panels(world());
-}
-
-void gb_ok::on_step() {
-  g_rb::on_step();
-  eng::World& w = world();
-  if (any_panel(w)) return;
-  Globals& g = this->g();
-  if (g.lives >= 0) {
-    if (game* c = find_game(w)) start_round(*c);
-  } else {
-    g.current_menu = kPageEndOfGame;
-    rt_fadeto(w, 2);
-  }
-  destroy();
-}
-
-void gb_ok::dump_fields(nlohmann::json& out) const {
+void round_button::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
   dump_look(out);
 }

@@ -25,19 +25,25 @@ struct PanelButtonLook {
   void dump_look(nlohmann::json& out) const;
 };
 
-class gb_start : public g_rb, public PanelButtonLook {
-  ENG_KIND(gb_start, g_rb)
- public:
-  void on_create() override;
-  void on_step() override;
-  void on_release(double px, double py) override;
-  void dump_fields(nlohmann::json& out) const override;
-  bool claims_focus() const override { return true; }
+class round_button;
+
+// One of the round panels' buttons: its icon, its place below the view centre, and what it does once the panels
+// it closes have faded.
+struct RoundButtonRow : eng::RowKind<round_button> {
+  int icon;
+  double y_offset;
+  void (*when_closed)(eng::World& w);
 };
 
-class gb_ok : public g_rb, public PanelButtonLook {
-  ENG_KIND(gb_ok, g_rb)
+// Start: play begins. OK: the next round, or the end-of-game page after the last life.
+extern const RoundButtonRow gb_start, gb_ok;
+
+// A round panel's button, whichever row it is made with: pressing it fades the panels, and it goes with them.
+class round_button : public g_rb, public PanelButtonLook {
+  ENG_ROW_KIND(round_button, g_rb)
  public:
+  explicit round_button(const RoundButtonRow& r) : row(r) {}
+  const RoundButtonRow& row;
   void on_create() override;
   void on_step() override;
   void on_release(double px, double py) override;

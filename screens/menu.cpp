@@ -42,14 +42,17 @@ T* place(eng::World& w, double x_offset, double y_offset) {
   return t;
 }
 
+// A menu button at its row's place.
+void place(eng::World& w, const MenuButtonRow& row) { w.create<menu_button>(-100, -100, row); }
+
 void build_main(eng::World& w) {
   w.create<mb_play>(0, 0);
   w.create<selector>(0, 0);
   place<mb_vorn>(w, 60, -60);
-  place<mb_help>(w, 180, -60);
-  place<mb_settings>(w, -60, -60);
-  place<mb_podium>(w, -180, -60);
-  if (w.device().caps.exit_button) place<mb_exit>(w, -60, -180);
+  place(w, mb_help);
+  place(w, mb_settings);
+  place(w, mb_podium);
+  if (w.device().caps.exit_button) place(w, mb_exit);
   w.create<mb_rate>(-100, -100);  // it places itself by system and view shape
   w.create<mb_daily>(-100, -100);  // both place themselves by view shape
   w.create<mb_stats>(-100, -100);
@@ -61,7 +64,7 @@ void build_stats(eng::World& w) {
   w.create<stats_page>(0, 0);
   place<stats_back>(w, 75, -75);
   place<stats_next>(w, 200, -75);
-  place<mb_backmain>(w, -75, -75);
+  place(w, mb_backmain);
 }
 
 void build_settings(eng::World& w) {
@@ -72,7 +75,7 @@ void build_settings(eng::World& w) {
   for (int i = 0; i < 3; ++i) place<msw_token>(w, gl.token_size * 0.8 / 2 + 80 + 170 + 120 * i, r.row[1])->size = 0.8;
   for (int i = 0; i < 3; ++i) place<msw_pal>(w, 100 * 0.8 / 2 + 80 + 170 + 120 * i, r.row[2])->size = 0.8;
   for (int i = 0; i < 3; ++i) place<msw_value>(w, 100 * 0.8 / 2 + 80 + 170 + 120 * i, r.row[3])->size = 0.8;
-  place<mb_backmain>(w, -75, -75);
+  place(w, mb_backmain);
 }
 
 void build_scores(eng::World& w) {
@@ -80,7 +83,7 @@ void build_scores(eng::World& w) {
   place<mb_hiscores_select>(w, 75, -75);
   place<mb_hiscores_select>(w, 200, -75);
   place<mb_reset_hiscores>(w, -200, -75);
-  place<mb_backmain>(w, -75, -75);
+  place(w, mb_backmain);
   for (int i = 0; i < 3; ++i) w.create<mb_select_leaderboard>(0, 0);
 }
 
@@ -92,7 +95,7 @@ void build_end_of_game(eng::World& w) {
 
 void build_howto(eng::World& w) {
   w.create<howto>(0, 0);
-  place<mb_backmain>(w, -75, -75);
+  place(w, mb_backmain);
   place<howto_pageback>(w, 75, -75);
   place<howto_pagenext>(w, 200, -75);
   // Shown on the last page only; each takes its target from the order of creation.

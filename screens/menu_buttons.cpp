@@ -12,62 +12,29 @@
 
 namespace tx {
 
-// These buttons keep `ended` raised: their page change repeats every frame until the page is gone.
+const MenuButtonRow mb_help{"mb_help", swf_help, 180, -60, kPageHowto, false};
+const MenuButtonRow mb_podium{"mb_podium", swf_podium, -180, -60, kPageScores, false};
+const MenuButtonRow mb_settings{"mb_settings", swf_settings, -60, -60, kPageSettings, false};
+const MenuButtonRow mb_backmain{"mb_backmain", swf_back, -75, -75, kPageMain, true};
+const MenuButtonRow mb_exit{"mb_exit", swf_exit, -60, -180, kLeaveProgram, true};
 
-void mb_help::on_create() {
+void menu_button::on_create() {
   g_rb::on_create();
-  icon = swf_help;
+  icon = row.icon;
+  x_offset = row.x_offset;
+  y_offset = row.y_offset;
+  if (row.page == kLeaveProgram) fade = 0;  // the page stays under the dialog
 }
 
-void mb_help::on_step() {
+void menu_button::on_step() {
   g_rb::on_step();
-  if (truth(ended)) menu_fade(world(), kPageHowto);
-}
-
-void mb_podium::on_create() {
-  g_rb::on_create();
-  icon = swf_podium;
-}
-
-void mb_podium::on_step() {
-  g_rb::on_step();
-  if (truth(ended)) menu_fade(world(), kPageScores);
-}
-
-void mb_settings::on_create() {
-  g_rb::on_create();
-  icon = swf_settings;
-}
-
-void mb_settings::on_step() {
-  g_rb::on_step();
-  if (truth(ended)) menu_fade(world(), kPageSettings);
-}
-
-void mb_backmain::on_create() {
-  g_rb::on_create();
-  icon = swf_back;
-}
-
-void mb_backmain::on_step() {
-  g_rb::on_step();
+  if (row.page == kLeaveProgram) return step_leave();
   if (!truth(ended)) return;
-  g().page = 0;
-  menu_fade(world(), kPageMain);
+  if (row.page == kPageMain) g().page = 0;
+  menu_fade(world(), row.page);
 }
 
-void mb_backmain::on_key_release(eng::Key k) {
-  if (k == eng::Key::Back) press();  // the same checks, sound and animation as a touch
-}
-
-void mb_exit::on_create() {
-  g_rb::on_create();
-  icon = swf_exit;
-  fade = 0;
-}
-
-void mb_exit::on_step() {
-  g_rb::on_step();
+void menu_button::step_leave() {
   eng::World& w = world();
   if (truth(ended) && confirm < 0) {
     ended = 0;
@@ -101,15 +68,20 @@ void mb_exit::on_step() {
   }
 }
 
-void mb_exit::on_key_release(eng::Key k) {
-  if (k != eng::Key::Back) return;
+void menu_button::on_key_release(eng::Key k) {
+  if (k != eng::Key::Back || !row.by_back_key) return;
+  if (row.page != kLeaveProgram) {
+    press();  // the same checks, sound and animation as a touch
+    return;
+  }
+  // The dialog asks even while the page's input is locked.
   play_sfx(world(), sfx_click);
   start_animation(true);
 }
 
-void mb_exit::dump_fields(nlohmann::json& out) const {
+void menu_button::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
-  ENG_DUMP(out, confirm);
+  if (row.page == kLeaveProgram) ENG_DUMP(out, confirm);
 }
 
 }  // namespace tx

@@ -20,6 +20,15 @@ struct KindInfo {
   const KindInfo* base;
 };
 
+// A kind that is a row of a table rather than a class of its own: one class T draws and handles every row, and
+// each row names its kind (in dumps, scripts and queries: World::first(row) finds that row's instances, as T).
+// A family's rows derive from this with the fields that tell them apart.
+template <class T>
+struct RowKind {
+  RowKind(const char* name) : info{name, &T::kind_info()} {}  // implicit: a row is written {"name", ...}
+  KindInfo info;
+};
+
 // An asynchronous message from a platform service (ad service answers and the like): a small map.
 struct AsyncMessage {
   std::string source;  // e.g. "ads"
@@ -37,6 +46,10 @@ class Instance {
   template <class T>
   bool is() const {
     return is(T::kind_info());
+  }
+  template <class T>
+  bool is(const RowKind<T>& row) const {
+    return is(row.info);
   }
 
   virtual ~Instance() = default;
@@ -93,3 +106,13 @@ class Instance {
     return k;                                                     \
   }                                                               \
   const ::eng::KindInfo& kind() const override { return kind_info(); }
+
+// Declares NAME, built on BASE, as the class of a family of rows (see RowKind): its instances report the kind of the
+// row they were made with, held in the member `row`; queries for NAME itself find every row's instances.
+#define ENG_ROW_KIND(NAME, BASE)                                  \
+ public:                                                          \
+  static const ::eng::KindInfo& kind_info() {                     \
+    static const ::eng::KindInfo k{#NAME, &BASE::kind_info()};    \
+    return k;                                                     \
+  }                                                               \
+  const ::eng::KindInfo& kind() const override { return row.info; }

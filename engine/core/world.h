@@ -130,36 +130,59 @@ class World {
   const Pointer& pointer() const { return pointer_; }
   int wheel_steps() const { return wheel_; }  // this frame's wheel steps
 
-  // Instances.
-  template <class T>
-  T* create(double x, double y) {
-    auto up = std::make_unique<T>();
+  // Instances. A kind with a table of rows (see RowKind) is made with its row: create<T>(x, y, row).
+  template <class T, class... Args>
+  T* create(double x, double y, Args&&... args) {
+    auto up = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = up.get();
     adopt(std::move(up), x, y);
     raw->on_create();
     return raw;
   }
   void destroy(Instance* inst);
-  template <class T>
-  int count() const {
+  int count(const KindInfo& k) const {
     int n = 0;
     for (const auto& p : list_)
-      if (!p->dead_ && p->is(T::kind_info())) ++n;
+      if (!p->dead_ && p->is(k)) ++n;
     return n;
   }
-  template <class T>
-  T* first() const {
+  Instance* first(const KindInfo& k) const {
     for (const auto& p : list_)
-      if (!p->dead_ && p->is(T::kind_info())) return static_cast<T*>(p.get());
+      if (!p->dead_ && p->is(k)) return p.get();
     return nullptr;
   }
   template <class T, class F>
-  void each(F&& f) const {
+  void each(const KindInfo& k, F&& f) const {
     // Index loop: handlers may create instances (appended) while we walk.
     for (size_t i = 0; i < list_.size(); ++i) {
       Instance* p = list_[i].get();
-      if (!p->dead_ && p->is(T::kind_info())) f(static_cast<T*>(p));
+      if (!p->dead_ && p->is(k)) f(static_cast<T*>(p));
     }
+  }
+  template <class T>
+  int count() const {
+    return count(T::kind_info());
+  }
+  template <class T>
+  T* first() const {
+    return static_cast<T*>(first(T::kind_info()));
+  }
+  template <class T, class F>
+  void each(F&& f) const {
+    each<T>(T::kind_info(), std::forward<F>(f));
+  }
+  // The instances of one row of a family.
+  template <class T>
+  int count(const RowKind<T>& row) const {
+    return count(row.info);
+  }
+  template <class T>
+  T* first(const RowKind<T>& row) const {
+    return static_cast<T*>(first(row.info));
+  }
+  template <class T, class F>
+  void each(const RowKind<T>& row, F&& f) const {
+    each<T>(row.info, std::forward<F>(f));
   }
   Instance* find(int id) const;
   int instance_count() const;

@@ -43,7 +43,7 @@ bool play_a_round(tx_test::GameHarness& h, int frames) {
   for (int i = 0; i < 900 && !ran; ++i) {
     const tx::game* c = tx::find_game(w);
     ran = c && c->active == 1;
-    const tx::gb_start* b = w.first<tx::gb_start>();
+    const tx::round_button* b = w.first(tx::gb_start);
     if (b && i % 20 == 19) tap_at(h, *b);
     else h.rt->frame({}, true);
   }

@@ -65,7 +65,14 @@ class TwoWays : public ::testing::Test {
   }
   template <class T>
   bool tap_first() {
-    T* t = damage_.w().first<T>();
+    return tap_first(T::kind_info());
+  }
+  template <class T>
+  bool tap_first(const eng::RowKind<T>& row) {
+    return tap_first(row.info);
+  }
+  bool tap_first(const eng::KindInfo& kind) {
+    eng::Instance* t = damage_.w().first(kind);
     if (!t) {
       ADD_FAILURE() << "nothing to tap at frame " << frames_;
       return false;
@@ -85,7 +92,7 @@ TEST_F(TwoWays, FromTheSplashThroughTheMenusIntoARoundAndItsPause) {
   ASSERT_NE(damage_.g().game_mode, mode) << "the wheel did not turn";
   ASSERT_TRUE(tap_first<tx::mb_play>());  // the disc zooms into the playing field
   ASSERT_TRUE(run(150));
-  ASSERT_TRUE(tap_first<tx::gb_start>());
+  ASSERT_TRUE(tap_first(tx::gb_start));
   ASSERT_TRUE(run(60));  // the clock runs
   std::vector<std::pair<double, double>> places;
   damage_.w().each<tx::token>([&](tx::token* t) { places.emplace_back(t->x, t->y); });

@@ -83,9 +83,9 @@ void PlanPlayer::next(std::vector<eng::InputEvent>& input) {
     if (s.frame < s.answer_at) return;
     if (eng::Instance* no = w.find(dialog->but_no)) tap_at(no->x, no->y);
     s.answer_at = -1;
-  } else if (auto* b = w.first<tx::gb_start>()) {
+  } else if (auto* b = w.first(tx::gb_start)) {
     tap_at(b->x, b->y);
-  } else if (auto* k = w.first<tx::gb_ok>()) {
+  } else if (auto* k = w.first(tx::gb_ok)) {
     tap_at(k->x, k->y);
   } else if (s.frame < plan.play_until) {
     tx::powerup* used = nullptr;

@@ -67,14 +67,21 @@ class Play : public ::testing::Test {
     ASSERT_EQ(tx::token_moving(w()), 0);
   }
   // Taps the first instance of a kind; a widget made in this frame is placed by its first update, so one runs.
-  template <class T>
-  bool tap_first() {
-    if (!w().first<T>()) return false;
+  bool tap_first(const eng::KindInfo& kind) {
+    if (!w().first(kind)) return false;
     run(1);
-    T* b = w().first<T>();
+    eng::Instance* b = w().first(kind);
     if (!b) return false;
     tap(b->x - w().view.x, b->y - w().view.y);
     return true;
+  }
+  template <class T>
+  bool tap_first() {
+    return tap_first(T::kind_info());
+  }
+  template <class T>
+  bool tap_first(const eng::RowKind<T>& row) {
+    return tap_first(row.info);
   }
   bool no_panel() {
     bool any = false;
@@ -85,7 +92,7 @@ class Play : public ::testing::Test {
   }
   // Presses the start button and waits for play to run.
   void start_play() {
-    ASSERT_TRUE(tap_first<tx::gb_start>());
+    ASSERT_TRUE(tap_first(tx::gb_start));
     for (int i = 0; i < 30 && c()->active != 1; ++i) run(1);
     ASSERT_EQ(c()->active, 1);
     ASSERT_EQ(g().active, 1);
@@ -153,7 +160,7 @@ TEST_F(Play, DealsTwentyFourTokensOntoTheirPlaces) {
     EXPECT_EQ(c()->time, before);
     start_play();
     EXPECT_TRUE(no_panel());
-    EXPECT_EQ(w().count<tx::gb_start>(), 0);
+    EXPECT_EQ(w().count(tx::gb_start), 0);
     run(60);
     EXPECT_NEAR(c()->time, 119, 0.05);
   }
@@ -519,16 +526,16 @@ TEST_F(Play, ClearedBoardTurnsSecondsIntoPoints) {
     ASSERT_NE(panel(), nullptr);
     EXPECT_EQ(panel()->title, m(15));
     EXPECT_EQ(panel()->q_text, m(16));
-    EXPECT_EQ(w().count<tx::gb_ok>(), k.points == 0 ? 1 : 0);
+    EXPECT_EQ(w().count(tx::gb_ok), k.points == 0 ? 1 : 0);
     int frames = 1;
-    while (w().count<tx::gb_ok>() == 0 && frames < 500) {
+    while (w().count(tx::gb_ok) == 0 && frames < 500) {
       run(1);
       ++frames;
     }
     EXPECT_EQ(g().score, k.points) << k.time;
     EXPECT_EQ(frames, std::max(1.0, k.points)) << k.time;
     const double round = c()->game_round;
-    ASSERT_TRUE(tap_first<tx::gb_ok>());
+    ASSERT_TRUE(tap_first(tx::gb_ok));
     run(10);
     EXPECT_EQ(c()->game_round, round + 1);
     EXPECT_EQ(g().lives, k.mode == 3 ? 1 : 0);
@@ -557,11 +564,11 @@ TEST_F(Play, TimeOutsAndTheGamesEndByMode) {
       EXPECT_EQ(panel()->title, m(last ? k.last_title : k.first_title)) << k.mode << "/" << n;
       EXPECT_EQ(panel()->q_text, m(last ? k.last_text : k.first_text)) << k.mode << "/" << n;
       EXPECT_EQ(panel()->width, 600);
-      EXPECT_EQ(w().count<tx::gb_ok>(), 1);
+      EXPECT_EQ(w().count(tx::gb_ok), 1);
       EXPECT_EQ(std::filesystem::exists(h->dir + "/screenshot.png"), last);
       const double round = c()->game_round;
       run(10);
-      ASSERT_TRUE(tap_first<tx::gb_ok>());
+      ASSERT_TRUE(tap_first(tx::gb_ok));
       if (!last) {
         run(10);
         EXPECT_EQ(c()->game_round, round + 1) << "the next round, not a replay";
@@ -657,7 +664,7 @@ TEST_F(Play, BackKeyAndBackgroundOpenOnePauseDialog) {
   h->rt->device.paused = false;
   // Yes leaves for the menu.
   run(30);
-  ASSERT_TRUE(tap_first<tx::confirm_yes>());
+  ASSERT_TRUE(tap_first(tx::confirm_yes));
   EXPECT_TRUE(h->run_until_scene("rm_menu", 100));
 }
 
@@ -668,7 +675,7 @@ TEST_F(Play, PauseButtonOpensTheDialog) {
   EXPECT_EQ(w().count<tx::confirm>(), 1);
   EXPECT_EQ(c()->active, 0);
   run(40);
-  ASSERT_TRUE(tap_first<tx::confirm_no>());
+  ASSERT_TRUE(tap_first(tx::confirm_no));
   run(40);
   EXPECT_EQ(c()->active, 1);
   EXPECT_EQ(w().count<tx::confirm>(), 0);
@@ -723,9 +730,9 @@ TEST_F(Play, ScriptedPlayerClearsFiftyRounds) {
       round_start = w().frame_number();
     }
     ASSERT_LT(w().frame_number() - round_start, 40000) << "stuck in round " << round;
-    if (auto* s = w().first<tx::gb_start>()) {
+    if (auto* s = w().first(tx::gb_start)) {
       press_round_button(s);
-    } else if (auto* ok = w().first<tx::gb_ok>()) {
+    } else if (auto* ok = w().first(tx::gb_ok)) {
       press_round_button(ok);
       ++cleared;
     } else if (c()->active == 1 && tx::token_moving(w()) == 0) {

@@ -127,7 +127,7 @@ TEST_F(Keyboard, EnterPressesLikeATouchAndATouchHidesTheRing) {
   ASSERT_TRUE(focus_on(h, "mb_settings"));
   h.key(Key::Enter);
   // The normal press animation: the button swells and input waits.
-  auto* b = h.w().first<tx::mb_settings>();
+  auto* b = h.w().first(tx::mb_settings);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->activated, 1);
   EXPECT_EQ(h.g().active, 0);
@@ -186,13 +186,13 @@ TEST_F(Keyboard, AWholeGameByKeysAlone) {
   // clears tokens, and the draw token deals when nothing else is left.
   const double score_before = h.g().score;
   for (int step = 0; step < 3000 && h.w().scene_name() == "rm_playground"; ++step) {
-    if (tx::Obj* ok = h.w().first<tx::gb_ok>(); ok && ok->focusable()) {
+    if (tx::Obj* ok = h.w().first(tx::gb_ok); ok && ok->focusable()) {
       ASSERT_TRUE(focus_on(h, "gb_ok"));
       h.key(Key::Enter);
       h.run(60);
       continue;
     }
-    if (tx::Obj* st = h.w().first<tx::gb_start>(); st && st->focusable()) {
+    if (tx::Obj* st = h.w().first(tx::gb_start); st && st->focusable()) {
       ASSERT_TRUE(focus_on(h, "gb_start"));
       h.key(Key::Enter);
       h.run(60);
@@ -314,8 +314,8 @@ TEST_F(Keyboard, PanelsTakeTheRingAndASumLeavesItNearby) {
 
   // The clock runs out: the panel's OK button has the ring.
   c->time = 1;
-  for (int i = 0; i < 600 && !h.w().first<tx::gb_ok>(); ++i) h.run(1);
-  ASSERT_NE(h.w().first<tx::gb_ok>(), nullptr);
+  for (int i = 0; i < 600 && !h.w().first(tx::gb_ok); ++i) h.run(1);
+  ASSERT_NE(h.w().first(tx::gb_ok), nullptr);
   for (int i = 0; i < 120 && focused_kind(h) != "gb_ok"; ++i) h.run(1);
   EXPECT_EQ(focused_kind(h), "gb_ok");
 }

@@ -56,22 +56,37 @@ void to_main_page(GameHarness& h) {
 }
 
 template <class T>
-T* nth(eng::World& w, int n) {
+T* nth(eng::World& w, const eng::KindInfo& kind, int n) {
   T* found = nullptr;
   int i = 0;
-  w.each<T>([&](T* t) {
+  w.each<T>(kind, [&](T* t) {
     if (i++ == n) found = t;
   });
   return found;
 }
 
-// Taps the n-th instance of a kind where its last update put it, then lets the page settle.
 template <class T>
-void tap_on(GameHarness& h, int n = 0) {
-  T* t = nth<T>(h.w(), n);
-  ASSERT_NE(t, nullptr) << T::kind_info().name;
+T* nth(eng::World& w, int n) {
+  return nth<T>(w, T::kind_info(), n);
+}
+
+// Taps the n-th instance of a kind (a class, or a row of a family) where its last update put it, then lets the page
+// settle.
+void tap_on(GameHarness& h, const eng::KindInfo& kind, int n = 0) {
+  eng::Instance* t = nth<eng::Instance>(h.w(), kind, n);
+  ASSERT_NE(t, nullptr) << kind.name;
   h.tap(t->x, t->y, false);
   settle(h);
+}
+
+template <class T>
+void tap_on(GameHarness& h, int n = 0) {
+  tap_on(h, T::kind_info(), n);
+}
+
+template <class T>
+void tap_on(GameHarness& h, const eng::RowKind<T>& row, int n = 0) {
+  tap_on(h, row.info, n);
 }
 
 double stored(GameHarness& h, const char* section, const char* key) {
@@ -110,9 +125,9 @@ TEST(MenuPages, PageButtonsAndBackKey) {
     bool (*shows)(eng::World&);
   };
   const Case cases[] = {
-      {"settings", [](GameHarness& h) { tap_on<tx::mb_settings>(h); }, 1, has<tx::msw_pal>},
-      {"scores", [](GameHarness& h) { tap_on<tx::mb_podium>(h); }, 2, has<tx::mb_backmain>},
-      {"how to", [](GameHarness& h) { tap_on<tx::mb_help>(h); }, 6, has<tx::howto>},
+      {"settings", [](GameHarness& h) { tap_on(h, tx::mb_settings); }, 1, has<tx::msw_pal>},
+      {"scores", [](GameHarness& h) { tap_on(h, tx::mb_podium); }, 2, [](eng::World& w) { return w.count(tx::mb_backmain) > 0; }},
+      {"how to", [](GameHarness& h) { tap_on(h, tx::mb_help); }, 6, has<tx::howto>},
   };
   for (const Case& c : cases) {
     GameHarness h(straight_to_menu());
@@ -124,7 +139,7 @@ TEST(MenuPages, PageButtonsAndBackKey) {
     EXPECT_EQ(h.w().scene_name(), "rm_menu2") << c.name;
     EXPECT_TRUE(c.shows(h.w())) << c.name;
     EXPECT_EQ(h.w().count<tx::selector>(), 0) << c.name;
-    EXPECT_EQ(h.w().count<tx::mb_backmain>(), 1) << c.name;
+    EXPECT_EQ(h.w().count(tx::mb_backmain), 1) << c.name;
     ASSERT_EQ(h.w().count<tx::menu>(), 1) << c.name;
     EXPECT_EQ(h.w().first<tx::menu>()->id(), host) << c.name;
     EXPECT_EQ(h.g().music, music) << "the menu music carries on";
@@ -139,7 +154,7 @@ TEST(MenuPages, PageButtonsAndBackKey) {
     EXPECT_EQ(h.g().page, 0) << c.name;
     EXPECT_EQ(h.w().scene_name(), "rm_menu") << c.name;
     EXPECT_EQ(h.w().count<tx::selector>(), 1) << c.name;
-    EXPECT_EQ(h.w().count<tx::mb_backmain>(), 0) << c.name;
+    EXPECT_EQ(h.w().count(tx::mb_backmain), 0) << c.name;
     EXPECT_EQ(h.w().count<tx::menu>(), 1) << c.name;
   }
 }
@@ -147,13 +162,13 @@ TEST(MenuPages, PageButtonsAndBackKey) {
 TEST(MenuPages, HowToStartsAgainOnFirstPageAfterBackButton) {
   GameHarness h(straight_to_menu());
   to_main_page(h);
-  tap_on<tx::mb_help>(h);
+  tap_on(h, tx::mb_help);
   tap_on<tx::howto_pagenext>(h);
   tap_on<tx::howto_pagenext>(h);
   ASSERT_EQ(h.g().page, 2);
-  tap_on<tx::mb_backmain>(h);
+  tap_on(h, tx::mb_backmain);
   EXPECT_EQ(h.g().current_menu, 0);
-  tap_on<tx::mb_help>(h);
+  tap_on(h, tx::mb_help);
   EXPECT_EQ(h.g().page, 0);
 }
 
@@ -204,7 +219,7 @@ TEST(MenuSettings, RowsFollowTheViewHeight) {
     o.display_h = c.display_h;
     GameHarness h(straight_to_menu(o));
     to_main_page(h);
-    tap_on<tx::mb_settings>(h);
+    tap_on(h, tx::mb_settings);
     if (c.turn) {
       h.key(eng::Key::Space, false);
       h.run(2, false);
@@ -233,7 +248,7 @@ class SettingsPage : public ::testing::Test {
  protected:
   void SetUp() override {
     to_main_page(h);
-    tap_on<tx::mb_settings>(h);
+    tap_on(h, tx::mb_settings);
     ASSERT_EQ(h.g().current_menu, 1);
   }
   GameHarness h{straight_to_menu()};
@@ -322,12 +337,12 @@ TEST_F(SettingsPage, PaletteSwatchRestartsSceneInNewColours) {
 TEST(MenuExit, YesEndsTheProgramAfterTheWaitNotWhilePaused) {
   GameHarness h(straight_to_menu());
   to_main_page(h);
-  tx::mb_exit* e = h.w().first<tx::mb_exit>();
+  tx::menu_button* e = h.w().first(tx::mb_exit);
   h.tap(e->x, e->y, false);
   h.run(25, false);
   ASSERT_EQ(h.w().count<tx::confirm>(), 1);
   tx::confirm* c = h.w().first<tx::confirm>();
-  tx::confirm_yes* yes = h.w().first<tx::confirm_yes>();
+  tx::answer_button* yes = h.w().first(tx::confirm_yes);
   h.w().device().paused = true;
   h.tap(yes->x, yes->y, false);
   EXPECT_EQ(c->answer, 1);
@@ -351,10 +366,10 @@ TEST(MenuExit, YesOnAPhoneShowsOneInterstitialThenEnds) {
   eng::AdsLayer& ads = h.w().platform().ads();
   h.run(eng::AdsLayer::kAnswerFrames + 1, false);
   ASSERT_EQ(ads.interstitial_status(), "Ready");
-  tx::mb_exit* e = h.w().first<tx::mb_exit>();
+  tx::menu_button* e = h.w().first(tx::mb_exit);
   h.tap(e->x, e->y, false);
   h.run(25, false);
-  tx::confirm_yes* yes = h.w().first<tx::confirm_yes>();
+  tx::answer_button* yes = h.w().first(tx::confirm_yes);
   ASSERT_NE(yes, nullptr);
   h.tap(yes->x, yes->y, false);
   int frames = 0;
@@ -389,7 +404,7 @@ TEST(MenuExit, BackKeyOpensDialogAndAnswersNo) {
   EXPECT_EQ(most, 0) << "no second dialog opens while the page is rebuilt";
   EXPECT_EQ(h.w().scene_name(), "rm_menu");
   EXPECT_EQ(h.w().count<tx::confirm>(), 0);
-  EXPECT_EQ(h.w().count<tx::mb_exit>(), 1);
+  EXPECT_EQ(h.w().count(tx::mb_exit), 1);
   EXPECT_EQ(h.w().count<tx::menu>(), 1);
   EXPECT_FALSE(h.w().ending());
 }
@@ -404,8 +419,8 @@ TEST(MenuExit, LeaveButtonOnEveryPlatformButIos) {
     o.os = c.os;
     GameHarness h(straight_to_menu(o));
     to_main_page(h);
-    EXPECT_EQ(h.w().count<tx::mb_exit>(), c.count) << c.os;
-    if (auto* e = h.w().first<tx::mb_exit>()) {
+    EXPECT_EQ(h.w().count(tx::mb_exit), c.count) << c.os;
+    if (auto* e = h.w().first(tx::mb_exit)) {
       EXPECT_NEAR(e->x, h.w().view.w - 60, 1e-9) << c.os;
       EXPECT_NEAR(e->y, h.w().view.h - 180, 1e-9) << c.os;
     }
@@ -415,7 +430,7 @@ TEST(MenuExit, LeaveButtonOnEveryPlatformButIos) {
 TEST(MenuHowTo, PagesTurnAndButtonsDimAtTheEnds) {
   GameHarness h(straight_to_menu());
   to_main_page(h);
-  tap_on<tx::mb_help>(h);
+  tap_on(h, tx::mb_help);
   auto* back = h.w().first<tx::howto_pageback>();
   auto* next = h.w().first<tx::howto_pagenext>();
   ASSERT_EQ(h.g().page, 0);
@@ -445,7 +460,7 @@ TEST(MenuHowTo, ExampleAddsUpToTheTarget) {
     o.seed = unsigned(seed);
     GameHarness h(straight_to_menu(o));
     to_main_page(h);
-    tap_on<tx::mb_help>(h);
+    tap_on(h, tx::mb_help);
     const tx::howto* ht = h.w().first<tx::howto>();
     EXPECT_GE(ht->value, 1);
     EXPECT_LE(ht->value, h.g().value_to_reach - 4);
@@ -459,8 +474,8 @@ TEST(MenuHowTo, F1OpensThePagesAndTheyNameTheKeysWhereKeysPlay) {
   for (const int from : {int(tx::kPageMain), int(tx::kPageSettings), int(tx::kPageScores)}) {
     GameHarness h(straight_to_menu());
     to_main_page(h);
-    if (from == tx::kPageSettings) tap_on<tx::mb_settings>(h);
-    if (from == tx::kPageScores) tap_on<tx::mb_podium>(h);
+    if (from == tx::kPageSettings) tap_on(h, tx::mb_settings);
+    if (from == tx::kPageScores) tap_on(h, tx::mb_podium);
     ASSERT_EQ(h.g().current_menu, from);
     h.key(eng::Key::F1, false);
     settle(h);
@@ -471,7 +486,7 @@ TEST(MenuHowTo, F1OpensThePagesAndTheyNameTheKeysWhereKeysPlay) {
     o.os = os;
     GameHarness h(straight_to_menu(o));
     to_main_page(h);
-    tap_on<tx::mb_help>(h);
+    tap_on(h, tx::mb_help);
     tx::howto* ht = h.w().first<tx::howto>();
     ASSERT_NE(ht, nullptr);
     const std::string keys = tx::msg(h.w(), tx::Msg::howto_keys);

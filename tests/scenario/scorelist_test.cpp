@@ -53,10 +53,10 @@ struct ScorePage : ::testing::Test {
   tx::scorelist* list() { return h.w().first<tx::scorelist>(); }
   tx::scroll* area() { return list()->area(); }
   template <class T>
-  T* nth(int n) {
+  T* nth(int n, const eng::KindInfo& kind = T::kind_info()) {
     T* found = nullptr;
     int i = 0;
-    h.w().each<T>([&](T* t) {
+    h.w().each<T>(kind, [&](T* t) {
       if (i++ == n) found = t;
     });
     return found;
@@ -71,8 +71,8 @@ struct ScorePage : ::testing::Test {
   }
   // Taps the n-th instance of a kind and waits for its press animation.
   template <class T>
-  void tap_only(int n = 0) {
-    T* b = nth<T>(n);
+  void tap_only(int n = 0, const eng::KindInfo& kind = T::kind_info()) {
+    T* b = nth<T>(n, kind);
     ASSERT_NE(b, nullptr);
     h.rt->tap(b->x - h.w().view.x, b->y - h.w().view.y, true);
     h.run(22, true);
@@ -80,6 +80,12 @@ struct ScorePage : ::testing::Test {
   template <class T>
   void tap_on(int n = 0) {
     tap_only<T>(n);
+    settle(h);
+  }
+  // The same for a row of a family of kinds.
+  template <class T>
+  void tap_on(const eng::RowKind<T>& row) {
+    tap_only<T>(0, row.info);
     settle(h);
   }
   // The online list with the three tables fetched.
@@ -99,7 +105,7 @@ TEST_F(ScorePage, PageHoldsItsKindsAndOpensOnTheModesLocalTable) {
   EXPECT_EQ(w.count<tx::mb_hiscores_select>(), 2);
   EXPECT_EQ(w.count<tx::mb_select_leaderboard>(), 3);
   EXPECT_EQ(w.count<tx::mb_reset_hiscores>(), 1);
-  EXPECT_EQ(w.count<tx::mb_backmain>(), 1);
+  EXPECT_EQ(w.count(tx::mb_backmain), 1);
   EXPECT_EQ(w.count<tx::scroll>(), 1);
   EXPECT_EQ(w.count<tx::scroll_ctrl>(), 1);
   const char* labels[] = {"A", "C", "TA"};
@@ -405,7 +411,7 @@ TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
   EXPECT_EQ(dlg->alpha, 0.8);
   h.run(10, true);
   EXPECT_EQ(g.active, 0) << "the dialog keeps input locked after the button's animation";
-  tap_on<tx::confirm_no>();
+  tap_on(tx::confirm_no);
   EXPECT_EQ(h.w().count<tx::confirm>(), 0);
   EXPECT_EQ(g.lhs[2].real(1, 0), 700) << "no: nothing reset";
   EXPECT_EQ(g.active, 1);
@@ -413,7 +419,7 @@ TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
   const long long before = list()->redraws();
   tap_only<tx::mb_reset_hiscores>();
   ASSERT_EQ(h.w().count<tx::confirm>(), 1);
-  tap_on<tx::confirm_yes>();
+  tap_on(tx::confirm_yes);
   EXPECT_EQ(h.w().count<tx::confirm>(), 0);
   EXPECT_GT(list()->redraws(), before);
   for (int t = 0; t < 3; ++t) {

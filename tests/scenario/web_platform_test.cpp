@@ -46,7 +46,7 @@ TEST(WebPlatform, MainPageHasNoExitAndNoStoreServices) {
     h.keep = true;
     to_menu(h);
     eng::World& w = h.w();
-    EXPECT_EQ(w.count<tx::mb_exit>(), 0) << c.what;
+    EXPECT_EQ(w.count(tx::mb_exit), 0) << c.what;
     EXPECT_EQ(w.count<tx::rate_prompt>(), 0) << c.what;
     EXPECT_TRUE(w.platform().rating_prompts().empty()) << c.what;
     EXPECT_FALSE(w.platform().ads().set_up()) << c.what;

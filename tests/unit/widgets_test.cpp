@@ -286,7 +286,7 @@ TEST_F(WidgetKit, BannerLiftsRoundButtonsAndPulsesButNotOnThePlayfieldOrOnTheDia
     tx::g_reubicable* r = nullptr;
     const std::string k = c.what;
     if (k == "g_rb") r = w().create<tx::g_rb>(0, 0);
-    if (k == "confirm_yes") r = w().create<tx::confirm_yes>(0, 0);
+    if (k == "confirm_yes") r = w().create<tx::answer_button>(0, 0, tx::confirm_yes);
     if (k == "rb_pulse") r = w().create<tx::rb_pulse>(0, 0);
     ASSERT_NE(r, nullptr);
     r->x_offset = 100;
@@ -364,12 +364,12 @@ TEST_F(WidgetKit, FrameWidensToALongTitleAndNeverShrinksBack) {
 TEST_F(WidgetKit, ConfirmLocksInputAndPlacesItsTwoButtonsBelowTheMiddle) {
   auto* d = w().create<tx::confirm>(0, 0);
   EXPECT_EQ(g().active, 0);
-  auto* yes = static_cast<tx::confirm_yes*>(w().find(d->but_yes));
-  auto* no = static_cast<tx::confirm_no*>(w().find(d->but_no));
+  auto* yes = static_cast<tx::answer_button*>(w().find(d->but_yes));
+  auto* no = static_cast<tx::answer_button*>(w().find(d->but_no));
   ASSERT_NE(yes, nullptr);
   ASSERT_NE(no, nullptr);
-  EXPECT_TRUE(yes->is<tx::confirm_yes>());
-  EXPECT_TRUE(no->is<tx::confirm_no>());
+  EXPECT_TRUE(yes->is(tx::confirm_yes));
+  EXPECT_TRUE(no->is(tx::confirm_no));
   EXPECT_LT(d->depth, 0);
   EXPECT_LT(yes->depth, d->depth);  // buttons above the dialog
   EXPECT_LT(no->depth, d->depth);
@@ -384,8 +384,8 @@ TEST_F(WidgetKit, ConfirmLocksInputAndPlacesItsTwoButtonsBelowTheMiddle) {
 
   d->destroy();
   EXPECT_EQ(g().active, 1);
-  EXPECT_EQ(w().count<tx::confirm_yes>(), 0);
-  EXPECT_EQ(w().count<tx::confirm_no>(), 0);
+  EXPECT_EQ(w().count(tx::confirm_yes), 0);
+  EXPECT_EQ(w().count(tx::confirm_no), 0);
 }
 
 TEST_F(WidgetKit, BackKeyOnTheDialogAnswersNo) {
@@ -425,7 +425,7 @@ TEST_F(WidgetKit, DialogFadingOutTakesItsButtonsAndUnlocks) {
   d->fade_out();
   frames(4);
   EXPECT_EQ(g().active, 0);
-  EXPECT_EQ(w().count<tx::confirm_no>(), 1);
+  EXPECT_EQ(w().count(tx::confirm_no), 1);
   frame();
   EXPECT_EQ(w().count<tx::confirm>(), 0);
   EXPECT_EQ(w().count<tx::g_rb>(), 0);

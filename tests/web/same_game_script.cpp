@@ -65,8 +65,8 @@ class Player {
       return;
     }
     // A panel's button is made off the view and placed by its first update.
-    if (auto* b = w_.first<tx::gb_start>(); b && b->x >= w_.view.x) return tap(f, b, in, 30);
-    if (auto* b = w_.first<tx::gb_ok>(); b && b->x >= w_.view.x) return tap(f, b, in, 30);
+    if (auto* b = w_.first(tx::gb_start); b && b->x >= w_.view.x) return tap(f, b, in, 30);
+    if (auto* b = w_.first(tx::gb_ok); b && b->x >= w_.view.x) return tap(f, b, in, 30);
     if (c && c->game_round != round_) {
       round_ = c->game_round;
       std::fprintf(stderr, "frame %lld: round %g\n", f, round_);
