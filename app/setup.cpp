@@ -10,9 +10,11 @@
 #include "base/globals.h"
 #include "base/service_options.h"
 #include "scores/daily.h"
+#include "app/game_state.h"
 #include "app/init.h"
 #include "screens/menu.h"
 #include "screens/menu_play.h"
+#include "services/state.h"
 
 namespace tx {
 
@@ -45,21 +47,21 @@ eng::ProgramInfo program_info(const std::string& version) {
 }
 
 eng::GameHooks game_hooks() {
-  auto globals = std::make_shared<Globals>();
+  auto state = std::make_shared<GameState>();
   eng::GameHooks h;
   h.identity.title = "Tollix";
   h.identity.folder = "tollix";
   h.identity.picture_prefix = "tollix-score";
   h.identity.user_agent = "tollix";
   h.identity.env_prefix = "TOLLIX";
-  h.setup = [globals](eng::World& w, const eng::Options&) {
-    w.user = globals.get();
+  h.setup = [state](eng::World& w, const eng::Options&) {
+    put_game_state(w, *state);
     register_assets(w);
     build_scenes(w);
     w.input_tap = record_frame;
   };
-  h.globals = [](eng::World& w) { return dump_globals(G(w)); };
-  h.restart = [globals](eng::World&) { *globals = Globals{}; };
+  h.globals = dump_game_state;
+  h.restart = [state](eng::World&) { *state = GameState{}; };
   return h;
 }
 

@@ -27,8 +27,7 @@ void Globals::dump_fields(nlohmann::json& out) const {
   ENG_DUMP(out, pallette, token_spr, vol_mus, vol_sfx, value_to_reach, game_mode, extra_data, music, page, active,
            current_menu, connected, times_loaded, games_played, max_level, inventory, score, lives, mess, view_xorg,
            view_yorg, token_size, c_background, c_foreground, c_scoreboard_b, c_scoreboard_f, c_leaderboard_text,
-           hs_lists, hs_elements, name, last_name, banner, inter_count, bannerId, interLoading, playerID, prev_games,
-           act_games, daily_deal, daily_practice, sums_made, result_recorded);
+           hs_lists, hs_elements, name, last_name, banner, daily_deal, daily_practice, sums_made, result_recorded);
 }
 
 nlohmann::json dump_globals(const Globals& g) {

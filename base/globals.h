@@ -1,4 +1,5 @@
-// The program-wide globals, in one struct reached through the world, and the game's base object kind.
+// The globals every layer reads (the player's settings and counters, the display, the palette, the texts), reached
+// through the world, and the game's base object kind. Each layer above keeps its own in its `state.h`.
 #pragma once
 #include <array>
 #include <memory>
@@ -17,7 +18,7 @@ namespace tx {
 
 struct GameRecord;
 
-struct Globals : eng::GameState {
+struct Globals {
   // Player's choices and counters.
   double pallette = 0;
   double token_spr = 4;
@@ -66,15 +67,8 @@ struct Globals : eng::GameState {
   eng::Grid puhs;
   std::string name = "VORN games", last_name = "VORN games";
 
-  // Advertising.
+  // Whether an ad banner is shown: the view's buttons lift clear of it (base/display.h).
   double banner = 0;
-  double inter_count = 3;
-  std::string bannerId;
-  double interLoading = 0;
-
-  // Analytics and the maker channel.
-  double playerID = -1;
-  double prev_games = 5, act_games = 5;
 
   // The inputs of the game being played or last played (base/game_record.h).
   std::shared_ptr<GameRecord> record;
@@ -83,7 +77,7 @@ struct Globals : eng::GameState {
   void dump_fields(nlohmann::json& out) const;
 };
 
-inline Globals& G(eng::World& w) { return *static_cast<Globals*>(w.user); }
+inline Globals& G(eng::World& w) { return w.state.get<Globals>(); }
 
 // Every game kind builds on this: the world's globals and services at hand.
 class Obj : public eng::Instance {
@@ -115,7 +109,7 @@ class Obj : public eng::Instance {
   }
 };
 
-// The globals as the state dump shows them.
+// These globals as the state dump shows them (app/game_state.h adds every layer's own).
 nlohmann::json dump_globals(const Globals& g);
 
 // A number used as a condition is true when above 0.5.

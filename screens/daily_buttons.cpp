@@ -9,6 +9,7 @@
 #include "scores/daily.h"
 #include "screens/menu.h"
 #include "services/ads.h"
+#include "services/state.h"
 
 namespace tx {
 
@@ -32,10 +33,11 @@ void mb_daily::on_step() {
   ended = 0;
   eng::World& w = world();
   Globals& gl = g();
+  services::State& sv = services::state(world());
   ads_RemoveBanner(w);
   stop_sound(w, int(gl.music), true);
   play_sfx(w, sfx_play);
-  gl.inter_count = 3;
+  sv.inter_count = 3;
   gl.games_played = save_setting(w, "STATS", "games_played", gl.games_played + 1);
   gl.extra_data = 0;
   if (menu* m = w.first<menu>()) m->persistent = false;  // the host ends with the last menu scene

@@ -13,6 +13,7 @@
 #include "base/limit_var.h"
 #include "base/settings_store.h"
 #include "screens/menu.h"
+#include "services/state.h"
 
 namespace tx {
 
@@ -88,10 +89,11 @@ void mb_play::on_press(double, double) {
   if (!truth(g().active) || zooming()) return;
   eng::World& w = world();
   Globals& gl = g();
+  services::State& sv = services::state(world());
   ads_RemoveBanner(w);
   stop_sound(w, int(gl.music), true);
   play_sfx(w, sfx_play);
-  gl.inter_count = 3;
+  sv.inter_count = 3;
   if (menu* m = w.first<menu>()) m->persistent = false;  // the host ends with the last menu scene
   save_setting(w, "SETTINGS", "game_mode", gl.game_mode);
   gl.games_played = save_setting(w, "STATS", "games_played", gl.games_played + 1);

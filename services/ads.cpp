@@ -8,6 +8,7 @@
 #include "services/addresses.h"
 #include "base/assets.h"
 #include "base/display.h"
+#include "services/state.h"
 
 namespace tx {
 
@@ -33,15 +34,16 @@ bool truthy(const nlohmann::json& v) {
 void ads::on_create() {
   eng::World& w = world();
   Globals& gl = g();
+  services::State& sv = services::state(world());
   persistent = true;
   gl.banner = 0;
-  gl.interLoading = 1;
+  sv.interLoading = 1;
   bw = bh = 0;
   banner_position = -1;
   if (w.device().caps.store) {
     const bool ios = w.device().platform == eng::Platform::Ios;
     layer(w).setup(ios ? kAdsIosInterstitial : kAdsAndroidInterstitial);
-    gl.bannerId = ios ? kAdsIosBanner : kAdsAndroidBanner;
+    sv.bannerId = ios ? kAdsIosBanner : kAdsAndroidBanner;
     layer(w).load_interstitial(id());
     layer(w).test_device(ios ? kAdsIosTestDevice : kAdsAndroidTestDevice);
     layer(w).set_house_banner(fnt_arial, TOLLIX_SPLASH_ADDRESS);
@@ -52,9 +54,10 @@ void ads::on_create() {
 void ads::on_step() {
   eng::World& w = world();
   Globals& gl = g();
-  if (store_ads(w) && w.device().network && layer(w).interstitial_status() != "Ready" && gl.interLoading == 0) {
+  services::State& sv = services::state(world());
+  if (store_ads(w) && w.device().network && layer(w).interstitial_status() != "Ready" && sv.interLoading == 0) {
     layer(w).load_interstitial(id());
-    gl.interLoading = 1;
+    sv.interLoading = 1;
   }
   if (gl.banner != 1) return;
   const double dw = w.device().display_w, dh = w.device().display_h;
@@ -71,6 +74,7 @@ void ads::on_async(const eng::AsyncMessage& m) {
   if (!m.data.is_object() || !m.data.contains("type") || !m.data["type"].is_string()) return;
   eng::World& w = world();
   Globals& gl = g();
+  services::State& sv = services::state(world());
   const std::string type = m.data["type"].get<std::string>();
   if (type == "banner_load") {
     if (!m.data.contains("loaded") || !truthy(m.data["loaded"])) return;
@@ -81,7 +85,7 @@ void ads::on_async(const eng::AsyncMessage& m) {
     w.debug("Banner loaded!");
   } else if (type == "interstitial_load") {
     w.debug("Interstitial loaded!");
-    gl.interLoading = 0;
+    sv.interLoading = 0;
   }
 }
 
@@ -122,7 +126,8 @@ double ads_InitAds(eng::World& w) {
   w.debug("Initializing ads...");
   w.create<ads>(0, 0);
   Globals& gl = G(w);
-  gl.inter_count = 3;
+  services::State& sv = services::state(w);
+  sv.inter_count = 3;
   gl.banner = 0;
   return 0;
 }
@@ -134,6 +139,7 @@ double ads_AddBanner(eng::World& w) {
 
 double ads_addbanner_addbanner(eng::World& w) {
   Globals& gl = G(w);
+  services::State& sv = services::state(w);
   if (gl.banner == 1) {
     w.debug("There was a banner already!");
     return 0;
@@ -141,10 +147,10 @@ double ads_addbanner_addbanner(eng::World& w) {
   w.debug("Add banner");
   const int cls = w.device().device_class;
   if (cls == 2 || cls == 3) {
-    layer(w).add_banner(controller_id(w), gl.bannerId, 4);
+    layer(w).add_banner(controller_id(w), sv.bannerId, 4);
     w.debug("Tablet banner");
   } else {
-    layer(w).add_banner(controller_id(w), gl.bannerId, 1);
+    layer(w).add_banner(controller_id(w), sv.bannerId, 1);
     w.debug("Phone banner");
   }
   return 0;
@@ -162,13 +168,13 @@ double ads_RemoveBanner(eng::World& w) {
 
 double ads_ShowInterstitial(eng::World& w) {
   if (!store_ads(w)) return -1;
-  Globals& gl = G(w);
-  gl.inter_count -= 1;
-  if (gl.inter_count == 0) {
-    gl.inter_count = 3;
+  services::State& sv = services::state(w);
+  sv.inter_count -= 1;
+  if (sv.inter_count == 0) {
+    sv.inter_count = 3;
     ads_ForceInterstitial(w);
   } else {
-    w.debug("No interstitial yet! (" + eng::number_text(gl.inter_count) + ")...");
+    w.debug("No interstitial yet! (" + eng::number_text(sv.inter_count) + ")...");
   }
   return 0;
 }

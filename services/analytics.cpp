@@ -15,6 +15,7 @@
 #include "services/addresses.h"
 #include "base/messages.h"
 #include "base/settings_store.h"
+#include "services/state.h"
 
 namespace tx {
 
@@ -40,17 +41,17 @@ void draw_button(eng::Gfx& gr, double cx, double cy, eng::Colour c, const std::s
 }  // namespace
 
 void analytics_init(eng::World& w) {
-  Globals& gl = G(w);
+  services::State& sv = services::state(w);
   w.debug("Initializing analytics...");
   const bool ios = w.device().platform == eng::Platform::Ios;
   const char* tracking_id = ios ? kAnalyticsIosId : kAnalyticsOtherId;
   const char* screen = ios ? "Tollix_iOS" : "Tollix_Android";
-  gl.playerID = load_setting(w, "SETTINGS", "playerID", -1.0);
-  if (gl.playerID < 0) gl.playerID = save_setting(w, "SETTINGS", "playerID", double(w.random().whole(0, 90000000)));
+  sv.playerID = load_setting(w, "SETTINGS", "playerID", -1.0);
+  if (sv.playerID < 0) sv.playerID = save_setting(w, "SETTINGS", "playerID", double(w.random().whole(0, 90000000)));
   eng::AnalyticsLayer& a = w.platform().analytics();
   a.setup(tracking_id, false);
   a.screen_view(screen);
-  a.event("GameInit", "UserID:" + std::to_string(static_cast<long long>(gl.playerID)));
+  a.event("GameInit", "UserID:" + std::to_string(static_cast<long long>(sv.playerID)));
 }
 
 void analytics_sendevent(eng::World& w, const std::string& first, const std::string& second) {

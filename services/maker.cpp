@@ -18,6 +18,7 @@
 #include "base/messages.h"
 #include "base/service_options.h"
 #include "base/settings_store.h"
+#include "services/state.h"
 
 namespace tx {
 
@@ -100,10 +101,10 @@ void vornmess::dump_fields(nlohmann::json& out) const {
 
 void gamecounter::on_create() {
   eng::World& w = world();
-  Globals& gl = g();
+  services::State& sv = services::state(world());
   persistent = true;
-  gl.prev_games = load_setting(w, "VORN", "previous_games", 5.0);
-  gl.act_games = gl.prev_games;
+  sv.prev_games = load_setting(w, "VORN", "previous_games", 5.0);
+  sv.act_games = sv.prev_games;
   const std::string base = maker_base(w);
   request = w.http_get(this, base.empty() ? "" : base + (on_ios(w) ? "ig.php" : "ag.php"));
   w.debug("How many games from VORN games in store??");
@@ -112,7 +113,7 @@ void gamecounter::on_create() {
 void gamecounter::on_http(const eng::HttpAnswer& a) {
   if (a.id != request || a.status != 0) return;
   eng::World& w = world();
-  Globals& gl = g();
+  services::State& sv = services::state(world());
   double n = 0;
   bool any = false;
   for (char c : a.result) {
@@ -121,8 +122,8 @@ void gamecounter::on_http(const eng::HttpAnswer& a) {
     any = true;
   }
   // An answer without digits tells nothing: the count stays as it was.
-  if (any) gl.act_games = n;
-  if (gl.prev_games < 0) gl.prev_games = save_setting(w, "VORN", "previous_games", gl.act_games);
+  if (any) sv.act_games = n;
+  if (sv.prev_games < 0) sv.prev_games = save_setting(w, "VORN", "previous_games", sv.act_games);
   persistent = false;
   destroy();
 }
@@ -136,9 +137,9 @@ void mb_vorn::on_create() {
 
 void mb_vorn::on_release(double, double) {
   if (!press()) return;
-  Globals& gl = g();
-  gl.prev_games = gl.act_games;
-  save_setting(world(), "VORN", "previous_games", gl.act_games);
+  services::State& sv = services::state(world());
+  sv.prev_games = sv.act_games;
+  save_setting(world(), "VORN", "previous_games", sv.act_games);
 }
 
 void mb_vorn::on_step() {
@@ -151,9 +152,9 @@ void mb_vorn::on_step() {
 void mb_vorn::on_draw() {
   g_rb::on_draw();
   eng::Gfx& gr = gfx();
-  const Globals& gl = g();
+  const services::State& sv = services::state(world());
   gr.image(icon, x, y, size / 2, size / 2, image_angle, eng::c_white, 1);
-  const double diff = gl.act_games - gl.prev_games;
+  const double diff = sv.act_games - sv.prev_games;
   if (!(diff > 0)) return;
   if (badge_text_.empty() || diff != badge_value_) {
     char buf[32];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/instance.h"
+#include "engine/core/state_parts.h"
 #include "engine/core/types.h"
 
 namespace eng {
@@ -67,9 +68,6 @@ struct Pointer {
   bool held = false, pressed = false, released = false;
 };
 
-// What the game keeps for itself in the world; the engine only carries it. The game's globals derive from it.
-struct GameState {};
-
 struct Services {
   Gfx* gfx = nullptr;
   Audio* audio = nullptr;
@@ -123,7 +121,7 @@ class World {
   std::string storage;               // the storage area folder
   const Options* options = nullptr;  // as the program was started
   bool http_wait = false;            // each frame waits for every outstanding request (repeatable runs)
-  GameState* user = nullptr;         // the game's globals
+  StateParts state;                  // what the game keeps for itself, one part per layer; the engine only carries it
   // Sees each frame's input before it is delivered, and may change it (the game keeps a record of a game).
   std::function<void(World&, std::vector<InputEvent>&)> input_tap;
   long long frame_number() const { return frame_; }

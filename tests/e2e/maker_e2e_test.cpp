@@ -74,8 +74,8 @@ TEST(MakerE2E, MessageAndGameCountFromTheRealServiceShowTheDialogAndTheBadge) {
     EXPECT_EQ(dialog->text, c.shown);
     // An address in a message is only text: nothing is opened.
     EXPECT_TRUE(h.w().platform().opened().empty()) << c.os;
-    EXPECT_EQ(h.g().act_games, c.games) << c.os;
-    EXPECT_EQ(h.g().prev_games, 5) << c.os;
+    EXPECT_EQ(h.services().act_games, c.games) << c.os;
+    EXPECT_EQ(h.services().prev_games, 5) << c.os;
     EXPECT_EQ(tx::load_setting(h.w(), "VORN", "last_mess", -1.0), 3) << c.os;
     EXPECT_EQ(tx::load_setting(h.w(), "VORN", "last_mess_count", -1.0), 1) << c.os;
 

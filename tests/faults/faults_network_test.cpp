@@ -78,14 +78,14 @@ TEST_P(FailingService, PlaysOnRetriesAndKeepsTheQueuedResult) {
       EXPECT_EQ(h.g().connected, 1);
       EXPECT_GE(stub.count("POST /tollix/savescores.php"), 2) << "the upload is tried again";
       EXPECT_TRUE(h.w().log().contains("Error uploading score: "));
-      EXPECT_EQ(h.g().act_games, 9) << "the maker's count arrived";
+      EXPECT_EQ(h.services().act_games, 9) << "the maker's count arrived";
     } else {
       EXPECT_EQ(h.g().connected, -1);
       if (!c.refused) {
         EXPECT_GE(stub.count("GET /tollix/getscores.php?tb=0"), 2) << "the fetch is tried again";
       }
       EXPECT_TRUE(h.w().log().contains("Error retrieving leaderboards data"));
-      EXPECT_EQ(h.g().act_games, h.g().prev_games) << "no count: the badge stays as it was";
+      EXPECT_EQ(h.services().act_games, h.services().prev_games) << "no count: the badge stays as it was";
     }
 
     if (!c.refused) {

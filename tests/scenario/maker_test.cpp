@@ -109,7 +109,7 @@ TEST(Maker, FetchersIgnoreFailedAnswersAndOtherRequests) {
   EXPECT_EQ(h.w().count<tx::vornmess>(), 1);  // waiting, idle, for the rest of the run
   EXPECT_EQ(h.w().count<tx::gamecounter>(), 1);
   EXPECT_TRUE(h.w().platform().messages().empty());
-  EXPECT_EQ(h.g().act_games, h.g().prev_games);
+  EXPECT_EQ(h.services().act_games, h.services().prev_games);
 }
 
 TEST(Maker, GameCountAnswers) {
@@ -132,8 +132,8 @@ TEST(Maker, GameCountAnswers) {
     auto* gc = h.w().first<tx::gamecounter>();
     ASSERT_NE(gc, nullptr);
     answer(gc, gc->request, c.answer);
-    EXPECT_EQ(h.g().act_games, c.act) << c.answer;
-    EXPECT_EQ(h.g().prev_games, c.prev) << c.answer;
+    EXPECT_EQ(h.services().act_games, c.act) << c.answer;
+    EXPECT_EQ(h.services().prev_games, c.prev) << c.answer;
     EXPECT_EQ(setting(h, "VORN", "previous_games"), c.saved) << c.answer;
     EXPECT_EQ(h.w().count<tx::gamecounter>(), 0) << c.answer;
   }
@@ -159,7 +159,7 @@ TEST(Maker, BadgeShowsNewGamesUntilTheButtonIsUsed) {
   // Inside the red disc, clear of the digit drawn on it.
   EXPECT_TRUE(red_at(h, b->x + 40 + 14, b->y - 40));
   h.tap(b->x, b->y);
-  EXPECT_EQ(h.g().prev_games, 9);
+  EXPECT_EQ(h.services().prev_games, 9);
   EXPECT_EQ(setting(h, "VORN", "previous_games"), 9);
   h.rt->run(1, true);
   EXPECT_FALSE(red_at(h, b->x + 40 + 14, b->y - 40));

@@ -48,8 +48,8 @@ TEST(Services, PlayerIdIsDrawnOnceAndKeptAcrossStarts) {
       GameHarness h(on("desktop", seed), d.path);
       h.keep = true;
       h.start();
-      if (first < 0) first = h.g().playerID;
-      EXPECT_EQ(h.g().playerID, first) << c.stored;
+      if (first < 0) first = h.services().playerID;
+      EXPECT_EQ(h.services().playerID, first) << c.stored;
     }
     EXPECT_GE(first, 0);
     EXPECT_LE(first, 90000000);
@@ -408,7 +408,7 @@ TEST(Services, PlayDiscRemovesTheBannerAndRestartsTheInterstitialCount) {
   to_menu(h);
   h.run(eng::AdsLayer::kAnswerFrames + 1);
   ASSERT_EQ(h.g().banner, 1);  // asked for by the menu host
-  h.g().inter_count = 1;       // as after a game that ended after two round starts
+  h.services().inter_count = 1;       // as after a game that ended after two round starts
   auto* disc = h.w().first<tx::mb_play>();
   ASSERT_NE(disc, nullptr);
   h.tap(disc->x, disc->y);
@@ -416,7 +416,7 @@ TEST(Services, PlayDiscRemovesTheBannerAndRestartsTheInterstitialCount) {
   EXPECT_TRUE(h.w().log().contains("Remove banner"));
   ASSERT_TRUE(h.run_until_scene("rm_playground"));
   h.run(2);
-  EXPECT_EQ(h.g().inter_count, 2);
+  EXPECT_EQ(h.services().inter_count, 2);
   EXPECT_TRUE(h.w().log().contains("No interstitial yet! (2)..."));
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/runtime.h"
 #include "base/assets.h"
+#include "app/game_state.h"
 #include "base/globals.h"
 #include "tests/support/game_harness.h"
 
@@ -26,11 +27,11 @@ class BareWorld {
     o.storage = dir;
     eng::GameHooks h;
     h.setup = [this, add = std::move(add)](eng::World& w, const eng::Options&) {
-      w.user = &globals;
+      tx::put_game_state(w, state);
       tx::register_assets(w);
       add(w, dir);
     };
-    h.globals = [](eng::World& w) { return tx::dump_globals(tx::G(w)); };
+    h.globals = tx::dump_game_state;
     rt = std::make_unique<eng::Runtime>(o, h);
   }
   ~BareWorld() {
@@ -41,7 +42,7 @@ class BareWorld {
   BareWorld(const BareWorld&) = delete;
   BareWorld& operator=(const BareWorld&) = delete;
 
-  tx::Globals globals;
+  tx::GameState state;
   std::string dir;
   std::unique_ptr<eng::Runtime> rt;
 };

@@ -11,6 +11,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/script_player.h"
 #include "engine/storage/storage.h"
+#include "app/game_state.h"
 #include "base/globals.h"
 #include "app/setup.h"
 
@@ -42,6 +43,7 @@ class GameHarness {
   }
   eng::World& w() { return rt->world(); }
   tx::Globals& g() { return tx::G(rt->world()); }
+  tx::services::State& services() { return tx::services::state(rt->world()); }
   void start() { rt->start(); }
   // Frames are drawn by default: the cross-fade captures and counts in its draw handler, as on a device.
   void run(int frames, bool draw = true) { rt->run(frames, draw); }

@@ -60,7 +60,7 @@ TEST(Ads, EveryThirdRoundStartShowsAReadyInterstitialAndSkipsOneNotReady) {
   for (const Step& s : first_cycle) {
     tx::ads_ShowInterstitial(h.w());
     EXPECT_EQ(last_line(h), s.line);
-    EXPECT_EQ(h.g().inter_count, s.count_after) << s.line;
+    EXPECT_EQ(h.services().inter_count, s.count_after) << s.line;
     EXPECT_EQ(layer(h).interstitials_shown(), s.shown_after) << s.line;
   }
   auto* card = h.w().first<tx::house_interstitial>();
@@ -75,7 +75,7 @@ TEST(Ads, EveryThirdRoundStartShowsAReadyInterstitialAndSkipsOneNotReady) {
   // missed ad is not made up later.
   for (int i = 0; i < 3; ++i) tx::ads_ShowInterstitial(h.w());
   EXPECT_EQ(last_line(h), "Interstitial not ready yet.");
-  EXPECT_EQ(h.g().inter_count, 3);
+  EXPECT_EQ(h.services().inter_count, 3);
   EXPECT_EQ(layer(h).interstitials_shown(), 1);
   h.run(eng::AdsLayer::kAnswerFrames + 1);
   EXPECT_EQ(layer(h).interstitial_status(), "Ready");
@@ -99,7 +99,7 @@ TEST(Ads, EachSystemIsSetUpWithTheUnitsOfTheBuild) {
     start(h);
     EXPECT_EQ(layer(h).interstitial_unit(), c.interstitial) << c.os;
     EXPECT_EQ(layer(h).test_device_id(), c.test_device) << c.os;
-    EXPECT_EQ(h.g().bannerId, c.banner) << c.os;
+    EXPECT_EQ(h.services().bannerId, c.banner) << c.os;
   }
 }
 
@@ -109,7 +109,7 @@ TEST(Ads, DesktopScriptsDoNothing) {
   EXPECT_TRUE(h.w().log().contains("Ads init OK."));
   EXPECT_EQ(tx::ads_ShowInterstitial(h.w()), -1);
   EXPECT_EQ(tx::ads_ForceInterstitial(h.w()), -1);
-  EXPECT_EQ(h.g().inter_count, 3);
+  EXPECT_EQ(h.services().inter_count, 3);
   tx::ads_AddBanner(h.w());
   h.run(40);
   EXPECT_FALSE(layer(h).set_up());
@@ -173,7 +173,7 @@ TEST(Ads, AnswersChangeOnlyWhatTheyShould) {
     h.run(1);
     EXPECT_EQ(h.g().banner, c.banner) << c.what;
     EXPECT_EQ(layer(h).interstitial_loads(), c.loads) << c.what;
-    EXPECT_EQ(h.g().interLoading, 1) << c.what;
+    EXPECT_EQ(h.services().interLoading, 1) << c.what;
     if (*c.line) {
       EXPECT_EQ(lines(h, c.line), 1) << c.what;
     }
@@ -212,7 +212,7 @@ TEST(Ads, TabletClassesGetSizeCodeFour) {
     EXPECT_EQ(last_line(h), c.line) << c.os << " " << c.device_class;
     h.run(eng::AdsLayer::kAnswerFrames + 1);
     EXPECT_EQ(layer(h).banner().size_code, c.size_code) << c.os << " " << c.device_class;
-    EXPECT_EQ(layer(h).banner().unit, h.g().bannerId);
+    EXPECT_EQ(layer(h).banner().unit, h.services().bannerId);
   }
 }
 
@@ -235,7 +235,7 @@ TEST(Ads, OfflineNoBannerAndNoNewInterstitialLoadUntilOnline) {
   GameHarness h(on("android", 0, true));
   start(h, 40);
   // The load asked for at set-up failed; no new one is started while offline.
-  EXPECT_EQ(h.g().interLoading, 0);
+  EXPECT_EQ(h.services().interLoading, 0);
   EXPECT_EQ(layer(h).interstitial_loads(), 1);
   EXPECT_NE(layer(h).interstitial_status(), "Ready");
   tx::ads_AddBanner(h.w());

@@ -35,7 +35,7 @@ class SoundOps : public ::testing::Test {
     eng::Services s;
     s.audio = &audio_;
     world_ = std::make_unique<eng::World>(s);
-    world_->user = &g_;
+    world_->state.put(&g_);
   }
   void TearDown() override {
     world_.reset();

@@ -58,7 +58,7 @@ class SceneTransitions : public ::testing::Test {
   }
 
   eng::World& w() { return rt_->world(); }
-  tx::Globals& g() { return bare_->globals; }
+  tx::Globals& g() { return bare_->state.base; }
   void frame(bool draw = true) { rt_->frame({}, draw); }
   void go(int scene) {
     w().goto_scene(scene);

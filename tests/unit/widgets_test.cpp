@@ -50,7 +50,7 @@ class WidgetKit : public ::testing::Test {
   }
 
   eng::World& w() { return rt_->world(); }
-  tx::Globals& g() { return bare_->globals; }
+  tx::Globals& g() { return bare_->state.base; }
   void frame(bool draw = false) { rt_->frame({}, draw); }
   void frames(int n, bool draw = false) { rt_->run(n, draw); }
   void release(double x, double y, bool draw = false) { rt_->frame({touch(InputType::Release, x, y)}, draw); }

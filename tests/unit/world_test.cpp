@@ -265,3 +265,30 @@ TEST_F(WorldTest, TouchAreaFollowsScaleAndShape) {
 }
 
 }  // namespace
+
+namespace {
+struct lower_part {
+  int n = 0;
+};
+struct upper_part {
+  int n = 0;
+};
+}  // namespace
+
+// Each layer's part is found by its type alone, whatever other parts the world carries; a part put in again replaces
+// the old one; one never put in stops the program rather than be played on.
+TEST(StateParts, EachTypeFindsItsOwnPart) {
+  eng::StateParts parts;
+  EXPECT_FALSE(parts.has<lower_part>());
+  lower_part lower{1};
+  upper_part upper{2}, fresh{3};
+  parts.put(&upper);
+  EXPECT_FALSE(parts.has<lower_part>());
+  parts.put(&lower);
+  EXPECT_EQ(&parts.get<lower_part>(), &lower);
+  EXPECT_EQ(parts.get<upper_part>().n, 2);
+  parts.put(&fresh);
+  EXPECT_EQ(parts.get<upper_part>().n, 3);
+  EXPECT_EQ(parts.get<lower_part>().n, 1);
+  EXPECT_DEATH(eng::StateParts().get<lower_part>(), "asked for before set-up");
+}
