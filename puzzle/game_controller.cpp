@@ -30,18 +30,7 @@ constexpr double kHudText = 0.8;
 constexpr eng::Colour kShadow = eng::rgb(0x808080);
 }  // namespace
 
-game* find_game(eng::World& w) {
-  // Every token asks each frame: the last one found is looked up by id before the list is walked by kind. At most
-  // one controller lives at a time (a second one removes itself as it is made), so a live one under that id is it.
-  static thread_local const eng::World* last_world = nullptr;
-  static thread_local int last_id = -1;
-  if (last_world == &w && last_id >= 0)
-    if (eng::Instance* p = w.find(last_id); p && p->is<game>()) return static_cast<game*>(p);
-  game* c = w.first<game>();
-  last_world = &w;
-  last_id = c ? c->id() : -1;
-  return c;
-}
+game* find_game(eng::World& w) { return w.first<game>(); }
 
 void game::on_create() {
   eng::World& w = world();

@@ -92,6 +92,7 @@ class Instance {
   World* world_ = nullptr;
   int id_ = -1;
   bool dead_ = false;
+  const KindInfo* kind_ = nullptr;  // kind() as the world adopted it, asked without a virtual call
   uint16_t alarms_due_ = 0;  // one bit per alarm that reached 0 as this frame began
   static_assert(std::tuple_size_v<decltype(alarm)> <= 16);
 };

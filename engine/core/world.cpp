@@ -14,7 +14,7 @@
 namespace eng {
 
 bool Instance::is(const KindInfo& k) const {
-  for (const KindInfo* p = &kind(); p; p = p->base)
+  for (const KindInfo* p = kind_ ? kind_ : &kind(); p; p = p->base)
     if (p == &k) return true;
   return false;
 }
@@ -79,6 +79,8 @@ void World::start(int first_scene) {
 void World::adopt(std::unique_ptr<Instance> up, double x, double y) {
   up->world_ = this;
   up->id_ = next_id_++;
+  up->kind_ = &up->kind();
+  ++list_version_;
   up->x = x;
   up->y = y;
   list_.push_back(std::move(up));
@@ -90,6 +92,37 @@ void World::destroy(Instance* inst) {
   any_dead_ = true;
   if (modal_ == inst->id_) modal_ = -1;
   inst->on_destroy();
+}
+
+const std::vector<Instance*>& World::of_kind(const KindInfo& k) const {
+  KindList* l = last_kind_;
+  if (!l || l->kind != &k) {
+    l = nullptr;
+    for (const auto& e : kinds_)
+      if (e->kind == &k) {
+        l = e.get();
+        break;
+      }
+    if (!l) {
+      kinds_.push_back(std::make_unique<KindList>());
+      l = kinds_.back().get();
+      l->kind = &k;
+    }
+    last_kind_ = l;
+  }
+  if (l->version != list_version_) {
+    l->version = list_version_;
+    l->items.clear();
+    for (const auto& p : list_)
+      if (!p->dead_ && p->is(k)) l->items.push_back(p.get());
+  }
+  return l->items;
+}
+
+size_t World::index_after(int id) const {
+  return size_t(std::upper_bound(list_.begin(), list_.end(), id,
+                                 [](int want, const std::unique_ptr<Instance>& p) { return want < p->id_; }) -
+                list_.begin());
 }
 
 Instance* World::find(int id) const {
@@ -317,6 +350,7 @@ void World::run_draw() {
 void World::sweep() {
   if (!any_dead_) return;
   any_dead_ = false;
+  ++list_version_;
   list_.erase(std::remove_if(list_.begin(), list_.end(), [](const auto& p) { return p->dead_; }), list_.end());
 }
 
@@ -326,6 +360,7 @@ void World::change_scene() {
   for (auto& p : list_)
     if (!p->persistent) p->dead_ = true;  // dropped without their removal handler
   list_.erase(std::remove_if(list_.begin(), list_.end(), [](const auto& p) { return p->dead_; }), list_.end());
+  ++list_version_;
   if (modal_ >= 0 && !find(modal_)) modal_ = -1;
   scene_ = n;
   background_ = scenes_[size_t(n)].background;
@@ -340,6 +375,7 @@ void World::do_restart() {
   restarting_ = false;
   next_scene_ = -1;
   list_.clear();
+  ++list_version_;
   http_owner_.clear();
   async_.clear();
   modal_ = -1;

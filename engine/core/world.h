@@ -138,23 +138,37 @@ class World {
     return raw;
   }
   void destroy(Instance* inst);
+  // Queries by kind walk a list of that kind's instances kept while no instance is made or freed, so a frame in
+  // which nothing is made asks no virtual question of every instance. Instances removed this frame are still
+  // listed (their memory lives until step 6) and skipped as the full walk skips them.
   int count(const KindInfo& k) const {
     int n = 0;
-    for (const auto& p : list_)
-      if (!p->dead_ && p->is(k)) ++n;
+    for (const Instance* p : of_kind(k))
+      if (!p->dead_) ++n;
     return n;
   }
   Instance* first(const KindInfo& k) const {
-    for (const auto& p : list_)
-      if (!p->dead_ && p->is(k)) return p.get();
+    for (Instance* p : of_kind(k))
+      if (!p->dead_) return p;
     return nullptr;
   }
   template <class T, class F>
   void each(const KindInfo& k, F&& f) const {
-    // Index loop: handlers may create instances (appended) while we walk.
-    for (size_t i = 0; i < list_.size(); ++i) {
-      Instance* p = list_[i].get();
-      if (!p->dead_ && p->is(k)) f(static_cast<T*>(p));
+    const std::vector<Instance*>& v = of_kind(k);
+    const long long made = list_version_;
+    for (size_t i = 0; i < v.size(); ++i) {
+      Instance* p = v[i];
+      if (p->dead_) continue;
+      const int id = p->id_;
+      f(static_cast<T*>(p));
+      // A handler made an instance: the rest of the walk, those just made included, goes by the whole list.
+      if (list_version_ != made) {
+        for (size_t j = index_after(id); j < list_.size(); ++j) {
+          Instance* q = list_[j].get();
+          if (!q->dead_ && q->is(k)) f(static_cast<T*>(q));
+        }
+        return;
+      }
     }
   }
   template <class T>
@@ -201,6 +215,9 @@ class World {
 
  private:
   void adopt(std::unique_ptr<Instance> up, double x, double y);
+  // The live instances of a kind (derived kinds included) in list order, as of the last change to the list.
+  const std::vector<Instance*>& of_kind(const KindInfo& k) const;
+  size_t index_after(int id) const;  // the first list position with a greater id
   void deliver_async();
   void deliver_input(const std::vector<InputEvent>& input);
   void count_down_alarms();
@@ -228,6 +245,17 @@ class World {
   int wheel_ = 0;
   std::vector<InputEvent> tapped_;
   bool any_dead_ = false;
+  // Bumped whenever the list gains or frees an instance; a kind's list made under another value is made again.
+  long long list_version_ = 0;
+  struct KindList {
+    const KindInfo* kind = nullptr;
+    long long version = -1;
+    std::vector<Instance*> items;
+  };
+  // Held by pointer so that a kind first asked for inside a walk leaves the walked list where it is. A frame asks
+  // of a dozen kinds or so, often the same one many times over (every token for the controller).
+  mutable std::vector<std::unique_ptr<KindList>> kinds_;
+  mutable KindList* last_kind_ = nullptr;
 };
 
 }  // namespace eng

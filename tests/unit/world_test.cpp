@@ -178,6 +178,36 @@ TEST_F(WorldTest, RemovalLeavesQueriesAtOnceAndRunsItsHandler) {
   EXPECT_FALSE(seen("a.step"));
 }
 
+// Queries by kind answer from lists kept between changes: a walk still sees what its handler removes (skipped)
+// or makes (visited, as the whole list would have it), and every query sees the list after frees and scenes.
+TEST_F(WorldTest, KindQueriesFollowWhatHandlersMakeAndRemoveMidWalk) {
+  make("a");
+  probe* b = make("b");
+  make("c");
+  std::vector<std::string> walked;
+  w->each<probe>([&](probe* p) {
+    walked.push_back(p->tag);
+    if (p->tag == "a") {
+      b->destroy();
+      EXPECT_EQ(w->count<derived_probe>(), 0);  // a kind first asked for inside the walk
+      w->create<derived_probe>(0, 0)->tag = "d";
+      EXPECT_EQ(w->count<derived_probe>(), 1);
+    }
+  });
+  EXPECT_EQ(walked, (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(w->count<probe>(), 3);
+  w->frame({}, false);  // b freed
+  EXPECT_EQ(w->count<probe>(), 3);
+  EXPECT_EQ(w->first<derived_probe>()->tag, "d");
+  w->first<probe>()->persistent = true;
+  w->goto_scene(1);
+  w->frame({}, false);
+  walked.clear();
+  w->each<probe>([&](probe* p) { walked.push_back(p->tag); });
+  EXPECT_EQ(walked, (std::vector<std::string>{"a", "new"}));
+  EXPECT_EQ(w->first<derived_probe>(), nullptr);
+}
+
 TEST_F(WorldTest, SceneChangeAfterDrawingDropsNonPersistentWithoutRemovalHandler) {
   probe* keep = make("keep");
   keep->persistent = true;
