@@ -111,6 +111,7 @@ bool Gfx::init(bool headless, int view_w, int view_h, int win_w, int win_h, cons
 
 void Gfx::shutdown() {
   Impl& p = *p_;
+  p.pool_room(0, 0);  // all of the budget: what goes now can serve a renderer started again in this process
   p.free_text_textures();
   p.free_image_textures();
   p.free_canvases();

@@ -46,18 +46,34 @@ bool fits(size_t block, size_t n) { return block >= n && block - n <= n + 4096; 
 }  // namespace
 
 void* PixelPool::take(size_t n) {
+  void* p = nullptr;
   {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = std::lower_bound(blocks_.begin(), blocks_.end(), n, [](const Block& b, size_t v) { return b.size < v; });
     if (it != blocks_.end() && fits(it->size, n)) {
-      void* p = it->p;
+      p = it->p;
       held_ -= it->size;
       POOL_SHOW(p, it->size);
       blocks_.erase(it);
       ++counts_.reused;
       return p;
     }
-    ++counts_.fresh;
+    // Else the block nearest in size, resized: a big block is a mapping of its own, which the C library moves,
+    // grows or cuts without copying, so the pages it keeps are not faulted in again.
+    if (it != blocks_.begin() && (it == blocks_.end() || n - std::prev(it)->size < it->size - n)) --it;
+    if (it != blocks_.end()) {
+      p = it->p;
+      held_ -= it->size;
+      POOL_SHOW(p, it->size);
+      blocks_.erase(it);
+      ++counts_.resized;
+    } else {
+      ++counts_.fresh;
+    }
+  }
+  if (p) {
+    if (void* q = std::realloc(p, n)) return q;
+    std::free(p);
   }
   return std::malloc(n);
 }

@@ -14,7 +14,8 @@ class PixelPool {
   // Smaller blocks come from the heap among everything else and are not pooled.
   static constexpr size_t kMinBlock = size_t(16) << 10;
 
-  // A block of at least n bytes, a kept one when one fits closely; nullptr when there is no memory.
+  // A block of at least n bytes: a kept one that fits closely, else the kept one nearest in size resized, else a
+  // new one; nullptr when there is no memory.
   void* take(size_t n);
   // p from take() or from malloc: kept for reuse while the pool has room, else freed.
   void give(void* p);
@@ -26,7 +27,8 @@ class PixelPool {
 
   struct Stats {
     size_t held = 0;          // bytes of kept blocks
-    long long reused = 0;     // takes served from kept blocks
+    long long reused = 0;     // takes served from kept blocks as they were
+    long long resized = 0;    // takes served from kept blocks grown or cut to size
     long long fresh = 0;      // takes that allocated
     long long released = 0;   // blocks freed for want of room
   };

@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
   std::printf("reached: %s\n", total.summary().c_str());
   std::printf("renderer: %lld image rasters, %lld texts rendered\n", rasters, text_renders);
   const eng::PixelPool::Stats pool = eng::pixel_pool().stats();
-  std::printf("pixel pool: %lld buffers reused, %lld made, %lld freed for want of room, %.1f MB held\n", pool.reused,
-              pool.fresh, pool.released, double(pool.held) / (1 << 20));
+  std::printf("pixel pool: %lld buffers reused, %lld resized, %lld made, %lld freed for want of room, %.1f MB held\n",
+              pool.reused, pool.resized, pool.fresh, pool.released, double(pool.held) / (1 << 20));
   if (!a.keep) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -14,27 +14,40 @@ namespace {
 
 constexpr size_t kBlock = size_t(256) << 10;
 
-TEST(PixelPool, HandsAFreedBlockOnlyToARequestItFits) {
+TEST(PixelPool, HandsAFreedBlockAsItIsOnlyToARequestItFitsElseResized) {
   struct Case {
     size_t request;
-    bool reused;
+    bool as_it_is;
   };
   const Case cases[] = {
       {kBlock, true},          // the same size
       {kBlock - 4096, true},   // a little smaller
       {kBlock / 2 + 1, true},  // half the block is still in use
-      {kBlock / 3, false},     // most of it would be held for nothing
-      {kBlock + 8192, false},  // larger than it
+      {kBlock / 3, false},     // most of it would be held for nothing: cut
+      {kBlock + 8192, false},  // larger than it: grown
   };
   for (const Case& c : cases) {
     eng::PixelPool pool;
     pool.set_room(size_t(64) << 20, 0);
     void* p = std::malloc(kBlock);
+    static_cast<char*>(p)[100] = 7;
     pool.give(p);
-    void* q = pool.take(c.request);
-    EXPECT_EQ(q == p, c.reused) << "request of " << c.request << " bytes";
+    char* q = static_cast<char*>(pool.take(c.request));
+    ASSERT_TRUE(q);
+    if (c.as_it_is) {
+      EXPECT_EQ(q, p) << "request of " << c.request << " bytes";
+    }
+    const eng::PixelPool::Stats s = pool.stats();
+    EXPECT_EQ(s.reused, c.as_it_is ? 1 : 0) << "request of " << c.request << " bytes";
+    EXPECT_EQ(s.resized, c.as_it_is ? 0 : 1) << "request of " << c.request << " bytes";
+    EXPECT_EQ(s.fresh, 0);
+    EXPECT_EQ(s.held, 0u);
+    EXPECT_EQ(q[100], 7) << "a resized block keeps what it held";
+    q[c.request - 1] = 1;  // all of the request is there
     std::free(q);
-    pool.clear();
+    // With nothing kept, a request is a new block.
+    std::free(pool.take(kBlock));
+    EXPECT_EQ(pool.stats().fresh, 1);
   }
 }
 

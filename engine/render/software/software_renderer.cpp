@@ -127,7 +127,23 @@ void SoftwareRenderer::draw_prepared(const PreparedKey& k, SDL_Surface* src, dou
                 left, top);
     return;
   }
-  if (!e) e = p_.prepared_copy(k, src, angle);
+  if (!e) {
+    // A copy pays for itself when it is drawn again. One drawn a single time (a token growing, a disc zooming: a new
+    // size every frame) would cost a fresh buffer and push older copies and rasters out of the budget, to be made
+    // again: the first time a key is seen it is resampled straight onto the target instead, the same pixels.
+    uint64_t& seen = prepared_seen_[hash % kPreparedSeen];
+    const bool again = seen == hash;
+    seen = hash;
+    // Past the budget with what this frame draws, a copy would only raise the peak.
+    const size_t bytes = size_t(W) * size_t(H) * 4;
+    if (again) p_.make_room(bytes);
+    if (!again || p_.kept_bytes() + bytes > p_.budget_now()) {
+      emit_scaled(src, Scaling{k.w, k.h, angle, bool(k.flip & 1), bool(k.flip & 2), p_.smooth_for(k), k.tint, k.alpha},
+                  left, top);
+      return;
+    }
+    e = p_.prepared_copy(k, src, angle);
+  }
   if (e) emit_blit(e->surf, nullptr, left, top, 255);  // made at W x H
 }
 

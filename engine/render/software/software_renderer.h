@@ -81,6 +81,9 @@ class SoftwareRenderer : public Renderer {
   // The prepared copy drawn centred on (x, y). One too big to keep (a disc zooming past the screen) is made, for
   // this draw only, of just the part that lands on the target. src may be nullptr when the copy is kept.
   void draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y);
+  // Keys of prepared copies drawn lately without one, by hash: a copy is made the second time.
+  static constexpr size_t kPreparedSeen = 512;
+  uint64_t prepared_seen_[kPreparedSeen] = {};
 
   SDL_Surface* screen_ = nullptr;  // the picture, the view times the pixel scale
   FrameList frame_;
