@@ -38,6 +38,9 @@ const char* const kMigrations[] = {
     "  digest bytea NOT NULL UNIQUE,"
     "  seed bigint NOT NULL UNIQUE,"
     "  data bytea NOT NULL);",
+    // The daily deal's games share their day's seed and are kept without
+    // one (NULL: UNIQUE lets NULLs repeat).
+    "ALTER TABLE replays ALTER COLUMN seed DROP NOT NULL;",
 };
 constexpr int kVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 

@@ -72,7 +72,7 @@ const char* const kUnhide =
 const char* const kDeletePlayer =
     "WITH gone AS (DELETE FROM results WHERE name = $1 AND id <= $2 RETURNING 1)"
     " SELECT count(*), pg_notify('tollix_results', $3) FROM gone";
-// Nodes storing games on one seed at once take the same lock, so the second sees the first's.
+// Nodes storing games on one seed (or one daily game) at once take the same lock, so the second sees the first's.
 const char* const kLockSeed = "SELECT pg_advisory_xact_lock(7731152, hashtext($1))";
 const char* const kFindReplay =
     "SELECT result, digest = $1::bytea FROM replays WHERE digest = $1::bytea OR seed = $2::bigint";
@@ -384,14 +384,18 @@ bool PgStore::insert_verified(const Upload& u, Inserted& done, std::string& erro
   done = Inserted{};
   if (!ensure_connected(error)) return false;
   const std::string digest = bytea_hex(replay_digest(u.replay));
+  // Every player of a day's deal plays its seed: those games are known again by their digest alone, kept without
+  // a seed, and nodes storing one game at once lock on its digest.
+  const bool daily = u.table == kDailyTable;
   const std::string seed = std::to_string(static_cast<int64_t>(u.replay_seed));
+  const char* seed_param = daily ? nullptr : seed.c_str();
   PGresult* res = nullptr;
   if (!run_in_transaction("BEGIN", 0, nullptr, res, error)) return false;
   PQclear(res);
-  const char* lock_params[] = {seed.c_str()};
+  const char* lock_params[] = {daily ? digest.c_str() : seed.c_str()};
   if (!run_in_transaction(kLockSeed, 1, lock_params, res, error)) return false;
   PQclear(res);
-  const char* find_params[] = {digest.c_str(), seed.c_str()};
+  const char* find_params[] = {digest.c_str(), seed_param};
   if (!run_in_transaction(kFindReplay, 2, find_params, res, error)) return false;
   {
     PgResult found{res};
@@ -418,7 +422,7 @@ bool PgStore::insert_verified(const Upload& u, Inserted& done, std::string& erro
   }
   const std::string id = std::to_string(ids[0]);
   const std::string data = bytea_hex(u.replay);
-  const char* keep_params[] = {id.c_str(), digest.c_str(), seed.c_str(), data.c_str()};
+  const char* keep_params[] = {id.c_str(), digest.c_str(), seed_param, data.c_str()};
   if (!run_in_transaction(kKeepReplay, 4, keep_params, res, error)) return false;
   PQclear(res);
   if (!run_in_transaction("COMMIT", 0, nullptr, res, error)) return false;

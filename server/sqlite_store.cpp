@@ -32,16 +32,31 @@ const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS hidden_names (name TEXT PRIMARY KEY);"
     // Serves hiding, deleting and searching for one player's results.
     "CREATE INDEX IF NOT EXISTS results_name ON results (name);"
-    // A verified result's recorded game, known again by its digest or its seed; it goes with its result.
+    // A verified result's recorded game, known again by its digest or its seed; it goes with its result. The daily
+    // deal's games share their day's seed and are kept without one (NULL: UNIQUE lets NULLs repeat).
     "CREATE TABLE IF NOT EXISTS replays ("
     "  result INTEGER PRIMARY KEY REFERENCES results (id) ON DELETE CASCADE,"
     "  digest BLOB NOT NULL UNIQUE,"
-    "  seed INTEGER NOT NULL UNIQUE,"
+    "  seed INTEGER UNIQUE,"
     "  data BLOB NOT NULL);";
 
 // Files made before the daily deal lack its column.
 const char* const kHasDeal = "SELECT count(*) FROM pragma_table_info('results') WHERE name = 'deal'";
 const char* const kAddDeal = "ALTER TABLE results ADD COLUMN deal INTEGER NOT NULL DEFAULT 0";
+// Files made before the daily deal's games were kept require every game's seed: the table is made again without
+// that, its rows kept.
+const char* const kSeedRequired = "SELECT \"notnull\" FROM pragma_table_info('replays') WHERE name = 'seed'";
+const char* const kSeedOptional =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE replays_new ("
+    "  result INTEGER PRIMARY KEY REFERENCES results (id) ON DELETE CASCADE,"
+    "  digest BLOB NOT NULL UNIQUE,"
+    "  seed INTEGER UNIQUE,"
+    "  data BLOB NOT NULL);"
+    "INSERT INTO replays_new (result, digest, seed, data) SELECT result, digest, seed, data FROM replays;"
+    "DROP TABLE replays;"
+    "ALTER TABLE replays_new RENAME TO replays;"
+    "COMMIT;";
 
 const char* const kInsert =
     "INSERT INTO results (tb, name, score, extra, created, deal) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
@@ -104,6 +119,24 @@ std::unique_ptr<Store> SqliteStore::open(const std::string& path, bool create, s
       return nullptr;
     }
     if (sqlite3_column_int(has, 0) == 0 && !store->exec(kAddDeal, error)) return nullptr;
+  }
+  {
+    sqlite3_stmt* required = store->prepare(kSeedRequired, error);
+    if (required == nullptr) return nullptr;
+    StmtGuard guard{required};
+    const int rc = sqlite3_step(required);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      error = sqlite3_errmsg(db);
+      return nullptr;
+    }
+    if (rc == SQLITE_ROW && sqlite3_column_int(required, 0) != 0) {
+      sqlite3_reset(required);
+      if (!store->exec(kSeedOptional, error)) {
+        std::string ignored;
+        store->exec("ROLLBACK", ignored);
+        return nullptr;
+      }
+    }
   }
   store->insert_ = store->prepare(kInsert, error);
   if (store->insert_ == nullptr) return nullptr;
@@ -213,12 +246,15 @@ bool SqliteStore::insert_verified(const Upload& u, Inserted& done, std::string& 
     exec("ROLLBACK", ignored);
     return false;
   };
+  // Every player of a day's deal plays its seed: those games are known again by their digest alone.
+  const bool daily = u.table == kDailyTable;
   sqlite3_stmt* find = prepare("SELECT result, digest = ?1 FROM replays WHERE digest = ?1 OR seed = ?2", error);
   if (find == nullptr) return fail();
   {
     StmtGuard guard{find};
     sqlite3_bind_blob(find, 1, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(find, 2, static_cast<int64_t>(u.replay_seed));
+    if (daily) sqlite3_bind_null(find, 2);
+    else sqlite3_bind_int64(find, 2, static_cast<int64_t>(u.replay_seed));
     int rc;
     while ((rc = sqlite3_step(find)) == SQLITE_ROW) {
       if (sqlite3_column_int(find, 1) != 0) {
@@ -251,7 +287,8 @@ bool SqliteStore::insert_verified(const Upload& u, Inserted& done, std::string& 
   StmtGuard guard{keep};
   sqlite3_bind_int64(keep, 1, id);
   sqlite3_bind_blob(keep, 2, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
-  sqlite3_bind_int64(keep, 3, static_cast<int64_t>(u.replay_seed));
+  if (daily) sqlite3_bind_null(keep, 3);
+  else sqlite3_bind_int64(keep, 3, static_cast<int64_t>(u.replay_seed));
   sqlite3_bind_blob(keep, 4, u.replay.data(), static_cast<int>(u.replay.size()), SQLITE_STATIC);
   if (sqlite3_step(keep) != SQLITE_DONE) return fail();
   if (!exec("COMMIT", error)) return fail();

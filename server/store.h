@@ -59,7 +59,8 @@ class Store {
 
   // Stores one verified upload with its recorded game, in one transaction. A recorded game is stored once, ever:
   // the same bytes again are answered with their result as a duplicate. Another game on a seed already stored is
-  // not stored (`seed_taken`): seeds come from the clock, so only a seed chosen to replay a known deal repeats.
+  // not stored (`seed_taken`): seeds come from the clock, so only a seed chosen to replay a known deal repeats. The
+  // daily table's games are the exception: every player of a day's deal plays its seed.
   virtual bool insert_verified(const Upload& upload, Inserted& done, std::string& error) = 0;
   // The recorded game of result `id`, packed; false with an empty `error` when it has none.
   virtual bool replay_data(int64_t id, std::string& data, std::string& error) = 0;

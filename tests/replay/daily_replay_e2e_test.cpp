@@ -50,6 +50,7 @@ TEST(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
     h.rt->frame(input, false);
   }
   ASSERT_TRUE(tx::game_record(h.w()).game_over);
+  const tx::GameRecord record = tx::game_record(h.w());
   EXPECT_EQ(h.g().daily_deal, double(deal)) << "still the daily game at its end";
   const long long score = (long long)h.g().score;
   ASSERT_TRUE(run_until(h, [&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));
@@ -63,6 +64,11 @@ TEST(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
   EXPECT_EQ(tx::daily_replay(h.w(), deal), "") << "the kept game goes with its result";
   const std::string table = server.client()->Get("/tollix/getscores.php?tb=3&deal=" + std::to_string(deal))->body;
   EXPECT_NE(table.find("|" + std::to_string(score) + "|"), std::string::npos) << table << server.log();
+  // Stored with its recorded game (a fresh database's first result), so verified.
+  auto res = server.client()->Get("/tollix/replay/1");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << server.log();
+  EXPECT_EQ(res->body, replay::encode(tx::replay_of(record)));
   EXPECT_NE(server.log().find("table=3"), std::string::npos) << server.log() << [&] {
     std::string all;
     for (const auto& l : h.w().log().recent()) all += l + "\n";

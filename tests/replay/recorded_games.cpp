@@ -116,6 +116,7 @@ PlayedGame play_game(const GamePlan& plan) {
   h.g().game_mode = plan.mode;
   h.g().value_to_reach = plan.target;
   h.g().games_played = plan.games_played;
+  if (plan.game_seed != 0) h.rt->random.force_game_seed(plan.game_seed);
   eng::World& w = h.w();
   PlanPlayer player(plan, *h.rt);
   constexpr long long kLimit = 4LL * 60 * 60 * 60;

@@ -28,6 +28,7 @@ struct GamePlan {
   int display_w = 0, display_h = 0;
   const char* os = "desktop";
   bool handheld = false;  // with os "web": a phone's browser
+  uint64_t game_seed = 0;  // when set, the game's own seed instead of one drawn from `seed` (a daily deal's)
 };
 
 struct PlayedGame {

@@ -1,7 +1,12 @@
 // The service verifying uploads by their recorded games, on a real tollix-server over each store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+
 #include "protocol/replay.h"
+#include "protocol/utc_day.h"
+#include "scores/daily_upload.h"
 #include "scores/leaderboard.h"
 #include "tests/replay/recorded_games.h"
 #include "tests/server/pg_cluster.h"
@@ -158,6 +163,46 @@ TEST_P(ReplayService, RequireReplayRefusesUploadsWithoutOne) {
   EXPECT_NE(tx::upload_body(kKey, "Gil", double(g.other.score), double(g.other.extra), double(g.other.table), field)
                 .find("&cs=" + out.substr(0, out.size() - 1) + "&"),
             std::string::npos);
+}
+
+// Every player of a day's deal plays the day's seed: each one's game is stored, each game once.
+TEST_P(ReplayService, DailyGamesOnOneDealAreEachStoredOnce) {
+  const int64_t deal = deal_id_of_day(utc_day_of(std::time(nullptr)));
+  tx_replay::GamePlan plan_a{"daily a", 3, 11, 41, 25, 2500}, plan_b{"daily b", 3, 11, 43, 19, 2000};
+  plan_a.game_seed = plan_b.game_seed = daily_game_seed(deal);
+  const PlayedGame a = tx_replay::play_game(plan_a), b = tx_replay::play_game(plan_b);
+  ASSERT_TRUE(a.record.game_over && b.record.game_over);
+  ASSERT_EQ(a.replay.seed, daily_game_seed(deal));
+  ASSERT_EQ(b.replay.seed, a.replay.seed);
+  ASSERT_NE(a.packed, b.packed);
+  const auto daily = [&](const PlayedGame& g, const std::string& name) {
+    return tx::daily_upload_body(kKey, tx::DailyResult{deal, name, double(g.score), double(g.extra)},
+                                 replay::encode_field(g.packed));
+  };
+  ServerProcess server({"--rate-limit", "0", "--dev", "--require-replay"}, db_);
+  ASSERT_TRUE(server.start()) << server.log();
+  std::string answer;
+  EXPECT_EQ(post(server, daily(a, "Ann"), &answer), 200) << server.log();
+  EXPECT_EQ(answer, "0");
+  EXPECT_EQ(post(server, daily(b, "Bob"), &answer), 200) << server.log();
+  EXPECT_EQ(answer, "0");
+  // Ann's game again, and under another name: answered, not stored.
+  for (const char* name : {"Ann", "Cy"}) {
+    EXPECT_EQ(post(server, daily(a, name), &answer), 200) << name << server.log();
+    EXPECT_EQ(answer, "0") << name;
+  }
+  // A game on the day's seed played by classic's table's rules is still one game: stored once, wherever sent.
+  EXPECT_EQ(post(server, body_of(a, "Dee", a.score, a.packed), &answer), 200) << server.log();
+  EXPECT_EQ(answer, "0");
+
+  // A fresh database numbers its results from 1: the two games, each with its result, and nothing after them.
+  EXPECT_EQ(server.client()->Get("/tollix/replay/1")->body, a.packed);
+  EXPECT_EQ(server.client()->Get("/tollix/replay/2")->body, b.packed);
+  EXPECT_EQ(server.client()->Get("/tollix/replay/3")->status, 404);
+  const std::string table = server.client()->Get("/tollix/getscores.php?tb=3&deal=" + std::to_string(deal))->body;
+  EXPECT_NE(table.find("Ann|" + std::to_string(a.score) + "|"), std::string::npos) << table;
+  EXPECT_NE(table.find("Bob|" + std::to_string(b.score) + "|"), std::string::npos) << table;
+  EXPECT_EQ(table.find("Cy|"), std::string::npos) << table;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, ReplayService, ::testing::Values("sqlite", "postgresql"),

@@ -37,12 +37,12 @@ TEST(PgStore, NodesStartingTogetherMigrateOnce) {
   for (std::thread& t : nodes) t.join();
   for (int i = 0; i < kNodes; ++i) EXPECT_TRUE(opened[i]) << errors[i];
   // One row per migration (the table, the index of identical results, the deal and hidden names, the recorded
-  // games), each applied once.
-  EXPECT_EQ(scalar(db, "SELECT count(*) FROM schema_version"), "4");
-  EXPECT_EQ(scalar(db, "SELECT max(version) FROM schema_version"), "4");
+  // games, the daily deal's games without a seed), each applied once.
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM schema_version"), "5");
+  EXPECT_EQ(scalar(db, "SELECT max(version) FROM schema_version"), "5");
   std::string error;
   EXPECT_TRUE(Store::open(db, true, error)) << "a later start finds nothing to do: " << error;
-  EXPECT_EQ(scalar(db, "SELECT count(*) FROM schema_version"), "4");
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM schema_version"), "5");
 }
 
 TEST(PgStore, SchemaNewerThanTheBuildIsRefused) {

@@ -2,6 +2,8 @@
 #include "store.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <mutex>
@@ -206,6 +208,64 @@ TEST_P(StoreTest, AnIdenticalRecentResultIsStoredOnceByEveryNode) {
   }
   for (std::thread& t : racers) t.join();
   EXPECT_EQ(names(*node, 0), (std::vector<std::string>{"Race"}));
+}
+
+// A store from before the daily deal's games were kept (every game's seed required) keeps its games and takes the
+// day's games of several players, which share the day's seed; each game is still stored once.
+TEST_P(StoreTest, AStoreFromBeforeDailyGamesKeepsItsGamesAndTakesThem) {
+  const auto verified = [](Store& store, const Upload& u) {
+    Inserted done;
+    std::string error;
+    EXPECT_TRUE(store.insert_verified(u, done, error)) << error;
+    return done;
+  };
+  const Upload old_game{"Old", 5, 0, 0, 0, "old game", 7};
+  int64_t old_id = 0;
+  {
+    std::unique_ptr<Store> store = open();
+    ASSERT_TRUE(store);
+    old_id = verified(*store, old_game).id;
+  }
+  const char* const back = GetParam() == "sqlite"
+      ? "CREATE TABLE r (result INTEGER PRIMARY KEY REFERENCES results (id) ON DELETE CASCADE,"
+        " digest BLOB NOT NULL UNIQUE, seed INTEGER NOT NULL UNIQUE, data BLOB NOT NULL);"
+        "INSERT INTO r SELECT * FROM replays; DROP TABLE replays; ALTER TABLE r RENAME TO replays"
+      : "ALTER TABLE replays ALTER COLUMN seed SET NOT NULL;"
+        "DELETE FROM schema_version WHERE version = (SELECT max(version) FROM schema_version)";
+  if (GetParam() == "sqlite") {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db_.c_str(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, back, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+  } else {
+    PGconn* conn = PQconnectdb(db_.c_str());
+    PGresult* r = PQexec(conn, back);
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+  }
+
+  std::unique_ptr<Store> store = open();
+  ASSERT_TRUE(store);
+  const uint64_t day_seed = 1234567;
+  const Upload ann{"Ann", 9, 0, 3, 20270104, "ann's game", day_seed}, bob{"Bob", 8, 0, 3, 20270104, "bob's game", day_seed};
+  const Inserted a = verified(*store, ann), b = verified(*store, bob);
+  EXPECT_FALSE(a.duplicate || a.seed_taken || b.duplicate || b.seed_taken);
+  EXPECT_GT(b.id, a.id);
+  Upload again = ann;
+  again.name = "Cy";
+  const Inserted c = verified(*store, again);
+  EXPECT_TRUE(c.duplicate);
+  EXPECT_EQ(c.id, a.id);
+  // Elsewhere a seed is still stored once.
+  const Inserted other = verified(*store, Upload{"Dee", 6, 0, 0, 0, "another game on 7", 7});
+  EXPECT_TRUE(other.seed_taken);
+  std::string data, error;
+  EXPECT_TRUE(store->replay_data(old_id, data, error)) << error;
+  EXPECT_EQ(data, "old game");
+  EXPECT_TRUE(store->replay_data(b.id, data, error)) << error;
+  EXPECT_EQ(data, "bob's game");
+  EXPECT_EQ(names(*store, 3), (std::vector<std::string>{"Ann", "Bob"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreTest, ::testing::Values("sqlite", "postgresql"),
