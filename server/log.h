@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,10 +20,15 @@ bool parse_log_format(std::string_view name, LogFormat& out);
 // client-supplied byte can forge a line break, a field or a terminal escape.
 // Alone, it is written when destroyed (safe from any thread); given a batch,
 // it is added to it and goes out with the batch.
+//
+// A request's line is built on every request a loop answers, so the record
+// is put together in a buffer of its own on the stack and reaches the batch
+// in one append; a caller that has just read the clock passes its reading.
 class LogRecord {
  public:
   explicit LogRecord(LogLevel level);
   LogRecord(LogLevel level, std::string& batch);
+  LogRecord(LogLevel level, std::string& batch, std::chrono::steady_clock::time_point now);
   ~LogRecord();
   LogRecord(const LogRecord&) = delete;
   LogRecord& operator=(const LogRecord&) = delete;
@@ -32,12 +38,25 @@ class LogRecord {
   LogRecord& ms(std::string_view key, double milliseconds);  // two decimals
 
  private:
-  void begin(LogLevel level);
+  void begin(LogLevel level, std::chrono::steady_clock::time_point now);
   void key(std::string_view k);
+  // Room for `n` more bytes in the buffer (n at most its size).
+  char* room(size_t n) {
+    if (n > sizeof buf_ - used_) spill();
+    return buf_ + used_;
+  }
+  void put(std::string_view text);
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void spill();
   std::string own_;
   std::string& line_;
-  size_t start_;
+  size_t used_ = 0;
+  bool first_ = true;  // no field yet
   bool alone_;
+  char buf_[512];
 };
 
 // Writes a batch of whole records in as few writes as keep every line whole

@@ -335,8 +335,9 @@ bool ServiceApp::may_block(std::string_view request) {
 void ServiceApp::log_request(const Exchange& ex, const Outcome& o, std::string& log) {
   if (!access_log_.wants(o.answer.status)) return;
   const RouteNote& n = o.note;
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ex.start).count();
-  LogRecord line(level_of(o.answer.status), log);
+  const auto now = std::chrono::steady_clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - ex.start).count();
+  LogRecord line(level_of(o.answer.status), log, now);
   line.str("client", ex.client.empty() ? ex.peer : ex.client);
   if (!ex.client.empty() && ex.client != ex.peer) line.str("proxy", ex.peer);
   line.str("method", ex.method).str("route", ex.path.substr(0, 200));

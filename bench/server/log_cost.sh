@@ -6,7 +6,12 @@
 # has loops (LOOPS). The set-ups take turns, ROUNDS times, so each meets the same load from the rest of the
 # machine; every figure is the median of its rounds. With OLD_BIN, that binary (log on) takes its turn too.
 #
-# usage: bench/server/log_cost.sh path/to/tollix-server   (OLD_BIN, LOOPS=7, ROUNDS=3, DURATION=8s, SEED_COUNT=100000)
+# The machine's other work moves rates by more than the log costs, so beside each median the script gives the
+# spread of the rounds and, for the log's cost, the median of each round's own log-on over log-off (the two run
+# back to back). SETUPS picks the set-ups: many short rounds of "log-on log-off" alone measure the log closely.
+#
+# usage: bench/server/log_cost.sh path/to/tollix-server   (OLD_BIN, LOOPS=7, ROUNDS=3, DURATION=8s, SEED_COUNT=100000,
+#                                                         SETUPS="log-on log-off sampled old-log-on nginx-log-on nginx-log-off")
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +23,7 @@ loops=${LOOPS:-7}
 rounds=${ROUNDS:-3}
 duration=${DURATION:-8s}
 seed_count=${SEED_COUNT:-100000}
+setups=" ${SETUPS:-log-on log-off sampled old-log-on nginx-log-on nginx-log-off} "
 nginx=${NGINX:-/usr/sbin/nginx}
 path=/tollix/getscores.php
 
@@ -123,13 +129,17 @@ CONF
 
 for r in $(seq 1 "$rounds"); do
   echo "round $r of $rounds ..." >&2
-  tollix log-on "$bin"
-  tollix log-off "$bin" --access-log off
-  tollix sampled "$bin" --access-log-sample 100
-  [ -n "$old_bin" ] && tollix old-log-on "$old_bin"
+  # Which of the pair goes first changes each round, so neither always meets the other's after-effects.
+  if [ $((r % 2)) = 1 ]; then pair="log-on log-off"; else pair="log-off log-on"; fi
+  for s in $pair; do
+    [[ $setups == *" $s "* ]] || continue
+    if [ "$s" = log-on ]; then tollix log-on "$bin"; else tollix log-off "$bin" --access-log off; fi
+  done
+  [[ $setups == *" sampled "* ]] && tollix sampled "$bin" --access-log-sample 100
+  [ -n "$old_bin" ] && [[ $setups == *" old-log-on "* ]] && tollix old-log-on "$old_bin"
   if [ "$have_nginx" = 1 ]; then
-    run_nginx nginx-log-on "$work/access.log"
-    run_nginx nginx-log-off off
+    [[ $setups == *" nginx-log-on "* ]] && run_nginx nginx-log-on "$work/access.log"
+    [[ $setups == *" nginx-log-off "* ]] && run_nginx nginx-log-off off
   fi
 done
 
@@ -142,12 +152,20 @@ awk '
     return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
   }
   END {
-    printf "%-14s %12s %14s   %s\n", "set-up", "fetches/s", "CPU us/fetch", "rounds"
+    printf "%-14s %12s %14s %16s   %s\n", "set-up", "fetches/s", "CPU us/fetch", "CPU min-max", "rates of the rounds"
     for (i = 1; i <= n; ++i) {
-      s = order[i]; m[s] = median(rate[s])
-      printf "%-14s %12.0f %14.2f  %s\n", s, m[s], median(cpu[s]), rate[s]
+      s = order[i]; m[s] = median(rate[s]); c[s] = median(cpu[s])
+      k = split(cpu[s], v, " "); lo = v[1]; hi = v[1]
+      for (j = 2; j <= k; ++j) { if (v[j] + 0 < lo + 0) lo = v[j]; if (v[j] + 0 > hi + 0) hi = v[j] }
+      printf "%-14s %12.0f %14.2f %8.2f-%-7.2f  %s\n", s, m[s], c[s], lo, hi, rate[s]
     }
     if (m["log-off"] > 0) printf "log on over log off: %.3f\n", m["log-on"] / m["log-off"]
+    if (c["log-off"] > 0) {
+      k = split(cpu["log-on"], on, " "); split(cpu["log-off"], off, " "); pairs = ""
+      for (j = 1; j <= k; ++j) if (off[j] > 0) pairs = pairs " " on[j] / off[j]
+      printf "CPU per fetch, log on over log off: %.3f (medians); %.3f (median of the rounds own ratios)\n", \
+        c["log-on"] / c["log-off"], median(pairs)
+    }
     if (m["nginx-log-on"] > 0) printf "log on over nginx with its log on: %.3f\n", m["log-on"] / m["nginx-log-on"]
     if (m["nginx-log-off"] > 0) printf "log off over nginx with its log off: %.3f\n", m["log-off"] / m["nginx-log-off"]
     if (m["old-log-on"] > 0) printf "log on over the old binary: %.3f\n", m["log-on"] / m["old-log-on"]
