@@ -44,6 +44,14 @@ void HttpFront::on_event(Loop& loop, int fd, uint32_t events) {
     close_conn(loop, fd);
     return;
   }
+  // A connection waiting on its answer keeps reading's interest: a client
+  // waits for the answer before it sends again, so setting it aside and back
+  // for every upload would cost two system calls for nothing. One that sends
+  // (or closes) meanwhile is set aside now, until its answer is written.
+  if (c.state == State::busy && !(events & EPOLLHUP)) {
+    set_interest(loop, c, 0);
+    return;
+  }
   if ((events & EPOLLIN) && (c.state == State::reading || c.state == State::draining)) {
     read_some(loop, c);
     return;
@@ -131,8 +139,7 @@ void HttpFront::process_input(Loop& loop, int fd) {
       if (reply.log_first && loop.log.size() > logged) loop.log_first = true;
       c.in.erase(0, frame.length);
       if (reply.later) {
-        c.state = State::busy;
-        set_interest(loop, c, 0);
+        c.state = State::busy;  // its interest stays: see on_event
         return;
       }
       c.out = std::move(reply.bytes);
@@ -144,7 +151,6 @@ void HttpFront::process_input(Loop& loop, int fd) {
     std::string copy(request);
     c.in.erase(0, frame.length);
     c.state = State::busy;
-    set_interest(loop, c, 0);
     Loop* home = &loop;
     pool_->post([this, home, reply_to, peer = c.peer, last, copy = std::move(copy)] {
       std::string log;

@@ -1,5 +1,6 @@
 // Connection handling: idle and slow clients, the connection cap, time-outs, pipelining.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "server_process.h"
+#include "store_lock.h"
 
 namespace {
 
@@ -176,6 +178,40 @@ TEST(Connections, PipelinedRequestsAreAnsweredInOrder) {
   EXPECT_NE(third.find("Connection: close"), std::string::npos);
   EXPECT_EQ(wait_for_close(fd), 0);
   ::close(fd);
+}
+
+// A request that arrives while the one before it waits on the store is read
+// only once that one is answered, and the connection is set aside meanwhile
+// rather than reported ready over and over (a loop spinning at full speed).
+TEST(Connections, ARequestSentWhileAnUploadWaitsIsAnsweredAfterIt) {
+  ServerProcess server;
+  ASSERT_TRUE(server.start());
+  struct rusage before {};
+  getrusage(RUSAGE_CHILDREN, &before);
+  const int fd = connect_raw(server.port());
+  ASSERT_GE(fd, 0);
+  AnswerReader reader(fd);
+  {
+    StoreLock lock(server.db());
+    ASSERT_TRUE(lock.held());
+    const std::string upload = upload_body("held", 43, 1, 0);
+    ASSERT_TRUE(send_all(fd, "POST /tollix/savescores.php? HTTP/1.1\r\nHost: t\r\nContent-Type: "
+                             "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                 std::to_string(upload.size()) + "\r\n\r\n" + upload));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(send_all(fd, kFetch));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  }
+  const std::string first = reader.next(), second = reader.next();
+  EXPECT_EQ(first.substr(first.find("\r\n\r\n") + 4), "0");
+  EXPECT_NE(second.find("|held|43|1"), std::string::npos) << second;
+  ::close(fd);
+  server.stop();
+  struct rusage after {};
+  getrusage(RUSAGE_CHILDREN, &after);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const double cpu = seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime);
+  EXPECT_LT(cpu, 0.75) << "the service's CPU seconds over 1.8 s of waiting: a loop went round without rest";
 }
 
 // The outer request's body is a whole upload; had the framing taken
