@@ -18,21 +18,24 @@ size_t Gfx::Impl::kept_bytes() const {
 
 void Gfx::Impl::make_room(size_t bytes) {
   size_t kept = kept_bytes();
-  pool_room(kept, bytes);
+  pool_room(kept, bytes, false);
   while (kept + bytes > budget_now() && evict_oldest()) {
     const size_t now = kept_bytes();
     given_back += kept - now;
     kept = now;
   }
-  pool_room(kept, bytes);
+  pool_room(kept, bytes, true);
 }
 
-void Gfx::Impl::pool_room(size_t kept, size_t coming) {
+void Gfx::Impl::pool_room(size_t kept, size_t coming, bool settled) {
   if (!pixel_pool_installed()) return;
   // What is evicted to make room for `coming` waits in the pool for it; beyond that the pool holds what the budget
-  // leaves unused, so kept and pooled bytes together stay within it (but for a small floor that serves churn).
+  // leaves unused, so kept and pooled bytes together stay within it, but for a floor of half the budget at pixel
+  // scale 1 that serves the churn of a full budget (a tenth of the page faults for a few megabytes). A frame past
+  // the budget, once nothing more can be evicted, has the pool hold nothing: it would only raise the peak.
   const size_t budget_left = budget_now() > kept ? budget_now() - kept : 0;
-  pixel_pool().set_room(std::max(coming, budget_left), budget_now() / 4);
+  const bool over = settled && kept + coming > budget_now();
+  pixel_pool().set_room(std::max(coming, budget_left), over ? 0 : budget / 2);
 }
 
 void Gfx::Impl::trim_heap() {

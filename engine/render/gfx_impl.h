@@ -311,8 +311,9 @@ struct Gfx::Impl {
   // Frees least recently used things until `bytes` more fit in the budget (or nothing more may go).
   void make_room(size_t bytes);
   bool evict_oldest();  // false when nothing may go
-  // Tells the pixel pool what it may hold: what `kept` bytes leave of the budget, or at least `coming`.
-  void pool_room(size_t kept, size_t coming);
+  // Tells the pixel pool what it may hold: what `kept` bytes leave of the budget, or at least `coming`; settled:
+  // nothing more could be evicted.
+  void pool_room(size_t kept, size_t coming, bool settled = true);
   size_t given_back = 0;  // bytes evicted since the heap was last trimmed
   static constexpr size_t kTrimAfterBytes = size_t(4) << 20;
   void trim_heap();

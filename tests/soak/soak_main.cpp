@@ -177,8 +177,10 @@ int main(int argc, char** argv) {
       player.observe();
       if (const long now = peak_rss_kb(); now > peak_kb) {
         if (a.trace_peak && now > peak_kb + 512)
-          std::printf("peak %.1f MB at frame %lld: %s, renderer keeps %.1f MB\n", now / 1024.0, done,
-                      rt.world().scene_name().c_str(), double(rt.gfx.kept_bytes()) / (1 << 20)), std::fflush(stdout);
+          std::printf("peak %.1f MB at frame %lld: %s, renderer keeps %.1f MB, pixel pool holds %.1f MB\n",
+                      now / 1024.0, done, rt.world().scene_name().c_str(), double(rt.gfx.kept_bytes()) / (1 << 20),
+                      double(eng::pixel_pool().stats().held) / (1 << 20)),
+              std::fflush(stdout);
         peak_kb = now;
         peak_frame = done;
         peak_scene = rt.world().scene_name();
