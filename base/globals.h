@@ -96,7 +96,8 @@ class Obj : public eng::Instance {
   virtual bool arrow_target() const { return false; }
   // A key the widget under the ring takes for itself (a list scrolled by the arrows); true when it did.
   virtual bool focus_key(eng::Key) { return false; }
-  // Takes the ring as it appears, so that Enter answers it: a panel's own button, a dialog's safe answer.
+  // Takes the ring as it appears, so that Enter answers it: a panel's own button, a dialog's safe answer. Fixed for
+  // the instance's life (the ring asks once).
   virtual bool claims_focus() const { return false; }
   // A text field: with the ring on it, keys that type go into it instead of acting.
   virtual bool text_field() const { return false; }

@@ -148,12 +148,20 @@ void focus_ring::on_key_press(eng::Key k) {
 }
 
 Obj* focus_ring::new_claimant() const {
-  Obj* best = nullptr;
+  // A widget claims the ring or not for its whole life, so the claimants change only with the list.
+  if (claimants_of_ != world().list_version()) {
+    claimants_of_ = world().list_version();
+    claimants_.clear();
+    world().each<Obj>([&](Obj* o) {
+      if (o->claims_focus()) claimants_.push_back(o);
+    });
+  }
   const bool dialog = world().count<confirm>() > 0;
-  world().each<Obj>([&](Obj* o) {
-    if (o->claims_focus() && reachable(o, dialog) && (!best || o->id() > best->id())) best = o;
-  });
-  return best && best->id() != claimed ? best : nullptr;
+  for (auto it = claimants_.rbegin(); it != claimants_.rend(); ++it) {
+    if (!(*it)->alive() || !reachable(*it, dialog)) continue;
+    return (*it)->id() != claimed ? *it : nullptr;
+  }
+  return nullptr;
 }
 
 Obj* focus_ring::nearest_arrow_target(double x, double y) const {

@@ -47,6 +47,9 @@ class focus_ring : public Obj {
   int last_focused_ = -1;
   int seek_ = 0, wait_ = 0;
   const eng::KindInfo* resume_kind_ = nullptr;
+  // The widgets that claim the ring, in creation order, as of the world's list version: asked each frame.
+  mutable std::vector<Obj*> claimants_;
+  mutable long long claimants_of_ = -1;
 };
 
 }  // namespace tx

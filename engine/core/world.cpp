@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/audio/audio.h"
 #include "engine/render/gfx.h"
@@ -94,7 +95,7 @@ void World::destroy(Instance* inst) {
   inst->on_destroy();
 }
 
-const std::vector<Instance*>& World::of_kind(const KindInfo& k) const {
+const std::vector<Instance*>& World::find_kind(const KindInfo& k) const {
   KindList* l = last_kind_;
   if (!l || l->kind != &k) {
     l = nullptr;
@@ -284,14 +285,17 @@ void World::deliver_input(const std::vector<InputEvent>& input) {
   }
 }
 
+namespace {
+constexpr std::array<int, 12> kAlarmsOff{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+static_assert(sizeof kAlarmsOff == sizeof Instance::alarm);
+}  // namespace
+
 // Counting down before the answers and the input are handed out keeps an alarm they set from losing a frame.
 void World::count_down_alarms() {
   for (const auto& p : list_) {
     if (p->dead_) continue;
-    // Most instances have no alarm running: one pass without branches tells.
-    bool running = false;
-    for (int v : p->alarm) running |= v > 0;
-    if (!running) continue;
+    // Most instances have every alarm off (-1): one comparison of the whole array tells.
+    if (std::memcmp(p->alarm.data(), kAlarmsOff.data(), sizeof kAlarmsOff) == 0) continue;
     for (size_t a = 0; a < p->alarm.size(); ++a)
       if (p->alarm[a] > 0 && --p->alarm[a] == 0) p->alarms_due_ |= uint16_t(1u << a);
   }

@@ -197,6 +197,8 @@ class World {
     each<T>(row.info, std::forward<F>(f));
   }
   Instance* find(int id) const;
+  // Changes whenever an instance is made or freed: what was gathered from the list under one value still holds.
+  long long list_version() const { return list_version_; }
   int instance_count() const;
   std::vector<Instance*> live() const;  // for dumps and tests
 
@@ -216,7 +218,12 @@ class World {
  private:
   void adopt(std::unique_ptr<Instance> up, double x, double y);
   // The live instances of a kind (derived kinds included) in list order, as of the last change to the list.
-  const std::vector<Instance*>& of_kind(const KindInfo& k) const;
+  const std::vector<Instance*>& of_kind(const KindInfo& k) const {
+    // The kind asked for last, unchanged since: every token asks for the controller in turn.
+    if (last_kind_ && last_kind_->kind == &k && last_kind_->version == list_version_) return last_kind_->items;
+    return find_kind(k);
+  }
+  const std::vector<Instance*>& find_kind(const KindInfo& k) const;
   size_t index_after(int id) const;  // the first list position with a greater id
   void deliver_async();
   void deliver_input(const std::vector<InputEvent>& input);
