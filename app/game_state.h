@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "base/globals.h"
+#include "scores/state.h"
 #include "services/state.h"
 
 namespace tx {
@@ -12,6 +13,7 @@ namespace tx {
 struct GameState {
   Globals base;
   services::State services;
+  scores::State scores;
 };
 
 // Puts each part of `s` into the world; `s` outlives it.

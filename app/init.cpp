@@ -20,6 +20,7 @@
 #include "base/palette.h"
 #include "base/settings_store.h"
 #include "base/menu_pages.h"
+#include "scores/state.h"
 
 namespace tx {
 
@@ -44,6 +45,7 @@ void init::on_alarm(int n) {
 
 void init_globals(eng::World& w) {
   Globals& g = G(w);
+  scores::State& ss = scores::state(w);
   w.debug("Setting up global variables...");
   w.random().reseed_from_time();
 
@@ -89,7 +91,7 @@ void init_globals(eng::World& w) {
   g.page = 0;
   g.active = 1;
   g.current_menu = kPageMain;
-  g.connected = 0;
+  ss.connected = 0;
 
   adjust_size(w);
   w.gfx().set_halign(eng::HAlign::Center);

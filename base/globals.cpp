@@ -7,27 +7,11 @@
 
 namespace tx {
 
-namespace {
-nlohmann::json grid_json(const eng::Grid& gr) {
-  nlohmann::json rows = nlohmann::json::array();
-  for (int y = 0; y < gr.height(); ++y) {
-    nlohmann::json row = nlohmann::json::array();
-    for (int x = 0; x < gr.width(); ++x) {
-      const eng::Cell& c = gr.get(x, y);
-      if (const double* d = std::get_if<double>(&c)) row.push_back(*d);
-      else row.push_back(std::get<std::string>(c));
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-}  // namespace
-
 void Globals::dump_fields(nlohmann::json& out) const {
   ENG_DUMP(out, pallette, token_spr, vol_mus, vol_sfx, value_to_reach, game_mode, extra_data, music, page, active,
-           current_menu, connected, times_loaded, games_played, max_level, inventory, score, lives, mess, view_xorg,
-           view_yorg, token_size, c_background, c_foreground, c_scoreboard_b, c_scoreboard_f, c_leaderboard_text,
-           hs_lists, hs_elements, name, last_name, banner, daily_deal, daily_practice, sums_made, result_recorded);
+           current_menu, times_loaded, games_played, max_level, inventory, score, lives, mess, view_xorg, view_yorg,
+           token_size, c_background, c_foreground, c_scoreboard_b, c_scoreboard_f, c_leaderboard_text, banner,
+           sums_made, result_recorded);
 }
 
 nlohmann::json dump_globals(const Globals& g) {
@@ -36,12 +20,6 @@ nlohmann::json dump_globals(const Globals& g) {
   nlohmann::json rows = nlohmann::json::array();
   for (auto c : g.c_row) rows.push_back(eng::colour_hex(c));
   j["c_row"] = rows;
-  nlohmann::json l = nlohmann::json::array(), gl = nlohmann::json::array();
-  for (const auto& t : g.lhs) l.push_back(grid_json(t));
-  for (const auto& t : g.ghs) gl.push_back(grid_json(t));
-  j["lhs"] = l;
-  j["ghs"] = gl;
-  j["puhs"] = grid_json(g.puhs);
   return j;
 }
 

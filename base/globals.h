@@ -31,17 +31,13 @@ struct Globals {
   double page = 0;
   double active = 1;
   double current_menu = 0;
-  double connected = 0;
   double times_loaded = 0;
   double games_played = 0;
   double max_level = 0;
   eng::NumberMap inventory;
   double score = 0;
   double lives = 0;
-  // The daily deal being played (its id, YYYYMMDD; 0 for any other game), whether it is only practice (the day's
-  // deal was played already), sums completed this game (every mode), and whether the end page has recorded it.
-  double daily_deal = 0;
-  double daily_practice = 0;
+  // Sums completed this game (every mode), and whether the end page has recorded it.
   double sums_made = 0;
   double result_recorded = 0;
 
@@ -60,12 +56,6 @@ struct Globals {
   eng::Colour c_leaderboard_text = eng::rgb(0xFFFFE6);
   std::array<eng::Colour, 5> c_row{eng::rgb(0x4ECBDE), eng::rgb(0x15CE87), eng::rgb(0xFACD1E), eng::rgb(0x7A60B6),
                                    eng::rgb(0xFD5A48)};
-
-  // Score tables.
-  double hs_lists = 3, hs_elements = 3;
-  std::vector<eng::Grid> lhs, ghs;
-  eng::Grid puhs;
-  std::string name = "VORN games", last_name = "VORN games";
 
   // Whether an ad banner is shown: the view's buttons lift clear of it (base/display.h).
   double banner = 0;

@@ -14,6 +14,7 @@
 #include "base/settings_store.h"
 #include "protocol/utc_day.h"
 #include "scores/daily_upload.h"
+#include "scores/state.h"
 
 namespace tx {
 
@@ -84,18 +85,20 @@ Streak streak_of(const std::vector<int64_t>& deals, int64_t today) {
 
 void start_daily_game(eng::World& w) {
   Globals& g = G(w);
+  scores::State& ss = scores::state(w);
   const int64_t deal = today_deal(w);
   save_setting(w, "SETTINGS", "game_mode", g.game_mode);
   g.game_mode = kDailyMode;
-  g.daily_deal = double(deal);
-  g.daily_practice = deal_played(w, deal) ? 1 : 0;
+  ss.daily_deal = double(deal);
+  ss.daily_practice = deal_played(w, deal) ? 1 : 0;
   w.random().force_game_seed(daily_game_seed(deal));
 }
 
 bool finish_daily_game(eng::World& w, const std::string& name) {
   Globals& g = G(w);
-  const int64_t deal = static_cast<int64_t>(g.daily_deal);
-  if (deal == 0 || truth(g.daily_practice)) return false;
+  scores::State& ss = scores::state(w);
+  const int64_t deal = static_cast<int64_t>(ss.daily_deal);
+  if (deal == 0 || truth(ss.daily_practice)) return false;
   std::vector<int64_t> deals = played_deals(w);
   if (std::binary_search(deals.begin(), deals.end(), deal)) return false;
   deals.insert(std::upper_bound(deals.begin(), deals.end(), deal), deal);
@@ -106,9 +109,10 @@ bool finish_daily_game(eng::World& w, const std::string& name) {
 
 void end_daily_game(eng::World& w) {
   Globals& g = G(w);
-  if (g.daily_deal == 0) return;
-  g.daily_deal = 0;
-  g.daily_practice = 0;
+  scores::State& ss = scores::state(w);
+  if (ss.daily_deal == 0) return;
+  ss.daily_deal = 0;
+  ss.daily_practice = 0;
   g.game_mode = load_setting(w, "SETTINGS", "game_mode", 3.0);
 }
 

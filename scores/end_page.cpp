@@ -21,6 +21,7 @@
 #include "base/messages.h"
 #include "base/settings_store.h"
 #include "base/menu_pages.h"
+#include "scores/state.h"
 
 namespace tx {
 
@@ -67,6 +68,7 @@ void congrats::on_create() {
   frame::on_create();
   eng::World& w = world();
   Globals& gl = g();
+  scores::State& ss = scores::state(world());
   x_centered = 1;
   y_centered = 1;
   height = 400;
@@ -79,13 +81,13 @@ void congrats::on_create() {
     record_game(w, int(gl.game_mode), gl.score, gl.sums_made);
     gl.result_recorded = 1;
   }
-  if (gl.daily_deal != 0) {
+  if (ss.daily_deal != 0) {
     title = msg(w, Msg::daily_deal);
     int64_t day = 0;
-    day_of_deal_id(static_cast<int64_t>(gl.daily_deal), day);
+    day_of_deal_id(static_cast<int64_t>(ss.daily_deal), day);
     const std::string date = iso_date_text(day);
     text = congrats_text(w, gl.score, -1, -1) + "#";
-    if (truth(gl.daily_practice)) {
+    if (truth(ss.daily_practice)) {
       text += msg(w, Msg::daily_practice);
       return;
     }
@@ -226,7 +228,7 @@ void textbox_name::on_create() {
   rk_type = 9;
   capitalize = 2;
   rk_disabled_until_input = 1;
-  const std::string& n = g().name;
+  const std::string& n = scores::state(world()).name;
   if (!n.empty() && n != kDefaultName) {
     value = n;
     placeholder = n;
@@ -238,7 +240,7 @@ void textbox_name::on_create() {
 
 void textbox_name::on_step() {
   textbox::on_step();
-  g().name = value;
+  scores::state(world()).name = value;
 }
 
 void mb_nexttomain::on_create() {
@@ -251,20 +253,21 @@ void mb_nexttomain::on_step() {
   if (!truth(ended)) return;
   eng::World& w = world();
   Globals& gl = g();
-  gl.name = name_for_record(gl.name);
-  gl.last_name = gl.name;
-  save_setting(w, "SETTINGS", "player_name", gl.name);
+  scores::State& ss = scores::state(world());
+  ss.name = name_for_record(ss.name);
+  ss.last_name = ss.name;
+  save_setting(w, "SETTINGS", "player_name", ss.name);
   if (textbox_name* box = w.first<textbox_name>()) {
     w.keyboard().hide();
     // The box copies its text to `name` every frame until the page goes: it must hold the recorded name.
-    box->value = gl.name;
+    box->value = ss.name;
   }
-  if (gl.daily_deal != 0) {
+  if (ss.daily_deal != 0) {
     // The daily deal has a table of its own, and only the day's first game goes there.
-    finish_daily_game(w, gl.name);
+    finish_daily_game(w, ss.name);
     end_daily_game(w);
   } else {
-    if (gl.connected != 1 || check_if_ghighscore(w) == 1) upload_highscore(w);
+    if (ss.connected != 1 || check_if_ghighscore(w) == 1) upload_highscore(w);
     if (check_if_hiscore(w) == 1) insert_hiscore(w);
   }
   if (w.device().platform == eng::Platform::Ios || mode_row(gl.game_mode).forces_interstitial) ads_ForceInterstitial(w);

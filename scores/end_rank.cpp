@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
+#include "scores/state.h"
 
 namespace tx {
 
@@ -51,15 +52,16 @@ std::string rank_line(eng::World& w, int span, const std::string& answer) {
 void end_rank::on_create() {
   eng::World& w = world();
   const Globals& g = this->g();
+  const scores::State& ss = scores::state(world());
   const std::string base = leaderboard_base(w);
   if (base.empty() || !w.device().network) return;
   const long long score = static_cast<long long>(std::floor(g.score));
   for (int s = 0; s < kSpans; ++s) {
     std::string target = base + "/tollix/rank.php?tb=";
-    if (g.daily_deal != 0) {
+    if (ss.daily_deal != 0) {
       // One table per deal: the other spans have nothing to say about it.
       if (s > 0) break;
-      target += "3&deal=" + std::to_string(static_cast<long long>(g.daily_deal));
+      target += "3&deal=" + std::to_string(static_cast<long long>(ss.daily_deal));
     } else {
       target += std::to_string(int(get_table_number(g.game_mode))) + "&span=" + kSpanNames[s];
     }
@@ -71,7 +73,7 @@ void end_rank::on_http(const eng::HttpAnswer& a) {
   for (int s = 0; s < kSpans; ++s) {
     if (a.id != request[size_t(s)]) continue;
     request[size_t(s)] = -1;
-    if (a.status == 0) line[size_t(s)] = rank_line(world(), g().daily_deal != 0 ? 3 : s, a.result);
+    if (a.status == 0) line[size_t(s)] = rank_line(world(), scores::state(world()).daily_deal != 0 ? 3 : s, a.result);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/storage/storage.h"
 #include "base/globals.h"
 #include "scores/hiscores.h"
+#include "scores/state.h"
 
 namespace tx {
 
@@ -97,15 +98,15 @@ std::string pending_replay(eng::World& w, const std::string& name, double score,
 }
 
 void prune_pending_replays(eng::World& w) {
-  const Globals& g = G(w);
+  const scores::State& ss = scores::state(w);
   const nlohmann::json kept = read_kept(w);
   nlohmann::json still = nlohmann::json::array();
-  const int tc = int(g.hs_elements);
+  const int tc = int(ss.hs_elements);
   for (const nlohmann::json& e : kept) {
     bool waiting = false;
-    for (int r = 0; r < g.puhs.height() && !waiting; ++r)
-      waiting = g.puhs.real(kColScore, r) > 0 && same_row(e, g.puhs.text(kColName, r), g.puhs.real(kColScore, r),
-                                                          g.puhs.real(kColExtra, r), g.puhs.real(tc, r));
+    for (int r = 0; r < ss.puhs.height() && !waiting; ++r)
+      waiting = ss.puhs.real(kColScore, r) > 0 && same_row(e, ss.puhs.text(kColName, r), ss.puhs.real(kColScore, r),
+                                                          ss.puhs.real(kColExtra, r), ss.puhs.real(tc, r));
     if (waiting) still.push_back(e);
   }
   if (still.size() != kept.size()) write_kept(w, still);

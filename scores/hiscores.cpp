@@ -9,6 +9,7 @@
 #include "scores/leaderboard.h"
 #include "base/globals.h"
 #include "base/settings_store.h"
+#include "scores/state.h"
 
 namespace tx {
 
@@ -16,8 +17,8 @@ namespace {
 
 std::string local_key(int t) { return "local_data_" + std::to_string(t); }
 
-int lists_of(const Globals& g) { return int(g.hs_lists); }
-int elements_of(const Globals& g) { return int(g.hs_elements); }
+int lists_of(const scores::State& s) { return int(s.hs_lists); }
+int elements_of(const scores::State& s) { return int(s.hs_elements); }
 
 void fill_row(eng::Grid& gr, int row, const std::string& name, double score, double extra) {
   gr.set(kColName, row, name);
@@ -28,9 +29,11 @@ void fill_row(eng::Grid& gr, int row, const std::string& name, double score, dou
 // The local table of the current game mode; created on the spot if start-up has not run.
 eng::Grid& current_local(eng::World& w) {
   Globals& g = G(w);
+  scores::State& ss = scores::state(w);
   const size_t t = size_t(get_table_number(g.game_mode));
-  if (g.lhs.size() <= t) g.lhs.resize(size_t(std::max(lists_of(g), int(t) + 1)), default_local_table(elements_of(g)));
-  return g.lhs[t];
+  if (ss.lhs.size() <= t)
+    ss.lhs.resize(size_t(std::max(lists_of(ss), int(t) + 1)), default_local_table(elements_of(ss)));
+  return ss.lhs[t];
 }
 
 }  // namespace
@@ -65,56 +68,56 @@ bool read_table(const std::string& text, int w, int h, eng::Grid& out) {
 }
 
 void init_hiscores(eng::World& w, double lists, double elements) {
-  Globals& g = G(w);
-  g.hs_lists = lists;
-  g.hs_elements = elements;
-  const int n = lists_of(g), e = elements_of(g);
-  g.ghs.assign(size_t(n), default_global_table(e));
-  g.lhs.assign(size_t(n), eng::Grid(e, kLocalRows));
+  scores::State& ss = scores::state(w);
+  ss.hs_lists = lists;
+  ss.hs_elements = elements;
+  const int n = lists_of(ss), e = elements_of(ss);
+  ss.ghs.assign(size_t(n), default_global_table(e));
+  ss.lhs.assign(size_t(n), eng::Grid(e, kLocalRows));
   hiscores_reset(w);
-  g.puhs = default_pending_table(e);
+  ss.puhs = default_pending_table(e);
   hiscores_load(w);
-  g.name = load_setting(w, "SETTINGS", "player_name", kDefaultName);
-  g.last_name = g.name;
+  ss.name = load_setting(w, "SETTINGS", "player_name", kDefaultName);
+  ss.last_name = ss.name;
   // Without an address nothing could be fetched or sent: no workers retrying forever; results still queue.
   if (online_tables_on(w)) {
     w.create<online_hs>(0, 0);
     w.create<online_hs_retr>(0, 0);
   } else {
-    g.connected = -1;
+    ss.connected = -1;
     w.debug("No leaderboard address: online tables off.");
   }
   w.debug("Leaderboard init finished.");
 }
 
 void hiscores_load(eng::World& w) {
-  Globals& g = G(w);
-  const int e = elements_of(g);
-  if (g.lhs.size() < size_t(lists_of(g))) g.lhs.resize(size_t(lists_of(g)), default_local_table(e));
-  for (int t = 0; t < lists_of(g); ++t) {
+  scores::State& ss = scores::state(w);
+  const int e = elements_of(ss);
+  if (ss.lhs.size() < size_t(lists_of(ss))) ss.lhs.resize(size_t(lists_of(ss)), default_local_table(e));
+  for (int t = 0; t < lists_of(ss); ++t) {
     const std::string text = load_setting(w, "HISCORES", local_key(t), "");
     if (text.empty()) {
-      g.lhs[size_t(t)] = default_local_table(e);
+      ss.lhs[size_t(t)] = default_local_table(e);
       w.debug("Local leaderboard " + std::to_string(t) + " not found! (Created)");
-    } else if (!read_table(text, e, kLocalRows, g.lhs[size_t(t)])) {
-      g.lhs[size_t(t)] = default_local_table(e);
+    } else if (!read_table(text, e, kLocalRows, ss.lhs[size_t(t)])) {
+      ss.lhs[size_t(t)] = default_local_table(e);
       w.debug("Local leaderboard " + std::to_string(t) + " could not be read; using the default table.");
     } else {
       continue;
     }
-    save_setting(w, "HISCORES", local_key(t), g.lhs[size_t(t)].serialise());
+    save_setting(w, "HISCORES", local_key(t), ss.lhs[size_t(t)].serialise());
   }
 }
 
 void hiscores_save(eng::World& w) {
-  const Globals& g = G(w);
-  for (int t = 0; t < lists_of(g) && size_t(t) < g.lhs.size(); ++t)
-    save_setting(w, "HISCORES", local_key(t), g.lhs[size_t(t)].serialise());
+  const scores::State& ss = scores::state(w);
+  for (int t = 0; t < lists_of(ss) && size_t(t) < ss.lhs.size(); ++t)
+    save_setting(w, "HISCORES", local_key(t), ss.lhs[size_t(t)].serialise());
 }
 
 void hiscores_reset(eng::World& w) {
-  Globals& g = G(w);
-  for (eng::Grid& t : g.lhs) t = default_local_table(elements_of(g));
+  scores::State& ss = scores::state(w);
+  for (eng::Grid& t : ss.lhs) t = default_local_table(elements_of(ss));
 }
 
 double get_table_number(double mode) { return mode_row(mode).score_table; }
@@ -130,9 +133,10 @@ double check_if_hiscore(eng::World& w, double score) {
 
 void insert_hiscore(eng::World& w, double /*position*/) {
   Globals& g = G(w);
+  scores::State& ss = scores::state(w);
   eng::Grid& t = current_local(w);
   t.sort_rows(kColScore, true);
-  fill_row(t, 0, g.name, g.score, g.extra_data);
+  fill_row(t, 0, ss.name, g.score, g.extra_data);
   t.sort_rows(kColScore, false);
   hiscores_save(w);
 }

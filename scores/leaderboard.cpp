@@ -16,6 +16,7 @@
 #include "scores/hiscores.h"
 #include "base/service_options.h"
 #include "base/settings_store.h"
+#include "scores/state.h"
 
 #ifndef TOLLIX_LEADERBOARD_URL
 #define TOLLIX_LEADERBOARD_URL ""
@@ -32,7 +33,7 @@ constexpr double kRetrySeconds = 5;
 
 std::string whole_text(double v) { return std::to_string(static_cast<long long>(std::floor(v))); }
 
-int table_column(const Globals& g) { return int(g.hs_elements); }
+int table_column(const scores::State& s) { return int(s.hs_elements); }
 
 }  // namespace
 
@@ -40,7 +41,7 @@ std::string leaderboard_base(eng::World& w) {
   return service_address(w, kLeaderboardUrlOption, TOLLIX_LEADERBOARD_URL, "");
 }
 
-void save_pending(eng::World& w) { save_setting(w, "HISCORES", "pending_data", G(w).puhs.serialise()); }
+void save_pending(eng::World& w) { save_setting(w, "HISCORES", "pending_data", scores::state(w).puhs.serialise()); }
 
 std::string pending_name(std::string_view raw) {
   // The service refuses names with format characters; left in, the player's result would be refused and lost.
@@ -82,11 +83,11 @@ double check_if_ghighscore(eng::World& w, double score) {
 }
 
 double check_if_ghighscore(eng::World& w, double score, double table) {
-  const Globals& g = G(w);
-  if (g.connected != 1) return -1;
+  const scores::State& ss = scores::state(w);
+  if (ss.connected != 1) return -1;
   if (score <= 0) return -1;
-  if (table < 0 || table >= double(g.ghs.size()) || table != std::floor(table)) return -1;
-  const eng::Grid& t = g.ghs[size_t(table)];
+  if (table < 0 || table >= double(ss.ghs.size()) || table != std::floor(table)) return -1;
+  const eng::Grid& t = ss.ghs[size_t(table)];
   if (t.height() == 0) return 1;
   double lowest = t.real(kColScore, 0);
   for (int r = 1; r < t.height(); ++r) lowest = std::min(lowest, t.real(kColScore, r));
@@ -95,15 +96,16 @@ double check_if_ghighscore(eng::World& w, double score, double table) {
 
 void upload_highscore(eng::World& w) {
   Globals& g = G(w);
-  if (g.puhs.height() == 0) g.puhs = default_pending_table(int(g.hs_elements));
-  g.puhs.sort_rows(kColScore, true);
-  if (g.score > g.puhs.real(kColScore, 0)) {
-    g.puhs.set(kColName, 0, pending_name(g.name));
-    g.puhs.set(kColScore, 0, g.score);
-    g.puhs.set(kColExtra, 0, std::floor(g.extra_data));
-    g.puhs.set(table_column(g), 0, get_table_number(g.game_mode));
+  scores::State& ss = scores::state(w);
+  if (ss.puhs.height() == 0) ss.puhs = default_pending_table(int(ss.hs_elements));
+  ss.puhs.sort_rows(kColScore, true);
+  if (g.score > ss.puhs.real(kColScore, 0)) {
+    ss.puhs.set(kColName, 0, pending_name(ss.name));
+    ss.puhs.set(kColScore, 0, g.score);
+    ss.puhs.set(kColExtra, 0, std::floor(g.extra_data));
+    ss.puhs.set(table_column(ss), 0, get_table_number(g.game_mode));
     save_pending(w);
-    keep_pending_replay(w, g.puhs.text(kColName, 0), g.score, std::floor(g.extra_data),
+    keep_pending_replay(w, ss.puhs.text(kColName, 0), g.score, std::floor(g.extra_data),
                         get_table_number(g.game_mode), last_game_replay_field(w, g.score, g.extra_data));
   }
   if (!w.first<online_hs>() && online_tables_on(w)) w.create<online_hs>(0, 0);
@@ -113,7 +115,7 @@ bool online_tables_on(eng::World& w) { return !leaderboard_base(w).empty(); }
 
 void get_global_hs(eng::World& w) {
   if (online_tables_on(w)) w.create<online_hs_retr>(0, 0);
-  else G(w).connected = -1;  // as a fetch that found no service
+  else scores::state(w).connected = -1;  // as a fetch that found no service
 }
 
 void parse_global_highscores(eng::Grid& grid, std::string_view text, std::string_view separator, int elements) {
@@ -141,9 +143,9 @@ void parse_global_highscores(eng::Grid& grid, std::string_view text, std::string
 }
 
 void parse_global_highscores(eng::World& w, std::string_view text, std::string_view separator, double table) {
-  Globals& g = G(w);
-  if (table < 0 || table >= double(g.ghs.size())) return;
-  parse_global_highscores(g.ghs[size_t(table)], text, separator, int(g.hs_elements));
+  scores::State& ss = scores::state(w);
+  if (table < 0 || table >= double(ss.ghs.size())) return;
+  parse_global_highscores(ss.ghs[size_t(table)], text, separator, int(ss.hs_elements));
 }
 
 // Retriever.
@@ -151,7 +153,7 @@ void parse_global_highscores(eng::World& w, std::string_view text, std::string_v
 void online_hs_retr::on_create() {
   persistent = true;
   eng::World& w = world();
-  g().connected = -1;
+  scores::state(world()).connected = -1;
   w.debug("Retreiving leaderboards data...");
   if (!w.device().network) {
     destroy();
@@ -165,13 +167,13 @@ void online_hs_retr::on_create() {
 void online_hs_retr::on_alarm(int n) {
   if (n != 0) return;
   eng::World& w = world();
-  Globals& g = this->g();
+  scores::State& ss = scores::state(world());
   if (!w.device().network) {
     destroy();
     return;
   }
   // Another retriever finished (or a fetch is being redone elsewhere): staying idle would leak this one.
-  if (g.connected != -1) {
+  if (ss.connected != -1) {
     destroy();
     return;
   }
@@ -181,11 +183,11 @@ void online_hs_retr::on_alarm(int n) {
     return;
   }
   table += 1;
-  if (table < g.hs_lists) {
+  if (table < ss.hs_lists) {
     stage = kFetch;
     alarm[0] = 1;
   } else {
-    g.connected = 1;
+    ss.connected = 1;
     destroy();
   }
 }
@@ -194,11 +196,11 @@ void online_hs_retr::on_http(const eng::HttpAnswer& a) {
   if (a.id != loadhttp) return;
   loadhttp = -1;
   eng::World& w = world();
-  Globals& g = this->g();
+  scores::State& ss = scores::state(world());
   const int retry = int(kRetrySeconds * w.frame_rate);
   if (a.status < 0) {
     w.debug("Error retrieving leaderboards data: NO DATA");
-    g.connected = -1;
+    ss.connected = -1;
     alarm[0] = retry;
   } else if (!a.result.empty() && a.result[0] == '|') {
     w.debug("Leaderboards data received!");
@@ -207,7 +209,7 @@ void online_hs_retr::on_http(const eng::HttpAnswer& a) {
     alarm[0] = 1;
   } else {
     w.debug("Error retrieving leaderboards data: ");
-    g.connected = -1;
+    ss.connected = -1;
     alarm[0] = retry;
   }
 }
@@ -222,13 +224,13 @@ void online_hs_retr::dump_fields(nlohmann::json& out) const {
 void online_hs::on_create() {
   persistent = true;
   eng::World& w = world();
-  Globals& g = this->g();
-  if (g.puhs.height() == 0) g.puhs = default_pending_table(int(g.hs_elements));
+  scores::State& ss = scores::state(world());
+  if (ss.puhs.height() == 0) ss.puhs = default_pending_table(int(ss.hs_elements));
   const std::string text = load_setting(w, "HISCORES", "pending_data", "");
   if (text.empty()) {
     save_pending(w);
     w.debug("Leaderboard upload system: INIT");
-  } else if (!read_table(text, int(g.hs_elements) + 1, kPendingRows, g.puhs)) {
+  } else if (!read_table(text, int(ss.hs_elements) + 1, kPendingRows, ss.puhs)) {
     w.debug("Pending scores could not be read; keeping the table in memory.");
     save_pending(w);
   }
@@ -240,7 +242,7 @@ void online_hs::on_create() {
 void online_hs::on_alarm(int n) {
   if (n != 0) return;
   eng::World& w = world();
-  if (g().connected == 1 && !truth(waiting_for_reply)) {
+  if (scores::state(world()).connected == 1 && !truth(waiting_for_reply)) {
     send_best();
     if (!alive()) return;
   }
@@ -251,9 +253,9 @@ void online_hs::on_alarm(int n) {
 // Rows that do not qualify for their own table stay queued but must not hold back the rows behind them.
 void online_hs::send_best() {
   eng::World& w = world();
-  Globals& g = this->g();
-  eng::Grid& p = g.puhs;
-  const int tc = table_column(g);
+  scores::State& ss = scores::state(world());
+  eng::Grid& p = ss.puhs;
+  const int tc = table_column(ss);
   p.sort_rows(kColScore, false);
   for (int r = 0; r < p.height(); ++r) {
     const double score = p.real(kColScore, r), table = p.real(tc, r);
@@ -292,8 +294,8 @@ bool refused(const eng::HttpAnswer& a) {
 }  // namespace
 
 int online_hs::sent_row() const {
-  const eng::Grid& p = g().puhs;
-  const int tc = table_column(g());
+  const eng::Grid& p = scores::state(world()).puhs;
+  const int tc = table_column(scores::state(world()));
   for (int r = 0; r < p.height(); ++r)
     if (p.real(kColScore, r) == sent_score_ && p.text(kColName, r) == sent_name_ &&
         p.real(kColExtra, r) == sent_extra_ && p.real(tc, r) == sent_table_)
@@ -306,7 +308,7 @@ void online_hs::on_http(const eng::HttpAnswer& a) {
   upload_hs = -1;
   waiting_for_reply = 0;
   eng::World& w = world();
-  eng::Grid& p = g().puhs;
+  eng::Grid& p = scores::state(world()).puhs;
   const int row = sent_row();
   if (a.status == 0 && std::count(a.result.begin(), a.result.end(), '0') == 1) {
     if (row >= 0) {
@@ -327,7 +329,7 @@ void online_hs::on_http(const eng::HttpAnswer& a) {
       p.set(kColName, row, std::string());
       p.set(kColScore, row, 0.0);
       p.set(kColExtra, row, 0.0);
-      p.set(table_column(g()), row, -1.0);
+      p.set(table_column(scores::state(world())), row, -1.0);
     }
     save_pending(w);
     prune_pending_replays(w);

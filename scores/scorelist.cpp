@@ -13,6 +13,7 @@
 #include "scores/scroll.h"
 #include "base/limit_var.h"
 #include "base/messages.h"
+#include "scores/state.h"
 
 namespace tx {
 
@@ -43,7 +44,7 @@ void scorelist::on_create() {
   game_mode = double(int(mode_row(g().game_mode).scores_shown));
   list = 0;
   prev_offset = -1;
-  global_connection = g().connected;
+  global_connection = scores::state(world()).connected;
   place();
   layout();
   auto* s = world().create<tx::scroll>(list_left, list_top);
@@ -121,15 +122,15 @@ double scorelist::offset() const {
 }
 
 bool scorelist::needs_redraw() const {
-  const Globals& gl = g();
+  const scores::State& ss = scores::state(world());
   if (!gfx().canvas_exists(canvas) || list_w != drawn_w_ || list_h != drawn_h_ || prev_offset == -1 ||
       !(under_colour() == drawn_body_))
     return true;
   if (!truth(list)) return false;
-  if (gl.connected != global_connection) return true;
+  if (ss.connected != global_connection) return true;
   const double off = offset();
   // The message keeps the list at the top: any scrolling redraws it there.
-  if (gl.connected != 1) return off != prev_offset;
+  if (ss.connected != 1) return off != prev_offset;
   const int first = int(std::trunc(off / row_h_)), last = int(std::trunc((off + list_h) / row_h_));
   return first < window_first_ || std::min(last, int(max_values) - 1) >= window_first_ + window_rows_;
 }
@@ -137,9 +138,9 @@ bool scorelist::needs_redraw() const {
 const scorelist::RowText& scorelist::row_text(int i) {
   RowText& r = rows_[size_t(i)];
   if (r.valid) return r;
-  const Globals& gl = g();
+  const scores::State& ss = scores::state(world());
   const size_t t = size_t(get_table_number(game_mode));
-  const std::vector<eng::Grid>& tables = truth(list) ? gl.ghs : gl.lhs;
+  const std::vector<eng::Grid>& tables = truth(list) ? ss.ghs : ss.lhs;
   static const eng::Grid kEmpty;
   const eng::Grid& tb = t < tables.size() ? tables[t] : kEmpty;
   r.raw_name = tb.text(kColName, i);
@@ -166,6 +167,7 @@ void scorelist::free_canvas(eng::Gfx& gr, int& id) {
 void scorelist::redraw() {
   eng::Gfx& gr = gfx();
   Globals& gl = g();
+  scores::State& ss = scores::state(world());
   // The list's own width, twice its height: rounding up to powers of two would more than double what it keeps.
   const int cw = int(std::ceil(list_w)), ch = int(std::ceil(2 * list_h));
   const bool lost = !gr.canvas_exists(canvas);
@@ -178,7 +180,7 @@ void scorelist::redraw() {
   }
   const double table = get_table_number(game_mode);
   // Only a change of offset keeps the row texts; anything else may have changed the rows themselves.
-  const bool same_rows = !lost && prev_offset != -1 && gl.connected == global_connection && cached_list_ == list &&
+  const bool same_rows = !lost && prev_offset != -1 && ss.connected == global_connection && cached_list_ == list &&
                          cached_table_ == table;
   if (!same_rows) {
     for (RowText& r : rows_) r.valid = false;
@@ -196,7 +198,7 @@ void scorelist::redraw() {
   gr.canvas_clear(body_, 1);
   gr.set_font(font);
   marked_ = -1;
-  if (truth(list) && gl.connected != 1) {
+  if (truth(list) && ss.connected != 1) {
     if (s) s->y_offset = 0;
     off = 0;
     window_first_ = 0;
@@ -217,7 +219,7 @@ void scorelist::redraw() {
   gr.set_halign(eng::HAlign::Center);
   gr.set_valign(eng::VAlign::Top);
   prev_offset = off;
-  global_connection = gl.connected;
+  global_connection = ss.connected;
   drawn_w_ = list_w;
   drawn_h_ = list_h;
   // When every row fits, nothing scrolls.
@@ -228,6 +230,7 @@ void scorelist::redraw() {
 void scorelist::draw_rows(double off) {
   eng::Gfx& gr = gfx();
   const Globals& gl = g();
+  const scores::State& ss = scores::state(world());
   window_rows_ = int(canvas_h_ / row_h_);
   window_first_ = 0;
   if (truth(list)) {
@@ -249,7 +252,7 @@ void scorelist::draw_rows(double off) {
       gr.rect(0, ry, canvas_w_, ry + row_h_);
     }
     eng::Colour c = gl.c_leaderboard_text;
-    if (marked_ < 0 && r.score_value > 0 && r.score_value == gl.score && r.raw_name == gl.last_name) {
+    if (marked_ < 0 && r.score_value > 0 && r.score_value == gl.score && r.raw_name == ss.last_name) {
       c = gl.c_row[0];
       marked_ = i;
     }

@@ -49,7 +49,7 @@ bool run_until(GameHarness& h, F done, int limit = 900) {
 }
 
 bool settled(GameHarness& h) {
-  return h.g().connected == 1 && h.w().count<tx::online_hs>() == 0 && h.w().count<tx::online_hs_retr>() == 0 &&
+  return h.scores().connected == 1 && h.w().count<tx::online_hs>() == 0 && h.w().count<tx::online_hs_retr>() == 0 &&
          h.w().count<tx::daily_uploader>() == 0;
 }
 
@@ -84,7 +84,7 @@ TEST(DailyE2E, TheEndPageRanksTheResultAndTheDailyDealReachesItsTable) {
     h.start();
     ASSERT_TRUE(run_until(h, [&] { return settled(h); }));
     for (double score : {500, 400, 300, 200, 100}) {
-      h.g().name = "p" + std::to_string(int(score));
+      h.scores().name = "p" + std::to_string(int(score));
       h.g().score = score;
       h.g().game_mode = 3;
       h.g().extra_data = 1;
@@ -103,7 +103,7 @@ TEST(DailyE2E, TheEndPageRanksTheResultAndTheDailyDealReachesItsTable) {
     h.key(eng::Key::Space);
     h.run(60);
     leave(h);
-    h.g().name = "First";
+    h.scores().name = "First";
     end_page(h, 640, true);
     leave(h);
     ASSERT_TRUE(run_until(h, [&] { return settled(h); }));

@@ -191,7 +191,7 @@ bool run_until(GameHarness& h, F done, int limit) {
 
 // No worker left and the tables fetched.
 bool settled(GameHarness& h) {
-  return h.g().connected == 1 && h.w().count<tx::online_hs>() == 0 && h.w().count<tx::online_hs_retr>() == 0;
+  return h.scores().connected == 1 && h.w().count<tx::online_hs>() == 0 && h.w().count<tx::online_hs_retr>() == 0;
 }
 
 int log_count(GameHarness& h, const std::string& needle) {
@@ -214,7 +214,7 @@ int row_of(const eng::Grid& t, const std::string& name, double score) {
 }
 
 void queue(GameHarness& h, const std::string& name, double score, double mode, double extra = 3) {
-  h.g().name = name;
+  h.scores().name = name;
   h.g().score = score;
   h.g().game_mode = mode;
   h.g().extra_data = extra;
@@ -234,7 +234,7 @@ TEST(LeaderboardReal, ThreeFetchesMakeItAvailableAndExtraRetrieversDoNotLinger) 
   ASSERT_TRUE(s.ok());
   GameHarness h(game_options(s.url()));
   h.start();
-  ASSERT_TRUE(run_until(h, [&] { return h.g().connected == 1; }, 200));
+  ASSERT_TRUE(run_until(h, [&] { return h.scores().connected == 1; }, 200));
   EXPECT_EQ(log_count(h, "Leaderboards data received!"), 3);
   EXPECT_EQ(log_count(h, "Error retrieving"), 0);
   tx::get_global_hs(h.w());
@@ -255,11 +255,11 @@ TEST(LeaderboardReal, QualifyingResultIsUploadedAndAppearsAfterTheRefetch) {
   ASSERT_TRUE(run_until(h, [&] { return h.w().count<tx::online_hs>() == 0; }, 600));
   ASSERT_TRUE(run_until(h, [&] { return settled(h); }, 600));
   EXPECT_EQ(log_count(h, "Score succesfully uploaded"), 1);
-  const eng::Grid& t = h.g().ghs[1];
+  const eng::Grid& t = h.scores().ghs[1];
   EXPECT_EQ(t.text(0, 0), "E2E Zo\xC3\xAB & co");
   EXPECT_EQ(t.real(1, 0), 4321);
   EXPECT_EQ(t.real(2, 0), 7);
-  EXPECT_EQ(h.g().ghs[0].real(1, 0), 0) << "other tables untouched";
+  EXPECT_EQ(h.scores().ghs[0].real(1, 0), 0) << "other tables untouched";
   const eng::Grid p = stored_pending(h);
   for (int r = 0; r < 10; ++r) EXPECT_LE(p.real(1, r), 0) << "row " << r;
 }
@@ -285,7 +285,7 @@ TEST(LeaderboardReal, ResultQueuedOfflineIsUploadedAtALaterStart) {
     ASSERT_NE(next, nullptr);
     h.rt->tap(next->x, next->y, true);
     h.run(30, true);
-    EXPECT_EQ(h.g().connected, -1);
+    EXPECT_EQ(h.scores().connected, -1);
     const eng::Grid p = stored_pending(h);
     ASSERT_GE(row_of(p, "VORN games", 2500), 0);
     EXPECT_EQ(p.real(2, row_of(p, "VORN games", 2500)), 95);
@@ -296,9 +296,9 @@ TEST(LeaderboardReal, ResultQueuedOfflineIsUploadedAtALaterStart) {
   h.start();
   ASSERT_TRUE(run_until(h, [&] { return log_count(h, "Score succesfully uploaded") == 1; }, 600));
   ASSERT_TRUE(run_until(h, [&] { return settled(h); }, 600));
-  EXPECT_EQ(h.g().ghs[2].text(0, 0), "VORN games");
-  EXPECT_EQ(h.g().ghs[2].real(1, 0), 2500);
-  EXPECT_EQ(h.g().ghs[2].real(2, 0), 95);
+  EXPECT_EQ(h.scores().ghs[2].text(0, 0), "VORN games");
+  EXPECT_EQ(h.scores().ghs[2].real(1, 0), 2500);
+  EXPECT_EQ(h.scores().ghs[2].real(2, 0), 95);
   EXPECT_EQ(row_of(stored_pending(h), "VORN games", 2500), -1);
 }
 
@@ -335,10 +335,10 @@ TEST(LeaderboardStub, UploadAnswersOtherThanASingleZeroFailAndAreRetried) {
     const bool ok = c.status == 200 && c.body == "0";
     if (ok) {
       EXPECT_EQ(posts.size(), 1u);
-      EXPECT_EQ(row_of(h.g().puhs, "Stub/Me", 900), -1);
+      EXPECT_EQ(row_of(h.scores().puhs, "Stub/Me", 900), -1);
     } else {
       EXPECT_GE(posts.size(), 3u) << "retried once a second: " << c.body;
-      EXPECT_GE(row_of(h.g().puhs, "Stub/Me", 900), 0) << c.body;
+      EXPECT_GE(row_of(h.scores().puhs, "Stub/Me", 900), 0) << c.body;
       EXPECT_GE(row_of(stored_pending(h), "Stub/Me", 900), 0) << c.body;
     }
   }
@@ -372,7 +372,7 @@ TEST(LeaderboardStub, ARefusedRowIsDroppedAndTheQueueGoesOn) {
       EXPECT_GE(log_count(h, "Score refused (HTTP " + std::to_string(c.status) +
                                  "); dropped from the queue: 990 (Cheat) Table: 0"),
                 1);
-      EXPECT_EQ(row_of(h.g().puhs, "Cheat", 990), -1) << c.status;
+      EXPECT_EQ(row_of(h.scores().puhs, "Cheat", 990), -1) << c.status;
       EXPECT_EQ(row_of(stored, "Cheat", 990), -1) << c.status;
       EXPECT_EQ(log_count(h, "Score succesfully uploaded"), 1) << c.status;
       EXPECT_EQ(row_of(stored, "Honest", 300), -1) << c.status;
@@ -404,12 +404,12 @@ TEST(LeaderboardStub, FailedFetchesLeaveItUnavailableAndAreRetriedEveryFiveSecon
     GameHarness h(game_options(stub.url()));
     h.start();
     h.run(20);
-    EXPECT_EQ(h.g().connected, -1) << c.what;
+    EXPECT_EQ(h.scores().connected, -1) << c.what;
     const int first = stub.count(std::string("/tollix/getscores.php?") + c.failing);
     EXPECT_EQ(first, 1) << c.what;
     h.run(5 * 60 + 10);
     EXPECT_EQ(stub.count(std::string("/tollix/getscores.php?") + c.failing), 2) << c.what;
-    EXPECT_EQ(h.g().connected, -1) << c.what;
+    EXPECT_EQ(h.scores().connected, -1) << c.what;
     EXPECT_EQ(stub.count("/tollix/savescores.php"), 0) << c.what;
   }
 }
@@ -432,7 +432,7 @@ TEST(LeaderboardStub, NoServiceOrASlowOneLeavesTheGamePlayableAndTheResultPendin
     const auto t0 = Clock::now();
     h.run(400, false);
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10)) << c.what;
-    EXPECT_EQ(h.g().connected, -1) << c.what;
+    EXPECT_EQ(h.scores().connected, -1) << c.what;
     EXPECT_GE(log_count(h, "Error retrieving leaderboards data: NO DATA"), 2) << c.what;
     EXPECT_GE(row_of(stored_pending(h), "Patient", 777), 0) << c.what;
     // Still playable: the podium button leads to the score page, which shows the local table.
@@ -485,9 +485,9 @@ TEST(LeaderboardStub, AnswerMarksTheSentRecordAndEachSuccessIsSavedAtOnce) {
     queue(h, "Third", 400, 3);
     h.run(1);
     EXPECT_EQ(log_count(h, "Score succesfully uploaded"), 1);
-    EXPECT_EQ(row_of(h.g().puhs, "First", 300), -1) << "the record that was sent";
-    EXPECT_GE(row_of(h.g().puhs, "Second", 200), 0);
-    EXPECT_GE(row_of(h.g().puhs, "Third", 400), 0);
+    EXPECT_EQ(row_of(h.scores().puhs, "First", 300), -1) << "the record that was sent";
+    EXPECT_GE(row_of(h.scores().puhs, "Second", 200), 0);
+    EXPECT_GE(row_of(h.scores().puhs, "Third", 400), 0);
     // Saved at once, not only when the run ends: the program stops here.
     const eng::Grid p = stored_pending(h);
     EXPECT_EQ(row_of(p, "First", 300), -1);

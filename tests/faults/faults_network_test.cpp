@@ -75,12 +75,12 @@ TEST_P(FailingService, PlaysOnRetriesAndKeepsTheQueuedResult) {
     ASSERT_TRUE(tx_faults::play_a_round(h, 400));
     EXPECT_TRUE(still_queued(dir));
     if (c.uploads_only) {
-      EXPECT_EQ(h.g().connected, 1);
+      EXPECT_EQ(h.scores().connected, 1);
       EXPECT_GE(stub.count("POST /tollix/savescores.php"), 2) << "the upload is tried again";
       EXPECT_TRUE(h.w().log().contains("Error uploading score: "));
       EXPECT_EQ(h.services().act_games, 9) << "the maker's count arrived";
     } else {
-      EXPECT_EQ(h.g().connected, -1);
+      EXPECT_EQ(h.scores().connected, -1);
       if (!c.refused) {
         EXPECT_GE(stub.count("GET /tollix/getscores.php?tb=0"), 2) << "the fetch is tried again";
       }

@@ -34,8 +34,8 @@ TEST(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
   o.scene = "rm_menu";
   tx_test::GameHarness h(o);
   h.start();
-  ASSERT_TRUE(run_until(h, [&] { return h.g().connected == 1 && h.w().first<tx::mb_daily>() && h.g().active == 1; },
-                        600));
+  ASSERT_TRUE(run_until(
+      h, [&] { return h.scores().connected == 1 && h.w().first<tx::mb_daily>() && h.g().active == 1; }, 600));
   tx::mb_daily* b = h.w().first<tx::mb_daily>();
   h.rt->tap(b->x, b->y, true);
   ASSERT_TRUE(run_until(h, [&] { return tx::find_game(h.w()) != nullptr; }, 600));
@@ -51,11 +51,11 @@ TEST(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
   }
   ASSERT_TRUE(tx::game_record(h.w()).game_over);
   const tx::GameRecord record = tx::game_record(h.w());
-  EXPECT_EQ(h.g().daily_deal, double(deal)) << "still the daily game at its end";
+  EXPECT_EQ(h.scores().daily_deal, double(deal)) << "still the daily game at its end";
   const long long score = (long long)h.g().score;
   ASSERT_TRUE(run_until(h, [&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));
   h.run(60, true);
-  EXPECT_EQ(h.g().daily_deal, double(deal)) << "on the end page";
+  EXPECT_EQ(h.scores().daily_deal, double(deal)) << "on the end page";
   tx::mb_nexttomain* next = h.w().first<tx::mb_nexttomain>();
   h.rt->tap(next->x, next->y, true);
   ASSERT_TRUE(run_until(h, [&] { return tx::deal_played(h.w(), deal); }, 600));

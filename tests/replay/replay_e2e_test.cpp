@@ -36,7 +36,7 @@ TEST(ReplayEndToEnd, AGamePlayedThroughTheMenusLandsVerified) {
   o.scene = "rm_menu";
   tx_test::GameHarness h(o);
   h.start();
-  ASSERT_TRUE(run_until(h, [&] { return h.g().connected == 1 && h.w().first<tx::mb_play>(); }, 600));
+  ASSERT_TRUE(run_until(h, [&] { return h.scores().connected == 1 && h.w().first<tx::mb_play>(); }, 600));
   tx::mb_play* disc = h.w().first<tx::mb_play>();
   h.rt->tap(disc->x, disc->y, true);
   ASSERT_TRUE(run_until(h, [&] { return tx::find_game(h.w()) != nullptr; }, 600));

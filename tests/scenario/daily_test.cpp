@@ -156,7 +156,7 @@ TEST(DailyDeal, PracticeDaysPlayedUnderAJumpingClockAndTheStatisticsPage) {
     d.set_date(game.date);
     finish(d, game.mode, game.score, game.sums, game.daily);
     if (game.daily) {
-      EXPECT_EQ(d.h.g().daily_deal, 0) << game.date << ": the daily game is over";
+      EXPECT_EQ(d.h.scores().daily_deal, 0) << game.date << ": the daily game is over";
       EXPECT_EQ(d.h.g().game_mode, 3) << "the wheel's mode back";
     }
   }

@@ -48,7 +48,7 @@ void end_page_for(GameHarness& h, double score, double connected, double mode = 
   h.g().score = score;
   h.g().game_mode = mode;
   h.g().extra_data = 4;
-  h.g().connected = connected;
+  h.scores().connected = connected;
   h.g().current_menu = 5;
   tx::activate_menu(h.w(), 5);
   h.run(6, true);
@@ -134,10 +134,10 @@ TEST(EndPage, DefaultNameStartsEmptyWithHintAndIsRecordedAsDefault) {
   EXPECT_EQ(box(h)->rk_type, 9);
   EXPECT_EQ(box(h)->capitalize, 2);
   EXPECT_EQ(box(h)->rk_disabled_until_input, 1);
-  EXPECT_EQ(h.g().name, "") << "an empty box empties the name";
+  EXPECT_EQ(h.scores().name, "") << "an empty box empties the name";
   press_next(h);
-  EXPECT_EQ(h.g().last_name, "VORN games");
-  EXPECT_EQ(h.g().name, "VORN games");
+  EXPECT_EQ(h.scores().last_name, "VORN games");
+  EXPECT_EQ(h.scores().name, "VORN games");
   EXPECT_EQ(tx::load_setting(h.w(), "SETTINGS", "player_name", "?"), "VORN games");
 }
 
@@ -165,14 +165,14 @@ TEST(EndPage, NameRulesWhenRecorded) {
     text(h, c.typed);
     h.run(1, true);
     ASSERT_EQ(box(h)->value, c.typed) << "accepted whole";
-    EXPECT_EQ(h.g().name, c.typed);
+    EXPECT_EQ(h.scores().name, c.typed);
     press_next(h);
-    EXPECT_EQ(h.g().last_name, c.recorded) << c.typed;
+    EXPECT_EQ(h.scores().last_name, c.recorded) << c.typed;
     EXPECT_EQ(tx::load_setting(h.w(), "SETTINGS", "player_name", "?"), c.recorded) << c.typed;
     EXPECT_FALSE(h.w().keyboard().visible());
     // Mode 3: table 0, where the result replaced the row of 10 points.
-    EXPECT_GE(find_row(h.g().lhs[0], c.recorded, 50, 4), 5) << c.typed;
-    EXPECT_EQ(h.g().lhs[0].real(1, 9), 20);
+    EXPECT_GE(find_row(h.scores().lhs[0], c.recorded, 50, 4), 5) << c.typed;
+    EXPECT_EQ(h.scores().lhs[0].real(1, 9), 20);
   }
   EXPECT_EQ(tx::name_for_record(""), "VORN games");
 }
@@ -233,7 +233,7 @@ TEST(EndPage, KeysTypedWithTheRingOnTheBoxGoIntoItAndActElsewhere) {
   h.key(eng::Key::Space);
   h.run(2, true);
   press_next(h);
-  EXPECT_GE(find_row(h.g().lhs[0], "Zo\xc3\xa9 Player", 50, 4), 0);
+  EXPECT_GE(find_row(h.scores().lhs[0], "Zo\xc3\xa9 Player", 50, 4), 0);
 }
 
 TEST(EndPage, EditWiderThan456PixelsIsRefused) {
@@ -315,34 +315,34 @@ TEST(EndPage, NextButtonQueuesEveryResultWhileTheLeaderboardIsUnavailable) {
   open_end_page(h, 5, -1);  // qualifies nowhere
   EXPECT_EQ(box(h), nullptr);
   press_next(h);
-  h.g().puhs.sort_rows(1, false);
-  EXPECT_EQ(h.g().puhs.real(1, 0), 5);
-  EXPECT_EQ(h.g().puhs.text(0, 0), "VORN games");
-  EXPECT_EQ(h.g().puhs.real(2, 0), 4);
-  EXPECT_EQ(h.g().puhs.real(3, 0), 0);
-  EXPECT_EQ(h.g().lhs[0].real(1, 9), 10) << "the local table is unchanged";
+  h.scores().puhs.sort_rows(1, false);
+  EXPECT_EQ(h.scores().puhs.real(1, 0), 5);
+  EXPECT_EQ(h.scores().puhs.text(0, 0), "VORN games");
+  EXPECT_EQ(h.scores().puhs.real(2, 0), 4);
+  EXPECT_EQ(h.scores().puhs.real(3, 0), 0);
+  EXPECT_EQ(h.scores().lhs[0].real(1, 9), 10) << "the local table is unchanged";
 }
 
 TEST(EndPage, NextButtonQueuesOnlyGlobalHighScoresWhileAvailable) {
   GameHarness h{offline()};
   open_end_page(h, 5, 1, 0);
-  for (int r = 0; r < 100; ++r) h.g().ghs[1].set(1, r, 500.0);  // table of mode 0: nothing beats 500
+  for (int r = 0; r < 100; ++r) h.scores().ghs[1].set(1, r, 500.0);  // table of mode 0: nothing beats 500
   press_next(h);
-  for (int r = 0; r < 10; ++r) EXPECT_LE(h.g().puhs.real(1, r), 0) << "row " << r;
+  for (int r = 0; r < 10; ++r) EXPECT_LE(h.scores().puhs.real(1, r), 0) << "row " << r;
 }
 
 TEST(EndPage, StoredNameIsOfferedAndAQueuedNameTravelsWithoutPipes) {
   GameHarness h{offline()};
   to_menu(h);
-  h.g().name = "Ann|Lee";
+  h.scores().name = "Ann|Lee";
   end_page_for(h, 70, -1);
   ASSERT_NE(box(h), nullptr);
   EXPECT_EQ(box(h)->value, "Ann|Lee");
   EXPECT_EQ(box(h)->placeholder, "Ann|Lee");
   press_next(h);
-  EXPECT_GE(find_row(h.g().lhs[0], "Ann|Lee", 70, 4), 0) << "the local table keeps the name as typed";
-  h.g().puhs.sort_rows(1, false);
-  EXPECT_EQ(h.g().puhs.text(0, 0), "Ann/Lee");
+  EXPECT_GE(find_row(h.scores().lhs[0], "Ann|Lee", 70, 4), 0) << "the local table keeps the name as typed";
+  h.scores().puhs.sort_rows(1, false);
+  EXPECT_EQ(h.scores().puhs.text(0, 0), "Ann/Lee");
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST_F(Keyboard, AWholeGameByKeysAlone) {
   h.key(Key::Enter);  // the keyboard's return
   h.run(5);
   EXPECT_FALSE(h.rt->keyboard.visible());
-  EXPECT_EQ(h.g().name, "Kay");
+  EXPECT_EQ(h.scores().name, "Kay");
   ASSERT_TRUE(focus_on(h, "mb_nexttomain"));
   h.key(Key::Enter);
   h.run(120);
@@ -236,14 +236,14 @@ TEST_F(Keyboard, DialogsOpenWithTheRingOnNo) {
   EXPECT_EQ(focused_kind(h), "mb_exit");
 
   press_and_settle("mb_podium");
-  const double best = h.g().lhs[0].real(1, 0);
+  const double best = h.scores().lhs[0].real(1, 0);
   press_and_settle("mb_reset_hiscores");
   ASSERT_EQ(h.w().count<tx::confirm>(), 1);
   EXPECT_EQ(focused_kind(h), "confirm_no");
   h.key(Key::Enter);
   h.run(90);
   EXPECT_EQ(h.w().count<tx::confirm>(), 0);
-  EXPECT_EQ(h.g().lhs[0].real(1, 0), best);
+  EXPECT_EQ(h.scores().lhs[0].real(1, 0), best);
   press_and_settle("mb_backmain");
 
   press_and_settle("mb_play");

@@ -90,7 +90,7 @@ struct ScorePage : ::testing::Test {
   }
   // The online list with the three tables fetched.
   void online() {
-    h.g().connected = 1;
+    h.scores().connected = 1;
     tap_on<tx::mb_hiscores_select>(1);
     ASSERT_EQ(list()->list, 1);
     h.run(1, true);
@@ -135,7 +135,7 @@ TEST_F(ScorePage, CanvasIsRedrawnOnlyWhenTheShownPartChanges) {
   h.run(10, true);
   EXPECT_EQ(sl->redraws(), n) << "steady page";
 
-  h.g().connected = -1;
+  h.scores().connected = -1;
   h.run(3, true);
   EXPECT_EQ(sl->redraws(), n) << "the local list ignores the leaderboard";
 
@@ -169,12 +169,12 @@ TEST_F(ScorePage, CanvasIsRedrawnOnlyWhenTheShownPartChanges) {
   h.run(3, true);
   EXPECT_EQ(sl->redraws(), n);
 
-  h.g().connected = -1;  // a fetch started: the message, scrolled to the top
+  h.scores().connected = -1;  // a fetch started: the message, scrolled to the top
   h.run(1, true);
   EXPECT_EQ(sl->redraws(), ++n);
   EXPECT_EQ(area()->y_offset, 0);
   EXPECT_EQ(sl->global_connection, -1);
-  h.g().connected = 1;  // the rows come back by themselves
+  h.scores().connected = 1;  // the rows come back by themselves
   h.run(1, true);
   EXPECT_EQ(sl->redraws(), ++n);
 
@@ -186,9 +186,10 @@ TEST_F(ScorePage, CanvasIsRedrawnOnlyWhenTheShownPartChanges) {
 
 TEST_F(ScorePage, OwnRowIsMarkedOnceAndOnlyForTheLastResult) {
   tx::Globals& g = h.g();
+  tx::scores::State& ss = h.scores();
   g.game_mode = 3;
   g.extra_data = 2;
-  g.name = "Me";
+  ss.name = "Me";
   g.score = 55;
   tx::insert_hiscore(h.w());
   tx::insert_hiscore(h.w());  // the same name and score twice
@@ -207,7 +208,7 @@ TEST_F(ScorePage, OwnRowIsMarkedOnceAndOnlyForTheLastResult) {
   open(3);
   for (const Case& c : cases) {
     g.score = c.score;
-    g.last_name = c.last_name;
+    ss.last_name = c.last_name;
     list()->game_mode = c.mode;
     list()->prev_offset = -1;
     h.run(1, true);
@@ -217,7 +218,7 @@ TEST_F(ScorePage, OwnRowIsMarkedOnceAndOnlyForTheLastResult) {
 
 TEST_F(ScorePage, NamesAreDrawnEscapedAndShortenedToFit) {
   open();
-  h.g().connected = 1;
+  h.scores().connected = 1;
   const std::string wide = "W" + std::string(60, 'w');
   tx::parse_global_highscores(h.w(), "|a#b|90|1|" + wide + "|80|1|\\#|70|1", "|", 0);
   online();
@@ -351,17 +352,17 @@ TEST_F(ScorePage, TableAndListButtonsSwitchScrollToTopAndRefresh) {
   EXPECT_EQ(list()->game_mode, 0);
   EXPECT_EQ(area()->y_offset, 0);
   EXPECT_EQ(nth<tx::mb_select_leaderboard>(0)->size_base, 1.1);
-  EXPECT_EQ(h.g().connected, 1) << "another table: no fetch";
+  EXPECT_EQ(h.scores().connected, 1) << "another table: no fetch";
   tap_on<tx::mb_select_leaderboard>(0);  // the shown table again, online: all three fetched again
-  EXPECT_EQ(h.g().connected, -1);
-  h.g().connected = 1;
+  EXPECT_EQ(h.scores().connected, -1);
+  h.scores().connected = 1;
   h.run(1, true);
   tap_on<tx::mb_hiscores_select>(1);  // the shown online list again: fetched again
-  EXPECT_EQ(h.g().connected, -1);
-  h.g().connected = 1;
+  EXPECT_EQ(h.scores().connected, -1);
+  h.scores().connected = 1;
   tap_on<tx::mb_hiscores_select>(0);
   EXPECT_EQ(list()->list, 0);
-  EXPECT_EQ(h.g().connected, 1);
+  EXPECT_EQ(h.scores().connected, 1);
   EXPECT_EQ(h.w().count<tx::online_hs_retr>(), 0) << "offline, every retriever went at once";
 }
 
@@ -397,6 +398,7 @@ TEST_F(ScorePage, TheOnlineListScrollsByKeysWithTheRingOnIt) {
 
 TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
   tx::Globals& g = h.g();
+  tx::scores::State& ss = h.scores();
   for (double mode : {3.0, 0.0, 1.0}) {
     g.game_mode = mode;
     g.score = 700;
@@ -413,7 +415,7 @@ TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
   EXPECT_EQ(g.active, 0) << "the dialog keeps input locked after the button's animation";
   tap_on(tx::confirm_no);
   EXPECT_EQ(h.w().count<tx::confirm>(), 0);
-  EXPECT_EQ(g.lhs[2].real(1, 0), 700) << "no: nothing reset";
+  EXPECT_EQ(ss.lhs[2].real(1, 0), 700) << "no: nothing reset";
   EXPECT_EQ(g.active, 1);
 
   const long long before = list()->redraws();
@@ -423,8 +425,8 @@ TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
   EXPECT_EQ(h.w().count<tx::confirm>(), 0);
   EXPECT_GT(list()->redraws(), before);
   for (int t = 0; t < 3; ++t) {
-    EXPECT_EQ(g.lhs[size_t(t)].real(1, 0), 100) << t;
-    EXPECT_EQ(g.lhs[size_t(t)].real(1, 9), 10) << t;
+    EXPECT_EQ(ss.lhs[size_t(t)].real(1, 0), 100) << t;
+    EXPECT_EQ(ss.lhs[size_t(t)].real(1, 9), 10) << t;
     eng::Grid stored;
     ASSERT_TRUE(tx::read_table(tx::load_setting(h.w(), "HISCORES", "local_data_" + std::to_string(t), ""), 3, 10,
                                stored));
@@ -432,7 +434,7 @@ TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
   }
 
   // Online list shown: the button is inactive and opens nothing.
-  h.g().connected = 1;
+  h.scores().connected = 1;
   tap_on<tx::mb_hiscores_select>(1);
   EXPECT_EQ(nth<tx::mb_reset_hiscores>(0)->active, 0);
   tap_on<tx::mb_reset_hiscores>();

@@ -44,6 +44,7 @@ class GameHarness {
   eng::World& w() { return rt->world(); }
   tx::Globals& g() { return tx::G(rt->world()); }
   tx::services::State& services() { return tx::services::state(rt->world()); }
+  tx::scores::State& scores() { return tx::scores::state(rt->world()); }
   void start() { rt->start(); }
   // Frames are drawn by default: the cross-fade captures and counts in its draw handler, as on a device.
   void run(int frames, bool draw = true) { rt->run(frames, draw); }

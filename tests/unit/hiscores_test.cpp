@@ -29,6 +29,7 @@ struct Tables : ::testing::Test {
   GameHarness h{offline()};
   eng::World& w() { return h.w(); }
   tx::Globals& g() { return h.g(); }
+  tx::scores::State& scores() { return h.scores(); }
   void init() { tx::init_hiscores(w(), 3, 3); }
   std::string stored(int t) { return tx::load_setting(w(), "HISCORES", "local_data_" + std::to_string(t), ""); }
   int log_count(const std::string& needle) {
@@ -58,38 +59,38 @@ void expect_same_grid(const eng::Grid& a, const eng::Grid& b) {
 
 TEST_F(Tables, FirstStartHasDefaultTablesStoredAndTheDefaultName) {
   init();
-  ASSERT_EQ(g().lhs.size(), 3u);
-  ASSERT_EQ(g().ghs.size(), 3u);
+  ASSERT_EQ(scores().lhs.size(), 3u);
+  ASSERT_EQ(scores().ghs.size(), 3u);
   for (int t = 0; t < 3; ++t) {
-    expect_default_local(g().lhs[size_t(t)], "local " + std::to_string(t));
+    expect_default_local(scores().lhs[size_t(t)], "local " + std::to_string(t));
     eng::Grid back;
     ASSERT_TRUE(tx::read_table(stored(t), 3, 10, back)) << t;
-    expect_same_grid(back, g().lhs[size_t(t)]);
-    const eng::Grid& gt = g().ghs[size_t(t)];
+    expect_same_grid(back, scores().lhs[size_t(t)]);
+    const eng::Grid& gt = scores().ghs[size_t(t)];
     ASSERT_EQ(gt.height(), 100);
     EXPECT_EQ(gt.text(0, 99), "VORN games");
     EXPECT_EQ(gt.real(1, 99), 0);
   }
   EXPECT_EQ(log_count(" not found! (Created)"), 3);
   EXPECT_EQ(log_count("Leaderboard init finished."), 1);
-  ASSERT_EQ(g().puhs.width(), 4);
-  ASSERT_EQ(g().puhs.height(), 10);
-  EXPECT_EQ(g().puhs.text(0, 0), "");
-  EXPECT_EQ(g().puhs.real(1, 0), 0);
-  EXPECT_EQ(g().puhs.real(3, 9), -1);
-  EXPECT_EQ(g().name, "VORN games");
-  EXPECT_EQ(g().last_name, "VORN games");
+  ASSERT_EQ(scores().puhs.width(), 4);
+  ASSERT_EQ(scores().puhs.height(), 10);
+  EXPECT_EQ(scores().puhs.text(0, 0), "");
+  EXPECT_EQ(scores().puhs.real(1, 0), 0);
+  EXPECT_EQ(scores().puhs.real(3, 9), -1);
+  EXPECT_EQ(scores().name, "VORN games");
+  EXPECT_EQ(scores().last_name, "VORN games");
   // The leaderboard workers of this step: offline, the retriever is gone at once, the uploader at its timer.
   EXPECT_EQ(w().count<tx::online_hs>(), 1);
   EXPECT_EQ(w().count<tx::online_hs_retr>(), 0);
-  EXPECT_EQ(g().connected, -1);
+  EXPECT_EQ(scores().connected, -1);
 }
 
 TEST(TablesWithoutAddress, NoWorkersStartAndResultsStillQueue) {
   GameHarness h{offline("")};
   tx::init_hiscores(h.w(), 3, 3);
   EXPECT_EQ(h.w().count<tx::online_hs>() + h.w().count<tx::online_hs_retr>(), 0);
-  EXPECT_EQ(h.g().connected, -1);
+  EXPECT_EQ(h.scores().connected, -1);
   EXPECT_TRUE(h.w().log().contains("No leaderboard address: online tables off."));
   h.g().score = 40;
   h.g().game_mode = 1;
@@ -105,8 +106,8 @@ TEST(TablesWithoutAddress, NoWorkersStartAndResultsStillQueue) {
 TEST_F(Tables, StoredNameIsLoadedForBoth) {
   tx::save_setting(w(), "SETTINGS", "player_name", "Ada");
   init();
-  EXPECT_EQ(g().name, "Ada");
-  EXPECT_EQ(g().last_name, "Ada");
+  EXPECT_EQ(scores().name, "Ada");
+  EXPECT_EQ(scores().last_name, "Ada");
 }
 
 TEST(TableNumber, ModesMapToThreeTables) {
@@ -117,7 +118,7 @@ TEST(TableNumber, ModesMapToThreeTables) {
 TEST_F(Tables, QualifyingNeedsMoreThanTheLowestScoreOfTheModesTable) {
   init();
   // Mode 0's table (1) gets a lowest score of 40; the others keep their defaults (lowest 10).
-  for (int j = 0; j < 10; ++j) g().lhs[1].set(1, j, 40.0 + j);
+  for (int j = 0; j < 10; ++j) scores().lhs[1].set(1, j, 40.0 + j);
   struct Case {
     double mode, score, want;
   } cases[] = {{3, 10, -1}, {3, 11, 1}, {2, 11, 1}, {1, 10, -1}, {1, 10.5, 1},
@@ -135,10 +136,10 @@ TEST_F(Tables, InsertionReplacesTheLowestRowKeepsOrderAndSavesEveryTable) {
   g().game_mode = 3;
   g().score = 11;
   g().extra_data = 7;
-  g().name = "Ada";
+  scores().name = "Ada";
   ASSERT_EQ(tx::check_if_hiscore(w()), 1);
   tx::insert_hiscore(w(), 5);
-  const eng::Grid& t = g().lhs[0];
+  const eng::Grid& t = scores().lhs[0];
   ASSERT_EQ(t.height(), 10);
   EXPECT_EQ(t.text(0, 9), "Ada");
   EXPECT_EQ(t.real(1, 9), 11);
@@ -149,16 +150,16 @@ TEST_F(Tables, InsertionReplacesTheLowestRowKeepsOrderAndSavesEveryTable) {
   g().game_mode = 1;
   g().score = 95;
   g().extra_data = 75.25;  // seconds survived keep their fraction here
-  g().name = "Bo";
+  scores().name = "Bo";
   tx::insert_hiscore(w());
-  EXPECT_EQ(g().lhs[2].text(0, 1), "Bo");
-  EXPECT_EQ(g().lhs[2].real(2, 1), 75.25);
+  EXPECT_EQ(scores().lhs[2].text(0, 1), "Bo");
+  EXPECT_EQ(scores().lhs[2].real(2, 1), 75.25);
 
   // The store holds the tables as shown.
-  const std::vector<eng::Grid> shown = g().lhs;
+  const std::vector<eng::Grid> shown = scores().lhs;
   tx::hiscores_reset(w());
   tx::hiscores_load(w());
-  for (size_t i = 0; i < 3; ++i) expect_same_grid(g().lhs[i], shown[i]);
+  for (size_t i = 0; i < 3; ++i) expect_same_grid(scores().lhs[i], shown[i]);
 }
 
 TEST_F(Tables, ResetThenSaveRestoresAllThreeTables) {
@@ -170,16 +171,16 @@ TEST_F(Tables, ResetThenSaveRestoresAllThreeTables) {
   }
   tx::hiscores_reset(w());
   tx::hiscores_save(w());
-  for (int t = 0; t < 3; ++t) g().lhs[size_t(t)].set(1, 0, 1.0);
+  for (int t = 0; t < 3; ++t) scores().lhs[size_t(t)].set(1, 0, 1.0);
   tx::hiscores_load(w());
-  for (int t = 0; t < 3; ++t) expect_default_local(g().lhs[size_t(t)], "table " + std::to_string(t));
+  for (int t = 0; t < 3; ++t) expect_default_local(scores().lhs[size_t(t)], "table " + std::to_string(t));
 }
 
 TEST_F(Tables, TextsAndNumbersReadBackExactlyThroughTheSettingsFile) {
   init();
   const std::vector<std::string> names = {"a;b=c", "  lead", "trail  ", "\xC3\xBC#|\\", "[x]", "", "s5:abc;", "VORN"};
   const std::vector<double> numbers = {1.0 / 3, 1e17 + 8, -0.5, 75.25, 0, 123456789, 2.5e-300, 99};
-  eng::Grid& t = g().lhs[2];
+  eng::Grid& t = scores().lhs[2];
   for (int j = 0; j < 8; ++j) {
     t.set(0, j, names[size_t(j)]);
     t.set(1, j, numbers[size_t(j)]);
@@ -189,7 +190,7 @@ TEST_F(Tables, TextsAndNumbersReadBackExactlyThroughTheSettingsFile) {
   tx::hiscores_save(w());
   tx::hiscores_reset(w());
   tx::hiscores_load(w());
-  expect_same_grid(g().lhs[2], written);
+  expect_same_grid(scores().lhs[2], written);
 }
 
 TEST_F(Tables, UnreadableStoredTableGivesTheDefaultTableAndADebugLine) {
@@ -200,7 +201,7 @@ TEST_F(Tables, UnreadableStoredTableGivesTheDefaultTableAndADebugLine) {
     GameHarness fresh{offline()};
     tx::save_setting(fresh.w(), "HISCORES", "local_data_1", text);
     tx::init_hiscores(fresh.w(), 3, 3);
-    expect_default_local(fresh.g().lhs[1], text);
+    expect_default_local(fresh.scores().lhs[1], text);
     EXPECT_TRUE(fresh.w().log().contains("Local leaderboard 1 could not be read; using the default table.")) << text;
     eng::Grid back;
     EXPECT_TRUE(tx::read_table(tx::load_setting(fresh.w(), "HISCORES", "local_data_1", ""), 3, 10, back)) << text;

@@ -95,6 +95,7 @@ struct Global : ::testing::Test {
 
 TEST_F(Global, QualifiesOnlyWhileAvailableAndAboveTheLowestOfAllHundredRows) {
   tx::Globals& g = h.g();
+  tx::scores::State& ss = h.scores();
   std::string thirty, hundred;
   for (int i = 0; i < 30; ++i) thirty += "|t" + std::to_string(i) + "|" + std::to_string(500 - i) + "|1";
   for (int i = 0; i < 100; ++i) hundred += "|h" + std::to_string(i) + "|" + std::to_string(150 - i) + "|1";
@@ -115,12 +116,12 @@ TEST_F(Global, QualifiesOnlyWhileAvailableAndAboveTheLowestOfAllHundredRows) {
       {1, 999, -1, -1},
   };
   for (const auto& c : cases) {
-    g.connected = c.connected;
+    ss.connected = c.connected;
     EXPECT_EQ(tx::check_if_ghighscore(h.w(), c.score, c.table), c.want)
         << "connected " << c.connected << " score " << c.score << " table " << c.table;
   }
   // Defaults: the global score and the current mode's table.
-  g.connected = 1;
+  ss.connected = 1;
   g.game_mode = 1;  // table 2
   g.score = 52;
   EXPECT_EQ(tx::check_if_ghighscore(h.w()), 1);
@@ -148,16 +149,17 @@ TEST(UploadBody, FieldsInOrderNameEncodedExtraRoundedDown) {
 
 TEST_F(Global, QueueingKeepsTheTenBestUnsentResultsWithSafeNames) {
   tx::Globals& g = h.g();
-  g.name = "Pipe|Name";
+  tx::scores::State& ss = h.scores();
+  ss.name = "Pipe|Name";
   g.game_mode = 1;
   g.extra_data = 61.75;
   g.score = 300;
   tx::upload_highscore(h.w());
-  g.puhs.sort_rows(1, false);
-  EXPECT_EQ(g.puhs.text(0, 0), "Pipe/Name");
-  EXPECT_EQ(g.puhs.real(1, 0), 300);
-  EXPECT_EQ(g.puhs.real(2, 0), 61);
-  EXPECT_EQ(g.puhs.real(3, 0), 2);
+  ss.puhs.sort_rows(1, false);
+  EXPECT_EQ(ss.puhs.text(0, 0), "Pipe/Name");
+  EXPECT_EQ(ss.puhs.real(1, 0), 300);
+  EXPECT_EQ(ss.puhs.real(2, 0), 61);
+  EXPECT_EQ(ss.puhs.real(3, 0), 2);
   eng::Grid stored;
   ASSERT_TRUE(tx::read_table(tx::load_setting(h.w(), "HISCORES", "pending_data", ""), 4, 10, stored));
   stored.sort_rows(1, false);
@@ -168,14 +170,14 @@ TEST_F(Global, QueueingKeepsTheTenBestUnsentResultsWithSafeNames) {
   g.score = 0;
   tx::upload_highscore(h.w());
   int used = 0;
-  for (int r = 0; r < 10; ++r) used += g.puhs.real(1, r) > 0;
+  for (int r = 0; r < 10; ++r) used += ss.puhs.real(1, r) > 0;
   EXPECT_EQ(used, 1);
   for (int s = 1; s <= 11; ++s) {
     g.score = s * 10;
     tx::upload_highscore(h.w());
   }
-  g.puhs.sort_rows(1, true);
-  EXPECT_EQ(g.puhs.real(1, 0), 30);  // 10 and 20 fell out
+  ss.puhs.sort_rows(1, true);
+  EXPECT_EQ(ss.puhs.real(1, 0), 30);  // 10 and 20 fell out
   EXPECT_EQ(h.w().count<tx::online_hs>(), 1);
 }
 
