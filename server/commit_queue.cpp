@@ -16,6 +16,9 @@ namespace {
 // Bounds one transaction so a burst cannot delay the first answers too long.
 constexpr size_t kMaxBatch = 512;
 
+// The longest a batch waits for more uploads to join it.
+constexpr auto kMostGather = std::chrono::microseconds(2000);
+
 // Under load every batch of another node may change a table; one reload in
 // this time serves them all and keeps the writer storing.
 constexpr auto kReloadGap = std::chrono::milliseconds(100);
@@ -124,9 +127,26 @@ bool CommitQueue::submit(Upload upload, Stored done) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return false;
   waiting_.push_back(Pending{std::move(upload), std::move(done)});
-  // A writer busy storing takes the queue when it is done; only an idle one needs waking.
-  if (waiting_.size() == 1) wake_.notify_one();
+  // A writer busy storing takes the queue when it is done; only an idle one,
+  // or one gathering a batch that is now whole, needs waking.
+  if (waiting_.size() == 1 || waiting_.size() == gather_until_) wake_.notify_one();
   return true;
+}
+
+void CommitQueue::gather(std::unique_lock<std::mutex>& lock) {
+  // Each commit costs its sync and its pages' writes whatever its size, and
+  // under load the answers of one batch bring the next uploads a moment
+  // later: the clients answered last come back while the writer stores the
+  // others, so batches settle at half the clients. Waiting a fraction of a
+  // commit's time for as many as recent batches held stores them together.
+  // Never when the recent batches were single uploads (no load: no wait),
+  // nor past a quarter of the last commit's time.
+  const size_t want = *std::max_element(recent_sizes_.begin(), recent_sizes_.end());
+  if (waiting_.empty() || waiting_.size() >= want || stopping_ || want < 4) return;
+  const auto until = std::chrono::steady_clock::now() + std::min(last_commit_ / 4, kMostGather);
+  gather_until_ = want;
+  wake_.wait_until(lock, until, [&] { return stopping_ || waiting_.size() >= want; });
+  gather_until_ = 0;
 }
 
 void CommitQueue::on_batch_end(std::function<void()> hook) {
@@ -184,10 +204,9 @@ void CommitQueue::store_batch(std::vector<Pending>& batch) {
     }
     if (ok) inserted_ = std::move(all);
   }
-  if (metrics_ != nullptr) {
-    metrics_->observe_commit(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                             batch.size());
-  }
+  last_commit_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  recent_sizes_[recent_at_++ % recent_sizes_.size()] = batch.size();
+  if (metrics_ != nullptr) metrics_->observe_commit(last_commit_.count() / 1e6, batch.size());
   if (ok) {
     std::vector<StoredResult> fresh;
     fresh.reserve(batch.size());
@@ -254,6 +273,7 @@ void CommitQueue::run() {
       stale_.fill(false);
       checks = checks_asked_;
       hook_ = batch_end_;
+      gather(lock);
       batch.clear();
       while (!waiting_.empty() && batch.size() < kMaxBatch) {
         batch.push_back(std::move(waiting_.front()));

@@ -61,6 +61,8 @@ class CommitQueue {
   };
 
   void run();
+  // Under load, holds the writer (lock held on entry) a moment for more uploads.
+  void gather(std::unique_lock<std::mutex>& lock);
   void reload_cache();
   void store_batch(std::vector<Pending>& batch);
   void reload_table(int table);
@@ -94,6 +96,12 @@ class CommitQueue {
   uint64_t checks_done_ = 0;
   bool check_ok_ = false;
   std::string check_error_;
+  // The last batches' sizes and the last commit's time (the writer's), and
+  // the size a gathering writer waits for (under mutex_; 0: not gathering).
+  std::array<size_t, 8> recent_sizes_{};
+  size_t recent_at_ = 0;
+  std::chrono::microseconds last_commit_{0};
+  size_t gather_until_ = 0;
   std::vector<const Upload*> uploads_;  // the writer's, reused
   std::vector<Inserted> inserted_;
   std::shared_ptr<const std::function<void()>> batch_end_;  // under mutex_
