@@ -21,12 +21,11 @@ struct KindInfo {
 };
 
 // A kind that is a row of a table rather than a class of its own: one class T draws and handles every row, and
-// each row names its kind (in dumps, scripts and queries: World::first(row) finds that row's instances, as T).
-// A family's rows derive from this with the fields that tell them apart.
+// each row is the kind its instances report (in dumps, scripts and queries: World::first(row) finds that row's
+// instances, as T). A family's rows derive from this with the fields that tell them apart.
 template <class T>
-struct RowKind {
-  RowKind(const char* name) : info{name, &T::kind_info()} {}  // implicit: a row is written {"name", ...}
-  KindInfo info;
+struct RowKind : KindInfo {
+  RowKind(const char* name) : KindInfo{name, &T::kind_info()} {}  // implicit: a row is written {"name", ...}
 };
 
 // An asynchronous message from a platform service (ad service answers and the like): a small map.
@@ -46,10 +45,6 @@ class Instance {
   template <class T>
   bool is() const {
     return is(T::kind_info());
-  }
-  template <class T>
-  bool is(const RowKind<T>& row) const {
-    return is(row.info);
   }
 
   virtual ~Instance() = default;
@@ -99,21 +94,20 @@ class Instance {
 
 }  // namespace eng
 
-// Declares a kind named NAME built on BASE (an Instance-derived class).
-#define ENG_KIND(NAME, BASE)                                      \
+#define ENG_KIND_INFO_(NAME, BASE)                                \
  public:                                                          \
   static const ::eng::KindInfo& kind_info() {                     \
     static const ::eng::KindInfo k{#NAME, &BASE::kind_info()};    \
     return k;                                                     \
-  }                                                               \
+  }
+
+// Declares a kind named NAME built on BASE (an Instance-derived class).
+#define ENG_KIND(NAME, BASE) \
+  ENG_KIND_INFO_(NAME, BASE) \
   const ::eng::KindInfo& kind() const override { return kind_info(); }
 
 // Declares NAME, built on BASE, as the class of a family of rows (see RowKind): its instances report the kind of the
 // row they were made with, held in the member `row`; queries for NAME itself find every row's instances.
-#define ENG_ROW_KIND(NAME, BASE)                                  \
- public:                                                          \
-  static const ::eng::KindInfo& kind_info() {                     \
-    static const ::eng::KindInfo k{#NAME, &BASE::kind_info()};    \
-    return k;                                                     \
-  }                                                               \
-  const ::eng::KindInfo& kind() const override { return row.info; }
+#define ENG_ROW_KIND(NAME, BASE) \
+  ENG_KIND_INFO_(NAME, BASE)     \
+  const ::eng::KindInfo& kind() const override { return row; }

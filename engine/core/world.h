@@ -183,18 +183,14 @@ class World {
   void each(F&& f) const {
     each<T>(T::kind_info(), std::forward<F>(f));
   }
-  // The instances of one row of a family.
-  template <class T>
-  int count(const RowKind<T>& row) const {
-    return count(row.info);
-  }
+  // The instances of one row of a family, as its class (count and find any kind: a row is one).
   template <class T>
   T* first(const RowKind<T>& row) const {
-    return static_cast<T*>(first(row.info));
+    return static_cast<T*>(first(static_cast<const KindInfo&>(row)));
   }
   template <class T, class F>
   void each(const RowKind<T>& row, F&& f) const {
-    each<T>(row.info, std::forward<F>(f));
+    each<T>(static_cast<const KindInfo&>(row), std::forward<F>(f));
   }
   Instance* find(int id) const;
   // Changes whenever an instance is made or freed: what was gathered from the list under one value still holds.

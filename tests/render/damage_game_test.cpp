@@ -67,10 +67,6 @@ class TwoWays : public ::testing::Test {
   bool tap_first() {
     return tap_first(T::kind_info());
   }
-  template <class T>
-  bool tap_first(const eng::RowKind<T>& row) {
-    return tap_first(row.info);
-  }
   bool tap_first(const eng::KindInfo& kind) {
     eng::Instance* t = damage_.w().first(kind);
     if (!t) {

@@ -79,10 +79,6 @@ class Play : public ::testing::Test {
   bool tap_first() {
     return tap_first(T::kind_info());
   }
-  template <class T>
-  bool tap_first(const eng::RowKind<T>& row) {
-    return tap_first(row.info);
-  }
   bool no_panel() {
     bool any = false;
     w().each<tx::frame>([&](tx::frame* f) {

@@ -84,11 +84,6 @@ void tap_on(GameHarness& h, int n = 0) {
   tap_on(h, T::kind_info(), n);
 }
 
-template <class T>
-void tap_on(GameHarness& h, const eng::RowKind<T>& row, int n = 0) {
-  tap_on(h, row.info, n);
-}
-
 double stored(GameHarness& h, const char* section, const char* key) {
   return tx::load_setting(h.w(), section, key, -1.0);
 }

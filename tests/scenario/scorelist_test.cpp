@@ -85,7 +85,7 @@ struct ScorePage : ::testing::Test {
   // The same for a row of a family of kinds.
   template <class T>
   void tap_on(const eng::RowKind<T>& row) {
-    tap_only<T>(0, row.info);
+    tap_only<T>(0, row);
     settle(h);
   }
   // The online list with the three tables fetched.
