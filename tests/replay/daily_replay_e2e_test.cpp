@@ -2,7 +2,6 @@
 // takes only results it has played itself: the daily upload carries its recorded game.
 #include <gtest/gtest.h>
 
-#include "base/service_options.h"
 #include "protocol/utc_day.h"
 #include "puzzle/game_controller.h"
 #include "protocol/replay_play.h"
@@ -13,32 +12,19 @@
 #include "scores/game_replay.h"
 #include "screens/daily_buttons.h"
 #include "tests/replay/recorded_games.h"
-#include "tests/server/server_process.h"
-#include "tests/support/game_harness.h"
+#include "tests/replay/verified_game.h"
 
 namespace {
 
-template <class F>
-bool run_until(tx_test::GameHarness& h, F done, int frames) {
-  for (int i = 0; i < frames && !done(); ++i) h.rt->frame({}, true);
-  return done();
-}
+using DailyReplayEndToEnd = tx_replay::VerifiedGame;
 
-TEST(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
-  tollix_test::ServerProcess server({"--rate-limit", "0", "--require-replay"});
-  ASSERT_TRUE(server.start()) << server.log();
-  eng::Options o;
-  o.extra[tx::kLeaderboardUrlOption] = "http://127.0.0.1:" + std::to_string(server.port());
-  o.http_wait = true;
-  o.http_timeout = 5;
-  o.scene = "rm_menu";
-  tx_test::GameHarness h(o);
-  h.start();
-  ASSERT_TRUE(run_until(
-      h, [&] { return h.scores().connected == 1 && h.w().first<tx::mb_daily>() && h.g().active == 1; }, 600));
+TEST_F(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
+  tx_test::GameHarness& h = *this->h;
+  ASSERT_TRUE(
+      run_until([&] { return h.scores().connected == 1 && h.w().first<tx::mb_daily>() && h.g().active == 1; }, 600));
   tx::mb_daily* b = h.w().first<tx::mb_daily>();
   h.rt->tap(b->x, b->y, true);
-  ASSERT_TRUE(run_until(h, [&] { return tx::find_game(h.w()) != nullptr; }, 600));
+  ASSERT_TRUE(run_until([&] { return tx::find_game(h.w()) != nullptr; }, 600));
   const int64_t deal = tx::today_deal(h.w());
   EXPECT_EQ(tx::find_game(h.w())->seed, daily_game_seed(deal));
 
@@ -53,13 +39,13 @@ TEST(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
   const tx::GameRecord record = tx::game_record(h.w());
   EXPECT_EQ(h.scores().daily_deal, double(deal)) << "still the daily game at its end";
   const long long score = (long long)h.g().score;
-  ASSERT_TRUE(run_until(h, [&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));
+  ASSERT_TRUE(run_until([&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));
   h.run(60, true);
   EXPECT_EQ(h.scores().daily_deal, double(deal)) << "on the end page";
   tx::mb_nexttomain* next = h.w().first<tx::mb_nexttomain>();
   h.rt->tap(next->x, next->y, true);
-  ASSERT_TRUE(run_until(h, [&] { return tx::deal_played(h.w(), deal); }, 600));
-  ASSERT_TRUE(run_until(h, [&] { return h.w().count<tx::daily_uploader>() == 0; }, 1200)) << server.log();
+  ASSERT_TRUE(run_until([&] { return tx::deal_played(h.w(), deal); }, 600));
+  ASSERT_TRUE(run_until([&] { return h.w().count<tx::daily_uploader>() == 0; }, 1200)) << server.log();
   EXPECT_TRUE(tx::pending_daily(h.w()).empty());
   EXPECT_EQ(tx::daily_replay(h.w(), deal), "") << "the kept game goes with its result";
   const std::string table = server.client()->Get("/tollix/getscores.php?tb=3&deal=" + std::to_string(deal))->body;
@@ -69,11 +55,7 @@ TEST(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200) << server.log();
   EXPECT_EQ(res->body, replay::encode(tx::replay_of(record)));
-  EXPECT_NE(server.log().find("table=3"), std::string::npos) << server.log() << [&] {
-    std::string all;
-    for (const auto& l : h.w().log().recent()) all += l + "\n";
-    return all;
-  }();
+  EXPECT_NE(server.log().find("table=3"), std::string::npos) << server.log() << game_log();
 }
 
 // A recorded classic game on a seed of its own is not the daily deal, whatever deal the upload names.

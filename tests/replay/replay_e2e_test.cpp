@@ -2,15 +2,13 @@
 // real service that takes only results it has played itself.
 #include <gtest/gtest.h>
 
-#include "base/service_options.h"
 #include "puzzle/game_controller.h"
 #include "scores/end_page.h"
 #include "scores/game_replay.h"
 #include "scores/hiscores.h"
 #include "screens/menu_play.h"
 #include "tests/replay/recorded_games.h"
-#include "tests/server/server_process.h"
-#include "tests/support/game_harness.h"
+#include "tests/replay/verified_game.h"
 
 namespace {
 
@@ -20,26 +18,14 @@ int log_count(tx_test::GameHarness& h, const std::string& needle) {
   return n;
 }
 
-template <class F>
-bool run_until(tx_test::GameHarness& h, F done, int frames) {
-  for (int i = 0; i < frames && !done(); ++i) h.rt->frame({}, true);
-  return done();
-}
+using ReplayEndToEnd = tx_replay::VerifiedGame;
 
-TEST(ReplayEndToEnd, AGamePlayedThroughTheMenusLandsVerified) {
-  tollix_test::ServerProcess server({"--rate-limit", "0", "--require-replay"});
-  ASSERT_TRUE(server.start()) << server.log();
-  eng::Options o;
-  o.extra[tx::kLeaderboardUrlOption] = "http://127.0.0.1:" + std::to_string(server.port());
-  o.http_wait = true;
-  o.http_timeout = 5;
-  o.scene = "rm_menu";
-  tx_test::GameHarness h(o);
-  h.start();
-  ASSERT_TRUE(run_until(h, [&] { return h.scores().connected == 1 && h.w().first<tx::mb_play>(); }, 600));
+TEST_F(ReplayEndToEnd, AGamePlayedThroughTheMenusLandsVerified) {
+  tx_test::GameHarness& h = *this->h;
+  ASSERT_TRUE(run_until([&] { return h.scores().connected == 1 && h.w().first<tx::mb_play>(); }, 600));
   tx::mb_play* disc = h.w().first<tx::mb_play>();
   h.rt->tap(disc->x, disc->y, true);
-  ASSERT_TRUE(run_until(h, [&] { return tx::find_game(h.w()) != nullptr; }, 600));
+  ASSERT_TRUE(run_until([&] { return tx::find_game(h.w()) != nullptr; }, 600));
 
   // In the mode the wheel shows at a first start.
   tx_replay::PlanPlayer player({"e2e", 3, 11, 41, 18, 2500}, *h.rt);
@@ -54,16 +40,12 @@ TEST(ReplayEndToEnd, AGamePlayedThroughTheMenusLandsVerified) {
   const long long score = (long long)h.g().score;
   ASSERT_GT(score, 0);
 
-  ASSERT_TRUE(run_until(h, [&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));
+  ASSERT_TRUE(run_until([&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));
   h.run(60, true);  // the page settles as a player sees it before pressing on
   tx::mb_nexttomain* next = h.w().first<tx::mb_nexttomain>();
   h.rt->tap(next->x, next->y, true);
-  ASSERT_TRUE(run_until(h, [&] { return log_count(h, "Score succesfully uploaded") == 1; }, 1200))
-      << server.log() << [&] {
-           std::string all;
-           for (const auto& l : h.w().log().recent()) all += l + "\n";
-           return all;
-         }();
+  ASSERT_TRUE(run_until([&] { return log_count(h, "Score succesfully uploaded") == 1; }, 1200))
+      << server.log() << game_log();
   EXPECT_EQ(log_count(h, "Score refused"), 0);
   EXPECT_NE(server.log().find("score=" + std::to_string(score)), std::string::npos) << server.log();
 
