@@ -140,9 +140,7 @@ void Gfx::set_smoothing(int level) {
     return;
   }
   p.smoothing = level;
-  for (auto& [id, rec] : p.images)
-    for (SDL_Texture* t : rec.tex)
-      if (t) SDL_SetTextureScaleMode(t, p.image_scale_mode());
+  if (p.r) p.r->smoothing_changed();
   // Copies made the other way, and the last frame's pixels, no longer show what the same draws give now.
   p.prepared.clear();
   redraw_all();

@@ -290,7 +290,6 @@ struct Gfx::Impl {
   // Whether a prepared copy is resampled bilinearly: images follow the smoothing level, texts and canvases never
   // lose theirs.
   bool smooth_for(const PreparedKey& k) const { return smoothing > 0 || (k.source & (kTextSource | kCanvasSource)); }
-  SDL_ScaleMode image_scale_mode() const { return smoothing > 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest; }
 
   Colour colour = c_white;
   double alpha = 1;

@@ -44,6 +44,8 @@ class Renderer {
   virtual void rect(double x1, double y1, double x2, double y2, bool outline) = 0;
   virtual void line(float x1, float y1, float x2, float y2) = 0;
 
+  // The smoothing level went from off to on or back: what the renderer filters by it follows.
+  virtual void smoothing_changed() {}
   // How much larger than asked an image's raster must be (1 but where the picture is scaled up when shown).
   virtual double raster_need() const { return 1; }
   // Makes the image ready to draw at the bucket; marks it failed when it cannot be read.

@@ -192,6 +192,12 @@ void SdlRenderer::line(float x1, float y1, float x2, float y2) {
 
 // ---- images and texts ----
 
+void SdlRenderer::smoothing_changed() {
+  for (auto& [id, rec] : p_.images)
+    for (SDL_Texture* t : rec.tex)
+      if (t) SDL_SetTextureScaleMode(t, image_scale_mode());
+}
+
 double SdlRenderer::raster_need() const {
   // Drawn straight into the window, the picture's pixels are enlarged to the window's.
   if (p_.target_canvas >= 0 || !draws_to_window()) return 1;
@@ -206,7 +212,7 @@ SDL_Texture* SdlRenderer::image_texture(ImageRec& rec, int bucket) {
   }
   SDL_Surface* src = p_.image_raster(rec, bucket);
   rec.tex[slot] = src ? to_texture(renderer_, src) : nullptr;
-  if (rec.tex[slot]) SDL_SetTextureScaleMode(rec.tex[slot], p_.image_scale_mode());
+  if (rec.tex[slot]) SDL_SetTextureScaleMode(rec.tex[slot], image_scale_mode());
   // The texture holds the pixels now; only the software renderer keeps surfaces.
   rec.surf[slot] = nullptr;
   p_.keep_raster(rec, slot);

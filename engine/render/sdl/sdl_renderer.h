@@ -31,6 +31,7 @@ class SdlRenderer : public Renderer {
   void rect(double x1, double y1, double x2, double y2, bool outline) override;
   void line(float x1, float y1, float x2, float y2) override;
 
+  void smoothing_changed() override;
   double raster_need() const override;
   void warm_image(ImageRec& rec, int bucket) override { image_texture(rec, bucket); }
   void draw_image(ImageRec& rec, int bucket, double x, double y, double xscale, double yscale, double angle,
@@ -65,6 +66,9 @@ class SdlRenderer : public Renderer {
  private:
   // The texture drawn into when no canvas is targeted; nullptr: the window itself.
   SDL_Texture* screen_target() const { return draws_to_window() ? nullptr : screen_; }
+  SDL_ScaleMode image_scale_mode() const {
+    return p_.smoothing > 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+  }
   // The renderer's copy of the image's raster; nullptr marks the image failed.
   SDL_Texture* image_texture(ImageRec& rec, int bucket);
   // The blend mode and colour for a shape in the current colour and alpha: an opaque one is a plain fill, the same
