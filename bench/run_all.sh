@@ -264,7 +264,7 @@ row "Main page idle in a 1280 x 1920 window at 60 fps, Xvfb (% of a core)" "$idl
 row "Release soak of ${soak_frames:-0} frames, peak RSS (MB)" "$soak_peak" "<=" 60
 row "Release soak, highest resident after frame 100,000 above its report there (%)" "$soak_growth" "<=" 10
 row "Release soak, page faults per 1,000 frames" "$soak_faults" "<=" 340
-row "Release soak, frames per second" "$soak_fps" ">=" 20000
+row "Release soak, frames per second" "$soak_fps" ">=" 22000
 row "Release soak of 200,000 frames at pixel scale 2, peak RSS (MB)" "$soak2_peak" "<=" 100
 row "Peak RSS, headless main page at pixel scale 2, 900 frames (MB)" "$rss_scale2" "<=" 100
 row "Play disc zoom into the playing field, frame median (ms)" "$(ms "$(bench BM_PlayDiscZoom median_us)")" "<" 16.7

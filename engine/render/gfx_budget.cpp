@@ -30,12 +30,14 @@ void Gfx::Impl::make_room(size_t bytes) {
 void Gfx::Impl::pool_room(size_t kept, size_t coming, bool settled) {
   if (!pixel_pool_installed()) return;
   // What is evicted to make room for `coming` waits in the pool for it; beyond that the pool holds what the budget
-  // leaves unused, so kept and pooled bytes together stay within it, but for a floor of half the budget at pixel
-  // scale 1 that serves the churn of a full budget (a tenth of the page faults for a few megabytes). A frame past
-  // the budget, once nothing more can be evicted, has the pool hold nothing: it would only raise the peak.
+  // leaves unused, so kept and pooled bytes together stay within it, but for a floor of a third of the budget at
+  // pixel scale 1 that serves the churn of a full budget. Each megabyte of floor is a megabyte resident: over a
+  // million soak frames a third gave 585 faults per 1,000 frames at a 57.7 MB peak, a half 487 at 61.1 MB, three
+  // quarters 369 at 64.3 MB (3,344 before the pool). A frame past the budget, once nothing more can be evicted, has
+  // the pool hold nothing: it would only raise the peak.
   const size_t budget_left = budget_now() > kept ? budget_now() - kept : 0;
   const bool over = settled && kept + coming > budget_now();
-  pixel_pool().set_room(std::max(coming, budget_left), over ? 0 : budget / 2);
+  pixel_pool().set_room(std::max(coming, budget_left), over ? 0 : budget / 3);
 }
 
 void Gfx::Impl::trim_heap() {
