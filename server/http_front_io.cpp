@@ -74,6 +74,10 @@ void HttpFront::read_some(Loop& loop, Conn& c) {
     const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
     if (r > 0) {
       if (c.state != State::draining) c.in.append(buf, static_cast<size_t>(r));
+      // Less than asked for: the socket holds nothing more just now, and what
+      // comes later (or its end) is reported again. Asking once more to hear
+      // "nothing" would cost every request a system call.
+      if (static_cast<size_t>(r) < sizeof buf) break;
       continue;
     }
     if (r == 0) {
