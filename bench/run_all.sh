@@ -5,6 +5,9 @@
 #
 # usage: bench/run_all.sh        SKIP_SERVER=1 leaves out the service's load tests (about six minutes),
 #                                OLD_SERVER_BIN=path an older tollix-server measured beside this one,
+#                                OLD_REV=commit that commit's Release build beside this one: the game's frame and
+#                                start-up figures in a second table (bench/compare_with.sh), its service as
+#                                OLD_SERVER_BIN unless that is set,
 #                                SKIP_IDLE=1 the idle-window measurement (30 s under Xvfb),
 #                                SKIP_SOAK=1 the Release soak (SOAK_FRAMES, 1,000,000 by default: about 2 minutes)
 #                                SKIP_WEB=1 the browser game in headless Chromium (bench/web_bench.js, about 3 minutes;
@@ -23,6 +26,14 @@ cmake --build "$build" -j "$jobs" --target tollix tollix_bench tollix_soak > "$o
   tail -30 "$out/build.log" >&2
   exit 1
 }
+if [ -n "${OLD_REV:-}" ]; then
+  echo "the game beside $OLD_REV, taking turns (bench/compare_with.sh) ..." >&2
+  RELEASE_BUILD=$build JOBS=$jobs "$root/bench/compare_with.sh" "$OLD_REV" > "$out/compare.md" 2> "$out/compare.log" || {
+    tail -30 "$out/compare.log" >&2
+    exit 1
+  }
+  OLD_SERVER_BIN=${OLD_SERVER_BIN:-$(sed -n 's/^the old service for bench\/run_all.sh: OLD_SERVER_BIN=//p' "$out/compare.log")}
+fi
 have_server=0
 if [ -z "${SKIP_SERVER:-}" ] &&
   cmake --build "$build" -j "$jobs" --target tollix-server tollix_server_bench tollix_replay_bench >> "$out/build.log" 2>&1; then
@@ -364,3 +375,7 @@ cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
   echo "|---|---|---|---|"
   printf '%s\n' "${rows[@]}"
 } | tee "$build/bench-table.md"
+if [ -f "$out/compare.md" ]; then
+  echo
+  cat "$out/compare.md"
+fi
