@@ -15,14 +15,6 @@ constexpr size_t kPoolMax = 8;
 
 }  // namespace
 
-CanvasSlot* Gfx::Impl::canvas_slot(int id) {
-  for (auto& c : canvases)
-    if (c.id == id) return &c;
-  return nullptr;
-}
-
-CanvasSlot* Gfx::Impl::target_slot() { return target_canvas < 0 ? nullptr : canvas_slot(target_canvas); }
-
 void free_slot(CanvasSlot& c) {
   if (c.tex) SDL_DestroyTexture(c.tex);
   if (c.surf) SDL_FreeSurface(c.surf);

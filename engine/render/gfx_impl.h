@@ -359,8 +359,13 @@ struct Gfx::Impl {
   bool make_screen_canvas();
   SDL_Surface* read_screen(int x, int y, int w, int h);
   SDL_Surface* held_picture();
-  CanvasSlot* target_slot();
-  CanvasSlot* canvas_slot(int id);  // nullptr when there is none (any more)
+  // Asked at every draw: kept inline.
+  CanvasSlot* canvas_slot(int id) {  // nullptr when there is none (any more)
+    for (auto& c : canvases)
+      if (c.id == id) return &c;
+    return nullptr;
+  }
+  CanvasSlot* target_slot() { return target_canvas < 0 ? nullptr : canvas_slot(target_canvas); }
   // A rectangle of view pixels as device pixels.
   SDL_Rect device_rect(int x, int y, int w, int h) const;
 

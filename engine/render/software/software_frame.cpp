@@ -100,6 +100,16 @@ void SoftwareRenderer::emit_line(float x1, float y1, float x2, float y2, bool sk
   });
 }
 
+void SoftwareRenderer::begin_frame(Colour background) {
+  if (!screen_) make_screen();
+  begin_recording(background);
+}
+
+void SoftwareRenderer::end_frame() {
+  finish_recording();
+  present();
+}
+
 void SoftwareRenderer::begin_recording(Colour background) {
   if (recording_) finish_recording();  // a frame begun and never ended is still drawn
   // Another ground colour changes every pixel not drawn over.

@@ -42,16 +42,6 @@ bool SoftwareRenderer::make_screen() {
   return true;
 }
 
-void SoftwareRenderer::begin_frame(Colour background) {
-  if (!screen_) make_screen();
-  begin_recording(background);
-}
-
-void SoftwareRenderer::end_frame() {
-  finish_recording();
-  present();
-}
-
 // ---- shapes ----
 
 void SoftwareRenderer::fill_fan() {
