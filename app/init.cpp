@@ -8,6 +8,9 @@
 #include "engine/core/random.h"
 #include "engine/storage/storage.h"
 #include "scores/hiscores.h"
+#include "scores/replay_watch.h"
+#include "screens/menu.h"
+#include "screens/selector.h"
 #include "kit/focus_ring.h"
 #include "services/ads.h"
 #include "services/analytics.h"
@@ -31,6 +34,14 @@ void init::on_create() {
   w.create<focus_ring>(0, 0);
   start_platform_services(w);
   init_globals(w);
+  if (w.options && w.options->extra_value(kReplayOption)) {
+    auto* r = w.create<replay_watch>(0, 0);
+    r->leaving_menu = [](eng::World& wd) {
+      if (menu* m = wd.first<menu>()) m->persistent = false;  // the host ends with the last menu scene
+      // The wheel sets the mode from its angle every frame until the scene ends: the replay's mode must hold.
+      if (selector* s = wd.first<selector>()) s->destroy();
+    };
+  }
   alarm[0] = 3;
 }
 

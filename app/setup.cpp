@@ -11,6 +11,7 @@
 #include "base/service_options.h"
 #include "scores/daily.h"
 #include "app/game_state.h"
+#include "scores/replay_watch.h"
 #include "app/init.h"
 #include "screens/menu.h"
 #include "screens/menu_play.h"
@@ -42,7 +43,9 @@ eng::ProgramInfo program_info(const std::string& version) {
   eng::ProgramInfo info{"tollix", version, "Tollix, a number puzzle", {}};
   info.extra_options = {{kLeaderboardUrlOption, "URL", "Base address of the leaderboard service"},
                         {kMakerUrlOption, "URL", "Base address of the maker's message service, ending in /"},
-                        {kClockFileOption, "FILE", "Read the date (Unix seconds) from FILE instead of the clock, for tests"}};
+                        {kClockFileOption, "FILE", "Read the date (Unix seconds) from FILE instead of the clock, for tests"},
+                        {kReplayOption, "ID", "Play back the stored result ID's recorded game from the leaderboard service"},
+                        {kReplayNameOption, "NAME", "The name the replayed result is shown under"}};
   return info;
 }
 
@@ -58,7 +61,7 @@ eng::GameHooks game_hooks() {
     put_game_state(w, *state);
     register_assets(w);
     build_scenes(w);
-    w.input_tap = record_frame;
+    w.input_tap = watch_or_record;
   };
   h.globals = dump_game_state;
   h.restart = [state](eng::World&) { *state = GameState{}; };

@@ -8,24 +8,23 @@ namespace tx {
 
 int mobile_device(eng::World& w) { return w.device().caps.handheld ? 1 : 0; }
 
-void configure_view(eng::World& w, const Bounds& b) {
-  w.debug("Configuring game view to your device...");
-  eng::Device& d = w.device();
-  double dw = d.display_w, dh = d.display_h;
-  double vw = dw, vh = dh;
-  const bool desktop = !mobile_device(w);
-  if (desktop) {
-    vw = b.min_w;
-    vh = b.min_h;
-    if (vh > dh - 100) {
-      vh = dh - 100;
-      vw = vh * b.min_w / b.min_h;
-    }
-    w.gfx().set_window_size(int(vw), int(vh));
-    w.gfx().set_window_position(300, 10);
-  } else {
-    w.gfx().set_window_size(int(dw), int(dh));
+namespace {
+
+// A computer's window: the bounds' smallest view, smaller on a display too low for it.
+void window_size(double display_h, const Bounds& b, double& vw, double& vh) {
+  vw = b.min_w;
+  vh = b.min_h;
+  if (vh > display_h - 100) {
+    vh = display_h - 100;
+    vw = vh * b.min_w / b.min_h;
   }
+}
+
+}  // namespace
+
+eng::View fitted_view(double display_w, double display_h, bool handheld, const Bounds& b) {
+  double vw = display_w, vh = display_h;
+  if (!handheld) window_size(display_h, b, vw, vh);
   if (vw < 1) vw = 1;
   if (vh < 1) vh = 1;
   const double ratio = vw / vh;
@@ -44,14 +43,21 @@ void configure_view(eng::World& w, const Bounds& b) {
     vh -= 1;
     vw = vh * ratio;
   }
+  return eng::View{0, 0, vw, vh};
+}
+
+namespace {
+
+void apply_view(eng::World& w, const eng::View& v) {
+  eng::Device& d = w.device();
   G(w).view_xorg = 0;
   G(w).view_yorg = 0;
-  w.view = eng::View{0, 0, vw, vh};
+  w.view = v;
   for (int s = w.scene(); s < w.scene_count(); ++s) {
-    w.scene_desc(s).width = vw;
-    w.scene_desc(s).height = vh;
+    w.scene_desc(s).width = v.w;
+    w.scene_desc(s).height = v.h;
   }
-  w.gfx().set_view_size(int(vw + 0.5), int(vh + 0.5));
+  w.gfx().set_view_size(int(v.w + 0.5), int(v.h + 0.5));
   if (!d.caps.screen_canvas) w.gfx().set_screen_canvas_enabled(false);
   // Multisample levels are reported as the sum of 2, 4 and 8 for each one supported.
   int aa = d.aa_levels;
@@ -62,6 +68,46 @@ void configure_view(eng::World& w, const Bounds& b) {
     d.vsync = true;
     w.gfx().set_vsync(true);
   }
+}
+
+// The bounds the watcher fits a display to: a computer's view stands upright, a phone's turns with it.
+const Bounds& bounds_for(double display_w, double display_h, bool handheld) {
+  return handheld && display_w >= display_h ? kLandscape : kPortrait;
+}
+
+}  // namespace
+
+void configure_view(eng::World& w, const Bounds& b) {
+  w.debug("Configuring game view to your device...");
+  const eng::Device& d = w.device();
+  const bool handheld = mobile_device(w) != 0;
+  if (!handheld) {
+    double vw = 0, vh = 0;
+    window_size(d.display_h, b, vw, vh);
+    w.gfx().set_window_size(int(vw), int(vh));
+    w.gfx().set_window_position(300, 10);
+  } else {
+    w.gfx().set_window_size(int(d.display_w), int(d.display_h));
+  }
+  apply_view(w, fitted_view(d.display_w, d.display_h, handheld, b));
+}
+
+void hold_view(eng::World& w, const eng::View& v) {
+  if (auto* c = w.first<check_orientation>()) c->held = 1;
+  apply_view(w, v);
+  adjust_size(w);
+  relocate_all(w);
+}
+
+void release_view(eng::World& w) {
+  auto* c = w.first<check_orientation>();
+  if (!c || c->held == 0) return;
+  c->held = 0;
+  const eng::Device& d = w.device();
+  const bool handheld = mobile_device(w) != 0;
+  apply_view(w, fitted_view(d.display_w, d.display_h, handheld, bounds_for(d.display_w, d.display_h, handheld)));
+  adjust_size(w);
+  relocate_all(w);
 }
 
 void adjust_size(eng::World& w) {
@@ -103,6 +149,7 @@ void check_orientation::on_create() {
 
 void check_orientation::on_step() {
   eng::World& w = world();
+  if (held != 0) return;
   if (mobile_device(w)) {
     const eng::Device& d = w.device();
     orientation = d.orientation;
@@ -133,6 +180,7 @@ void check_orientation::on_scene_start() {
     skip = 0;
     return;
   }
+  if (held != 0) return;
   eng::World& w = world();
   const double ww = w.gfx().window_width(), wh = w.gfx().window_height();
   if (ww < wh && w.view.w > w.view.h) {
@@ -163,7 +211,7 @@ void check_orientation::on_key_release(eng::Key k) {
 }
 
 void check_orientation::dump_fields(nlohmann::json& out) const {
-  ENG_DUMP(out, orientation, change, skip);
+  ENG_DUMP(out, orientation, change, skip, held);
 }
 
 }  // namespace tx

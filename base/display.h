@@ -10,7 +10,13 @@ struct Bounds {
 constexpr Bounds kPortrait{886, 1400, 640, 960};
 constexpr Bounds kLandscape{1400, 886, 960, 640};
 
+// The view a display of this size is fitted to within the bounds; a computer's keeps the bounds' smallest shape.
+eng::View fitted_view(double display_w, double display_h, bool handheld, const Bounds& b);
 void configure_view(eng::World& w, const Bounds& b);
+// A view held whatever the display does (a replay plays on the view it was recorded on), and let go again: the
+// view fitted to the display as it is then.
+void hold_view(eng::World& w, const eng::View& v);
+void release_view(eng::World& w);
 void adjust_size(eng::World& w);
 // 1 where the view takes the display's shape (phones and tablets), else 0.
 int mobile_device(eng::World& w);
@@ -26,6 +32,7 @@ class check_orientation : public Obj {
   double orientation = -16384;
   double change = 0;
   double skip = 0;
+  double held = 0;  // 1 while the view is held (hold_view): no turn or resize refits it
 
   void on_create() override;
   void on_step() override;

@@ -82,6 +82,10 @@ enum class Msg : int {
   first_mode_name = 75,  // by mode number: arcade, time attack, zen, classic, 75 to 78
   howto_keys = 79,       // after the first how-to page's text where keys are the way to play
   version_licence = 80,  // "%1": the version
+  replay = 81,
+  replay_scored = 82,         // "%1": the player's name, "%2": the score
+  replay_not_loaded = 83,     // then damaged and of another version, 83 to 85
+  replay_leave = 86,
 };
 
 constexpr Msg operator+(Msg first, int k) { return Msg(int(first) + k); }

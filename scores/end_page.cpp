@@ -16,6 +16,7 @@
 #include "scores/end_rank.h"
 #include "scores/hiscores.h"
 #include "scores/play_stats.h"
+#include "scores/replay_watch.h"
 #include "scores/leaderboard.h"
 #include "services/ads.h"
 #include "base/messages.h"
@@ -76,6 +77,13 @@ void congrats::on_create() {
   alpha = 0.5;
   title = msg(w, Msg::game_over);
   title_col = gl.c_foreground;
+  if (const replay_watch* r = watched_replay(w)) {
+    // A replayed result is there to be seen, not kept: no name, no table, no count.
+    title = msg(w, Msg::replay);
+    text = replay_result_text(w, *r);
+    gl.result_recorded = 1;
+    return;
+  }
   // The page is built again when the view turns; the game counts once.
   if (!truth(gl.result_recorded)) {
     record_game(w, int(gl.game_mode), gl.score, gl.sums_made);
@@ -252,6 +260,11 @@ void mb_nexttomain::on_step() {
   g_rb::on_step();
   if (!truth(ended)) return;
   eng::World& w = world();
+  if (replay_watch* r = watched_replay(w)) {
+    ended = 0;
+    r->leave();
+    return;
+  }
   Globals& gl = g();
   scores::State& ss = scores::state(world());
   ss.name = name_for_record(ss.name);
