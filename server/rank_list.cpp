@@ -16,6 +16,20 @@ void RankList::assign(const std::vector<RankEntry>& sorted) {
   rebuild_tree();
 }
 
+void RankList::append(const RankEntry& e) {
+  if (blocks_.empty() || blocks_.back().size() >= kBlock) {
+    if (!blocks_.empty()) blocks_.back().shrink_to_fit();
+    blocks_.emplace_back().reserve(kBlock);
+  }
+  blocks_.back().push_back(e);
+  ++size_;
+}
+
+void RankList::end_appends() {
+  if (!blocks_.empty()) blocks_.back().shrink_to_fit();
+  rebuild_tree();
+}
+
 void RankList::rebuild_tree() {
   tree_.assign(blocks_.size() + 1, 0);
   for (size_t b = 0; b < blocks_.size(); ++b) {

@@ -26,6 +26,10 @@ class RankList {
  public:
   // Replaces the contents with `sorted` (in leaderboard order).
   void assign(const std::vector<RankEntry>& sorted);
+  // Builds a list in order without a copy of it: `e` ranks after every entry
+  // held. `end_appends` once the last is in, before anything else is asked.
+  void append(const RankEntry& e);
+  void end_appends();
   void insert(const RankEntry& e);
   bool erase(const RankEntry& e);  // false when it is not there
 

@@ -1,7 +1,12 @@
 // Every shown result in memory, in leaderboard order per table and per UTC day, ISO week and all time.
 #include "span_index.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "score_cache.h"
@@ -56,25 +61,49 @@ bool SpanIndex::rebuild(Store& store, std::string& error) {
   std::vector<std::string> hidden;
   if (!store.hidden_names(hidden, error)) return false;
   fresh.hidden_names.insert(hidden.begin(), hidden.end());
-  // Gathered first and sorted once per list: far quicker than inserting ten million one by one.
-  std::unordered_map<uint64_t, std::vector<RankEntry>> gathered;
+  // Each table's results sorted once, then dealt out in leaderboard order to
+  // their day's, week's and all time's lists: far quicker than inserting ten
+  // million one by one, and only one table's copy is held beside the lists
+  // while they are made.
+  std::array<std::vector<RankEntry>, kSpanTables> by_table;
+  // Made at its size at once: grown on the way it would be copied, the old
+  // and the new side by side, at the largest.
+  const int64_t last_id = store.max_id(error);
+  if (last_id < 0) return false;
+  fresh.records.resize(static_cast<size_t>(std::max<int64_t>(0, last_id)) + 1);
   const bool ok = store.scan(0, [&](const StoredResult& r, bool is_hidden) {
-    if (!hold(fresh, r, is_hidden)) return;
-    const int64_t day = fresh.records[static_cast<size_t>(r.id)].day;
-    for (Span s : spans_of(r.table)) gathered[key(r.table, s, day)].push_back(RankEntry{r.score, r.id});
+    if (hold(fresh, r, is_hidden)) by_table[static_cast<size_t>(r.table)].push_back(RankEntry{r.score, r.id});
   }, error);
   if (!ok) return false;
-  for (auto& [k, entries] : gathered) {
-    std::sort(entries.begin(), entries.end(), ranks_before);
-    fresh.lists[k].assign(entries);
-    std::vector<RankEntry>().swap(entries);
-  }
+  // Trimmed before the lists are made, so their copies never meet the lists' peak.
   fresh.records.resize(static_cast<size_t>(fresh.max_id) + 1);
   fresh.records.shrink_to_fit();
+  fresh.names.shrink_to_fit();
+  std::vector<RankList*> made;
+  for (int table = 0; table < kSpanTables; ++table) {
+    std::vector<RankEntry>& entries = by_table[static_cast<size_t>(table)];
+    std::sort(entries.begin(), entries.end(), ranks_before);
+    for (const RankEntry& e : entries) {
+      const int64_t day = fresh.records[static_cast<size_t>(e.id)].day;
+      for (Span s : spans_of(table)) {
+        RankList& l = fresh.lists[key(table, s, day)];
+        if (l.size() == 0) made.push_back(&l);
+        l.append(e);
+      }
+    }
+    std::vector<RankEntry>().swap(entries);
+  }
+  for (RankList* l : made) l->end_appends();
   {
     std::unique_lock<std::shared_mutex> lock(mutex_);
     std::swap(c_, fresh);
   }
+  // The old contents and the copies made on the way back to the system, not
+  // kept by the allocator for a next rebuild that may be hours away.
+  fresh = Contents{};
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
   std::lock_guard<std::mutex> lock(answers_mutex_);
   ++answers_made_after_;
   answers_.clear();

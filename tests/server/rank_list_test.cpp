@@ -51,6 +51,18 @@ TEST(RankList, AgreesWithASortedCopyThroughInsertsAndErases) {
     copy.insert(std::upper_bound(copy.begin(), copy.end(), e, ranks_before), e);
   }
   check("after inserts into an assigned list");
+  // Built again by appends in order, then grown again.
+  RankList appended;
+  for (const RankEntry& e : copy) appended.append(e);
+  appended.end_appends();
+  std::swap(list, appended);
+  check("after appends");
+  for (int i = 0; i < 3000; ++i) {
+    const RankEntry e{static_cast<long long>(rng() % 100), next_id++};
+    list.insert(e);
+    copy.insert(std::upper_bound(copy.begin(), copy.end(), e, ranks_before), e);
+  }
+  check("after inserts into an appended list");
   while (!copy.empty()) {
     ASSERT_TRUE(list.erase(copy.back()));
     copy.pop_back();
