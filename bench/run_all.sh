@@ -182,7 +182,9 @@ fi
 # OLD_SERVER_BIN (an older tollix-server, built from an earlier commit) that binary runs in the same rounds.
 if [ "$have_server" = 1 ]; then
   echo "request log and nginx comparison ..." >&2
-  OLD_BIN=${OLD_SERVER_BIN:-} "$root/bench/server/log_cost.sh" "$build/server/tollix-server" > "$out/log_cost.txt" 2>&1 || true
+  # Many short rounds: the other work on the machine moves a round's figures by more than the log costs.
+  OLD_BIN=${OLD_SERVER_BIN:-} ROUNDS=7 DURATION=3s "$root/bench/server/log_cost.sh" "$build/server/tollix-server" \
+    > "$out/log_cost.txt" 2>&1 || true
   echo "upload CPU ..." >&2
   OLD_BIN=${OLD_SERVER_BIN:-} "$root/bench/server/upload_cpu.sh" "$build/server/tollix-server" > "$out/upload_cpu.txt" 2>&1 || true
 fi
@@ -313,7 +315,9 @@ row "Service: upload rate limiter at its bound of 65,536 addresses (MB)" "$(serv
 row "Service: upload rate limiter after 1,000,000 IPv6 /64s (MB)" "$(server "rate limiter, 1,000,000")" "<" 32
 row "Service: fetches/s with the request log on over off (wrk -t8 -c256)" \
   "$(ratio "$(log_cost log-on 2)" "$(log_cost log-off 2)")" ">=" 0.97
-row "Service: CPU per fetch with the request log on over off" "$(ratio "$(log_cost log-on 3)" "$(log_cost log-off 3)")" "<=" 1.03
+# Each round's log-on and log-off run back to back: the median of their own ratios is steadier than a ratio of medians.
+row "Service: CPU per fetch with the request log on over off (median of the rounds)" \
+  "$([ -f "$out/log_cost.txt" ] && sed -n 's/^CPU per fetch, log on over log off: .*; \([0-9.]*\) (median of the rounds.*/\1/p' "$out/log_cost.txt")" "<=" 1.03
 row "Service: fetches/s over nginx-light's, both logging (same bytes, as many loops as workers)" \
   "$(ratio "$(log_cost log-on 2)" "$(log_cost nginx-log-on 2)")" ">=" 1.05
 row "Service: fetches per CPU-second over nginx-light's, both logging" \
