@@ -1,6 +1,8 @@
 // The web page of the three online tables (GET /tollix/) and its stylesheet.
 #include "score_page.h"
 
+#include <cctype>
+
 #include "service_clock.h"
 #include "utc_day.h"
 
@@ -62,6 +64,7 @@ input{font:inherit;padding:6px 10px;border-radius:8px;border:2px solid var(--fg)
 button{font:inherit;font-weight:700;padding:6px 16px;border-radius:999px;border:0;background:var(--band);color:var(--fg)}
 input:focus-visible,button:focus-visible{outline:3px solid var(--gold);outline-offset:2px}
 .verified{color:var(--accent);font-weight:700;margin-left:.35em}
+.watch{color:var(--fg);font-size:.85em;margin-left:.5em;white-space:nowrap}
 .view{text-align:center;margin:0 0 12px}
 .view a{color:var(--fg)}
 .found{background:rgba(128,128,128,.18);border-radius:14px;padding:8px 16px;margin-bottom:16px}
@@ -79,7 +82,24 @@ void open_mode_element(std::string& out, const char* tag, const char* attribute,
   }
 }
 
-void rows_table(std::string& out, int t, const std::vector<StoredResult>& rows) {
+// A name as a part of the game link's fragment: every byte but the unreserved ones as %XX.
+std::string fragment_text(std::string_view text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// With the browser game served beside the page, a verified result links to it playing the recorded game back.
+void rows_table(std::string& out, int t, const std::vector<StoredResult>& rows, bool game_link = false) {
   const TableLook& look = kTables[t];
   if (rows.empty()) {
     out += "<p class=\"empty\">No results yet.</p>\n";
@@ -93,13 +113,18 @@ void rows_table(std::string& out, int t, const std::vector<StoredResult>& rows) 
     out += "<tr><td class=\"rank\">" + std::to_string(++rank) + "</td><td class=\"name\">";
     out += html_escape(r.name);
     if (r.verified) out += "<span class=\"verified\" title=\"Played again by the service\">&#10003;</span>";
+    if (r.verified && game_link) {
+      out += "<a class=\"watch\" href=\"/tollix/play/#replay=" + std::to_string(r.id) + "&amp;name=" +
+             fragment_text(r.name) + "\" title=\"Watch the game played back\">&#9654; Watch</a>";
+    }
     out += "</td><td class=\"num\">" + extra_text(t, r.extra) + "</td><td class=\"num\">" +
            std::to_string(r.score) + "</td></tr>\n";
   }
   out += "</tbody></table>\n";
 }
 
-void render_table(std::string& out, int t, const std::vector<StoredResult>& rows, const PageSpans* spans) {
+void render_table(std::string& out, int t, const std::vector<StoredResult>& rows, const PageSpans* spans,
+                  bool game_link) {
   const TableLook& look = kTables[t];
   open_mode_element(out, "section", "id", "", look);
   out += "<h2>";
@@ -112,7 +137,7 @@ void render_table(std::string& out, int t, const std::vector<StoredResult>& rows
     rows_table(out, t, spans->week[static_cast<size_t>(t)]);
     out += "<h3>All time</h3>";
   }
-  rows_table(out, t, rows);
+  rows_table(out, t, rows, game_link);
   out += "</section>\n";
 }
 
@@ -164,7 +189,7 @@ std::string render_score_page(const std::array<std::vector<StoredResult>, kTable
     out += spans->search;
   }
   out += "<main>\n";
-  for (int t = 0; t < kTableCount; ++t) render_table(out, t, tables[static_cast<size_t>(t)], spans);
+  for (int t = 0; t < kTableCount; ++t) render_table(out, t, tables[static_cast<size_t>(t)], spans, game_link);
   if (spans != nullptr) {
     out += "<section id=\"daily\" class=\"daily\"><h2>Daily deal of " + spans->date + "</h2>";
     // The daily deal is played by classic's rules: its extra value counts sums.

@@ -331,6 +331,13 @@
 
   // --- start -----------------------------------------------------------------------------------------------
 
+  // Whatever the address says is handed on: the game refuses an id that is none, and says so.
+  function replayOf(hash) {
+    const h = new URLSearchParams(hash.replace(/^#/, ''));
+    if (!h.has('replay')) return null;
+    return { id: h.get('replay').slice(0, 40) || '-', name: Array.from(h.get('name') || '').slice(0, 20).join('') };
+  }
+
   const v = viewport();
   const args = ['--os', 'web', '--storage', STORAGE,
     '--display', Math.round(v.w * v.ratio) + 'x' + Math.round(v.h * v.ratio)];
@@ -339,6 +346,17 @@
   if (params.has('offline')) args.push('--offline');
   for (const name of ['seed', 'lang', 'http-timeout', 'speed'])
     if (params.has(name)) args.push('--' + name, params.get(name));
+  // #replay=ID (the online tables' link to a verified result): the game fetches that result's recorded game from
+  // this origin and plays it back; &name= is who played it, as the tables show it.
+  const watch = replayOf(location.hash);
+  if (watch) {
+    args.push('--replay', watch.id);
+    if (watch.name) args.push('--replay-name', watch.name);
+  }
+  // Another replay asked for while the game runs: the page starts again with it.
+  window.addEventListener('hashchange', function () {
+    if (replayOf(location.hash)) location.reload();
+  });
 
   window.Module = {
     arguments: args,

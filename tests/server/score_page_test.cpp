@@ -99,4 +99,32 @@ TEST(ScorePage, FollowsNewResultsAndTheOperatorsDeletes) {
   EXPECT_EQ(after, empty);
 }
 
+// A verified result links to the browser game playing its recorded game back, when the game is served beside the
+// page; the name goes into the link's fragment encoded, so no name can end the attribute or add to the fragment.
+TEST(ScorePage, LinksVerifiedResultsToTheirReplayWhereTheGameIsServed) {
+  std::array<std::vector<tollix_server::StoredResult>, tollix_server::kTableCount> tables;
+  tollix_server::StoredResult r;
+  r.id = 42;
+  r.name = "Zo\xC3\xAB & \"Al\"#x";
+  r.score = 900;
+  r.verified = true;
+  tables[0].push_back(r);
+  r.id = 43;
+  r.name = "Unverified";
+  r.verified = false;
+  tables[0].push_back(r);
+  const std::string link = "<a class=\"watch\" href=\"/tollix/play/#replay=42&amp;name=Zo%C3%AB%20%26%20%22Al%22%23x\"";
+  struct Case {
+    bool game_link;
+    int links;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+    const std::string page = tollix_server::render_score_page(tables, c.game_link);
+    EXPECT_EQ(page.find(link) != std::string::npos, c.links == 1) << page;
+    size_t n = 0;
+    for (size_t at = page.find("class=\"watch\""); at != std::string::npos; at = page.find("class=\"watch\"", at + 1)) ++n;
+    EXPECT_EQ(n, size_t(c.links)) << "only the verified result, only beside the game";
+  }
+}
+
 }  // namespace

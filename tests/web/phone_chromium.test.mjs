@@ -1,8 +1,10 @@
 // The browser game on a phone-sized headless Chromium (390 x 844 CSS pixels at 3 device pixels, touch), served
 // with a real tollix-server behind the page's own origin: splash then main page at device pixels, sound held
 // until the first touch, a turn to landscape and back refits the view, a whole game played by touch to the end
-// page, a name typed through the phone-keyboard path, the result uploaded to the service, settings and the local
-// table kept over a reload, and a foreign IndexedDB kept aside.
+// page, a name typed through the phone-keyboard path, the result uploaded with its recorded game to a service that
+// takes only results it has played again itself, settings and the local table kept over a reload, the tables'
+// link to the verified result playing it back in the page to the same score, a replay that cannot be had leaving
+// a working game, and a foreign IndexedDB kept aside.
 import puppeteer from 'puppeteer-core';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,7 +17,8 @@ const o = options();
 const dir = tempDir('phone');
 const shots = process.env.TOLLIX_WEB_SHOTS || dir;
 const t = new Checks('phone_chromium');
-const service = await startService(o.server, dir);
+// Beside a web root the tables link verified results to the game playing them back.
+const service = await startService(o.server, dir, ['--require-replay', '--web-root', o.pages[0]]);
 const site = await startSite(o.pages, service);
 const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: chromiumArgs() });
 const errors = [];
@@ -186,6 +189,46 @@ try {
     { name: st.globals.name, last: st.globals.last_name });
   t.ok(local.includes('Ada Web'), 'the local table survived the reload', local.slice(0, 200));
   t.ok(st.globals.times_loaded === 2, 'the start counter survived too', st.globals.times_loaded);
+
+  // --- recorded in this browser, verified by the service, watched from the tables' link ------------------------
+  const watchOf = (s) => instances(s, 'replay_watch')[0];
+  const tables = await get(`${site.origin}/tollix/`);
+  const href = ((tables.match(/href="(\/tollix\/play\/#replay=\d+[^"]*)"/) || [])[1] || '').replace(/&amp;/g, '&');
+  t.ok(/#replay=\d+&name=Ada%20Web$/.test(href), 'the tables link the verified result to its replay', href);
+  const id = (href.match(/replay=(\d+)/) || [])[1];
+  const stored = await fetch(`${site.origin}/tollix/replay/${id}`);
+  t.ok(stored.status === 200 && (await stored.arrayBuffer()).byteLength > 0, 'the game recorded in Chromium is stored verified',
+    stored.status);
+  // The link as it stands, at the page's test speed (its game ran at it too).
+  await page.goto(site.origin + href.replace('/tollix/play/', '/tollix/play/?speed=4&verbose'), { waitUntil: 'load' });
+  st = await waitFor(state(page), (s) => watchOf(s) && watchOf(s).fields.phase === 3 && watchOf(s).fields.taps >= 2 && s,
+    'the replay playing', 60000);
+  t.ok(st.scene === 'rm_playground' && st.globals.game_mode === 1, 'played back on the field in its own mode',
+    { scene: st.scene, mode: st.globals.game_mode });
+  await page.screenshot({ path: path.join(shots, 'phone-replay.png') });
+  st = await waitFor(state(page), (s) => watchOf(s) && watchOf(s).fields.phase === 4 && s, 'the replay\'s end', 150000);
+  t.ok(watchOf(st).fields.score === score, 'the replay ends on the recorded score', { replayed: watchOf(st).fields.score, score });
+  st = await waitFor(state(page), (s) => instances(s, 'mb_nexttomain').length && settled(s) && s, 'the replay\'s end page');
+  const said = instances(st, 'congrats')[0];
+  t.ok(said && said.fields.text.includes('Ada Web') && said.fields.text.includes(String(score)) &&
+    !instances(st, 'textbox_name').length, 'its end page names the player and the score, and asks no name',
+    said && said.fields.text);
+  await page.screenshot({ path: path.join(shots, 'phone-replay-end.png') });
+  await tapOn(page, instances(st, 'mb_nexttomain')[0]);
+  st = await mainPage(page);
+  t.ok(!watchOf(st) && st.globals.game_mode === 1, 'back on the main page with the player\'s own mode', st.globals.game_mode);
+  await sleep(1500);
+  const listed = await get(`http://127.0.0.1:${service.port}/tollix/getscores.php?tb=2`);
+  t.ok(listed.split("Ada Web").length === 2, "the replay uploaded nothing", listed.slice(0, 200));
+  t.ok(JSON.stringify(st.globals.lhs || st.globals.hiscores || '') === local, 'nor entered the local table');
+
+  // A replay the service does not have: said so, and the game plays on.
+  await page.goto(site.url + '?verbose#replay=999999', { waitUntil: 'load' });
+  st = await waitFor(state(page), (s) => watchOf(s) && watchOf(s).fields.phase === 5 && s, 'the failed replay', 30000);
+  t.ok(watchOf(st).fields.failure === 'The replay could not be loaded.', 'a missing replay is said to be missing',
+    watchOf(st).fields);
+  st = await mainPage(page);
+  await page.screenshot({ path: path.join(shots, 'phone-replay-missing.png') });
 
   // --- a foreign database under the game's name is kept aside -------------------------------------------------
   const other = await browser.createBrowserContext();

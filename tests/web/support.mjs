@@ -43,12 +43,12 @@ export function which(name) {
   }
 }
 
-// The real service on a free loopback port: {host, port, stop()}.
-export async function startService(server, dir) {
+// The real service on a free loopback port: {host, port, stop()}; `extra`: more of its options.
+export async function startService(server, dir, extra = []) {
   const log = path.join(dir, 'server.log');
   const err = fs.openSync(log, 'w');
-  const child = spawn(server, ['--port', '0', '--db', path.join(dir, 'service.db'), '--dev', '--rate-limit', '0'],
-    { stdio: ['ignore', 'ignore', err] });
+  const child = spawn(server, ['--port', '0', '--db', path.join(dir, 'service.db'), '--dev', '--rate-limit', '0',
+    ...extra], { stdio: ['ignore', 'ignore', err] });
   const until = Date.now() + 10000;
   for (;;) {
     const text = fs.readFileSync(log, 'utf8');
