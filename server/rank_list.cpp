@@ -67,6 +67,9 @@ void RankList::insert(const RankEntry& e) {
   }
   const size_t b = block_for(e);
   std::vector<RankEntry>& block = blocks_[b];
+  // A little room at a time: doubled, every block an upload lands in would
+  // hold twice its entries' room until it splits.
+  if (block.size() == block.capacity()) block.reserve(block.size() + kBlock / 8);
   block.insert(std::upper_bound(block.begin(), block.end(), e, ranks_before), e);
   ++size_;
   if (block.size() < 2 * kBlock) {

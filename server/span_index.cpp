@@ -37,10 +37,19 @@ uint64_t SpanIndex::key(int table, Span span, int64_t day) {
          (static_cast<uint64_t>(day) & ((uint64_t{1} << 56) - 1));
 }
 
+void SpanIndex::Records::resize(size_t n) {
+  const size_t pieces = (n + kMask) >> kShift;
+  while (pieces_.size() > pieces) pieces_.pop_back();
+  while (pieces_.size() < pieces) pieces_.push_back(std::make_unique<Record[]>(kMask + 1));
+  // What a smaller size left in its last piece is no record of the larger.
+  for (size_t id = size_; id < n && (id >> kShift) < pieces_.size(); ++id) (*this)[id] = Record{};
+  size_ = n;
+}
+
 bool SpanIndex::hold(Contents& c, const StoredResult& r, bool hidden) {
   if (r.id <= 0 || r.table < 0 || r.table >= kSpanTables) return false;
   const size_t at = static_cast<size_t>(r.id);
-  if (at >= c.records.size()) c.records.resize(std::max(at + 1, c.records.size() * 3 / 2 + 1024));
+  if (at >= c.records.size()) c.records.resize(at + 1);
   Record& rec = c.records[at];
   if (rec.table >= 0) return false;  // already held
   rec.score = r.score;
@@ -66,8 +75,6 @@ bool SpanIndex::rebuild(Store& store, std::string& error) {
   // million one by one, and only one table's copy is held beside the lists
   // while they are made.
   std::array<std::vector<RankEntry>, kSpanTables> by_table;
-  // Made at its size at once: grown on the way it would be copied, the old
-  // and the new side by side, at the largest.
   const int64_t last_id = store.max_id(error);
   if (last_id < 0) return false;
   fresh.records.resize(static_cast<size_t>(std::max<int64_t>(0, last_id)) + 1);
@@ -77,7 +84,6 @@ bool SpanIndex::rebuild(Store& store, std::string& error) {
   if (!ok) return false;
   // Trimmed before the lists are made, so their copies never meet the lists' peak.
   fresh.records.resize(static_cast<size_t>(fresh.max_id) + 1);
-  fresh.records.shrink_to_fit();
   fresh.names.shrink_to_fit();
   std::vector<RankList*> made;
   for (int table = 0; table < kSpanTables; ++table) {

@@ -75,8 +75,23 @@ class SpanIndex {
     bool hidden = false;
     int32_t day = 0;
   };
+  // Records by id in pieces of a fixed size: growing never copies what is
+  // held, so an id past the end costs a piece, not a second copy of them all.
+  class Records {
+   public:
+    size_t size() const { return size_; }
+    Record& operator[](size_t id) { return pieces_[id >> kShift][id & kMask]; }
+    const Record& operator[](size_t id) const { return pieces_[id >> kShift][id & kMask]; }
+    void resize(size_t n);
+
+   private:
+    static constexpr size_t kShift = 16;
+    static constexpr size_t kMask = (size_t{1} << kShift) - 1;
+    std::vector<std::unique_ptr<Record[]>> pieces_;
+    size_t size_ = 0;
+  };
   struct Contents {
-    std::vector<Record> records;  // by id
+    Records records;  // by id
     std::string names;            // every record's name, end to end
     std::unordered_map<uint64_t, RankList> lists;
     std::unordered_set<std::string> hidden_names;
