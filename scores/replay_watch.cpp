@@ -206,6 +206,8 @@ void replay_watch::take_input(std::vector<eng::InputEvent>& input) {
     phase = kEnded;
     score = g().score;
     w.device().paused = live_paused_;
+    // Already on the end page's scene when the record saw the end: its view is the player's again now.
+    if (w.scene_name() != "rm_playground") release_view(w);
     w.debug("Replay " + id + " ended with " + std::to_string(static_cast<long long>(score)) + " points.");
     return;
   }

@@ -49,13 +49,15 @@ eng::Options watching(const tollix_test::ServerProcess& server, const std::strin
   return o;
 }
 
-// A game with a pause, power-ups and lost rounds, stored verified by a service that takes no other.
-TEST(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
-  const tx_replay::PlayedGame game = tx_replay::play_game(
-      {"watched", 0, 11, 43, 20, 2200, /*pause_at=*/700, /*background_at=*/-1, /*power_ups=*/true});
+// Games stored verified by a service that takes no other, watched on a computer: one with a pause, power-ups and
+// lost rounds; one played in a phone's browser, whose taller view the watcher's is held to while it plays.
+class ReplayWatch : public ::testing::TestWithParam<tx_replay::GamePlan> {};
+
+TEST_P(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
+  const tx_replay::PlayedGame game = tx_replay::play_game(GetParam());
   ASSERT_TRUE(game.record.game_over);
-  ASSERT_GT(game.pauses, 0);
-  ASSERT_GT(game.power_ups_used, 0);
+  ASSERT_TRUE(GetParam().pause_at < 0 || game.pauses > 0);
+  ASSERT_TRUE(!GetParam().power_ups || game.power_ups_used > 0);
   tollix_test::ServerProcess server({"--rate-limit", "0", "--require-replay"});
   ASSERT_TRUE(server.start()) << server.log();
   auto up = server.client()->Post("/tollix/savescores.php?",
@@ -91,7 +93,7 @@ TEST(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
     if (f % 97 == 14) stray.push_back({eng::InputType::Release, 320, 480});
     h.rt->frame(stray, true);
     if (!shown && r->taps > 3) {
-      shot(h, "watch-playing");
+      shot(h, GetParam().handheld ? "watch-phone-playing" : "watch-playing");
       shown = true;
     }
   }
@@ -126,15 +128,23 @@ TEST(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
   EXPECT_EQ(server.log().find("savescores", server.log().find("savescores") + 1), std::string::npos)
       << "one upload, the original:\n" << server.log();
 
-  // And the watcher's own game after it plays in the watcher's own mode.
+  // And the watcher's own game after it plays in the watcher's own mode and view.
   tx::mb_play* disc = h.w().first<tx::mb_play>();
   h.tap(disc->x, disc->y);
   ASSERT_TRUE(run_until(h, [&] { return tx::find_game(h.w()) != nullptr; }, 600));
   EXPECT_EQ(h.g().game_mode, own_mode);
+  EXPECT_EQ(h.w().view.h, own_view.h);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Games, ReplayWatch,
+    ::testing::Values(
+        tx_replay::GamePlan{"arcade_paused", 0, 11, 43, 20, 2200, /*pause_at=*/700, -1, /*power_ups=*/true},
+        tx_replay::GamePlan{"phone_browser", 1, 11, 15, 22, 3000, -1, -1, false, false, 0, 1080, 2340, "web", true}),
+    [](const ::testing::TestParamInfo<tx_replay::GamePlan>& i) { return std::string(i.param.name); });
+
 // Each way a replay cannot be played: the player told why, the game as it was.
-TEST(ReplayWatch, AReplayThatCannotPlayLeavesAWorkingGame) {
+TEST(ReplayWatchRefused, AReplayThatCannotPlayLeavesAWorkingGame) {
   const tx_replay::PlayedGame game = tx_replay::play_game({"short", 1, 11, 47, 30, 600});
   replay::Replay other_rules = game.replay;
   other_rules.rules = replay::kRulesVersion + 1;
