@@ -8,6 +8,7 @@
 #include "kit/transitions.h"
 #include "scores/daily_upload.h"
 #include "scores/end_page.h"
+#include "scores/replay_watch.h"
 #include "scores/stats_page.h"
 #include "scores/scorelist.h"
 #include "services/ads.h"
@@ -89,7 +90,8 @@ void build_scores(eng::World& w) {
 
 void build_end_of_game(eng::World& w) {
   place<congrats>(w, 0, -25);
-  place<mb_share>(w, 75, -75);
+  // A replayed result is someone else's: not the watcher's to share as their own.
+  if (!watched_replay(w)) place<mb_share>(w, 75, -75);
   place<mb_nexttomain>(w, -75, -75);
 }
 

@@ -14,6 +14,7 @@
 #include "scores/leaderboard.h"
 #include "scores/replay_watch.h"
 #include "screens/menu_play.h"
+#include "services/screenshot.h"
 #include "tests/replay/recorded_games.h"
 #include "tests/server/server_process.h"
 #include "tests/support/game_harness.h"
@@ -114,6 +115,7 @@ TEST_P(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
   EXPECT_NE(page->text.find("Ada"), std::string::npos) << page->text;
   EXPECT_NE(page->text.find(std::to_string(game.score)), std::string::npos) << page->text;
   EXPECT_EQ(h.w().first<tx::textbox_name>(), nullptr) << "no name asked for a result nobody keeps";
+  EXPECT_EQ(h.w().first<tx::mb_share>(), nullptr) << "someone else's result is not the watcher's to share";
   EXPECT_EQ(h.w().view.w, own_view.w);
   EXPECT_EQ(h.w().view.h, own_view.h);
 
