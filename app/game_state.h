@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 #include "base/globals.h"
+#include "puzzle/state.h"
 #include "scores/state.h"
 #include "services/state.h"
 
@@ -13,6 +14,7 @@ namespace tx {
 struct GameState {
   Globals base;
   services::State services;
+  puzzle::State puzzle;
   scores::State scores;
 };
 

@@ -24,6 +24,7 @@
 #include "base/settings_store.h"
 #include "base/menu_pages.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -56,6 +57,7 @@ void init::on_alarm(int n) {
 
 void init_globals(eng::World& w) {
   Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
   w.debug("Setting up global variables...");
   w.random().reseed_from_time();
@@ -91,9 +93,9 @@ void init_globals(eng::World& w) {
   }
   g.vol_mus = load_setting(w, "SETTINGS", "music", 0.7);
   g.vol_sfx = load_setting(w, "SETTINGS", "sfx", 0.7);
-  g.value_to_reach = load_setting(w, "SETTINGS", "value", 11.0);
-  g.game_mode = load_setting(w, "SETTINGS", "game_mode", 3.0);
-  g.extra_data = 0;
+  ps.value_to_reach = load_setting(w, "SETTINGS", "value", 11.0);
+  ps.game_mode = load_setting(w, "SETTINGS", "game_mode", 3.0);
+  ps.extra_data = 0;
 
   w.create<gamecounter>(0, 0);
   w.create<vornmess>(0, 0);

@@ -11,11 +11,12 @@
 #include "engine/core/runtime.h"
 #include "engine/storage/storage.h"
 #include "app/setup.h"
-#include "base/game_record.h"
+#include "puzzle/game_record.h"
 #include "base/globals.h"
 #include "puzzle/game_controller.h"
 #include "scores/hiscores.h"
 #include "scores/replay_feed.h"
+#include "puzzle/state.h"
 
 namespace replay {
 
@@ -127,8 +128,9 @@ Outcome Player::play(const Replay& r) {
   eng::Runtime& rt = *impl_->rt;
   eng::World& w = rt.world();
   tx::Globals& g = tx::G(w);
-  g.game_mode = r.mode;
-  g.value_to_reach = r.target;
+  tx::puzzle::State& ps = tx::puzzle::state(w);
+  ps.game_mode = r.mode;
+  ps.value_to_reach = r.target;
   g.games_played = r.games_played;
   rt.random.force_game_seed(r.seed);
   rt.device.paused = false;
@@ -156,7 +158,7 @@ Outcome Player::play(const Replay& r) {
       break;
     }
     if (c->game_round != round) {
-      out.round_scores.push_back((long long)g.score);
+      out.round_scores.push_back((long long)ps.score);
       round = c->game_round;
     }
     if (w.ending()) break;
@@ -165,10 +167,10 @@ Outcome Player::play(const Replay& r) {
   if (!gone) return out.refusal = "the replay ends before the game does", out;
   if (out.frames < r.frames) return out.refusal = "the game ends before the replay does", out;
   if (!tx::game_over(w)) return out.refusal = "the game was left, not played to its end", out;
-  out.round_scores.push_back((long long)g.score);
-  out.score = (long long)g.score;
-  out.extra = (long long)std::floor(g.extra_data);
-  out.table = int(tx::get_table_number(g.game_mode));
+  out.round_scores.push_back((long long)ps.score);
+  out.score = (long long)ps.score;
+  out.extra = (long long)std::floor(ps.extra_data);
+  out.table = int(tx::get_table_number(ps.game_mode));
   return out;
 }
 

@@ -6,7 +6,7 @@
 #include "engine/core/world.h"
 #include "puzzle/game_controller.h"
 #include "base/assets.h"
-#include "base/game_record.h"
+#include "puzzle/game_record.h"
 #include "base/globals.h"
 #include "base/service_options.h"
 #include "scores/daily.h"
@@ -16,6 +16,7 @@
 #include "screens/menu.h"
 #include "screens/menu_play.h"
 #include "services/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 

@@ -16,17 +16,12 @@
 
 namespace tx {
 
-struct GameRecord;
-
 struct Globals {
   // Player's choices and counters.
   double pallette = 0;
   double token_spr = 4;
   double vol_mus = 0.7;
   double vol_sfx = 0.7;
-  double value_to_reach = 11;
-  double game_mode = 3;
-  double extra_data = 0;
   double music = -1;
   double page = 0;
   double active = 1;
@@ -35,11 +30,6 @@ struct Globals {
   double games_played = 0;
   double max_level = 0;
   eng::NumberMap inventory;
-  double score = 0;
-  double lives = 0;
-  // Sums completed this game (every mode), and whether the end page has recorded it.
-  double sums_made = 0;
-  double result_recorded = 0;
 
   // Texts.
   std::vector<std::string> mess;
@@ -59,9 +49,6 @@ struct Globals {
 
   // Whether an ad banner is shown: the view's buttons lift clear of it (base/display.h).
   double banner = 0;
-
-  // The inputs of the game being played or last played (base/game_record.h).
-  std::shared_ptr<GameRecord> record;
 
   // Every field but the colour rows and the score tables, which the state dump writes in their own forms.
   void dump_fields(nlohmann::json& out) const;

@@ -17,6 +17,7 @@
 #include "puzzle/rounds.h"
 #include "puzzle/token.h"
 #include "kit/widgets.h"
+#include "puzzle/state.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ struct Session {
 
   explicit Session(double mode) {
     rt = bench_support::make_runtime("rm_playground");
-    tx::G(w()).game_mode = mode;
+    tx::puzzle::state(w()).game_mode = mode;
     for (int i = 0; i < 20 && w().scene_name() != "rm_playground"; ++i) rt->frame({}, true);
     for (int i = 0; i < 200 && tx::token_moving(w()) == 1; ++i) rt->frame({}, false);
     press(tx::gb_start);

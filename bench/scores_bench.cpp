@@ -6,6 +6,7 @@
 #include "base/globals.h"
 #include "screens/menu.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace {
 
@@ -17,13 +18,14 @@ std::unique_ptr<eng::Runtime> score_page() {
   rt->run(30);
   eng::World& w = rt->world();
   tx::Globals& g = tx::G(w);
+  tx::puzzle::State& ps = tx::puzzle::state(w);
   tx::scores::State& ss = tx::scores::state(w);
   std::string body;
   for (int i = 0; i < 100; ++i)
     body += "|Player number " + std::to_string(i) + "|" + std::to_string(99000 - 17 * i) + "|" + std::to_string(i);
   for (int t = 0; t < 3; ++t) tx::parse_global_highscores(w, body, "|", t);
   ss.connected = 1;
-  g.game_mode = 0;
+  ps.game_mode = 0;
   g.current_menu = 2;
   tx::activate_menu(w, 2);
   rt->run(5);

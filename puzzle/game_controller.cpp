@@ -17,9 +17,10 @@
 #include "kit/text_utils.h"
 #include "kit/transitions.h"
 #include "services/ads.h"
-#include "base/game_record.h"
+#include "puzzle/game_record.h"
 #include "base/limit_var.h"
 #include "base/messages.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -35,6 +36,7 @@ game* find_game(eng::World& w) { return w.first<game>(); }
 void game::on_create() {
   eng::World& w = world();
   Globals& g = this->g();
+  puzzle::State& ps = puzzle::state(world());
   if (w.count<game>() > 1) {
     destroy();
     return;
@@ -44,12 +46,12 @@ void game::on_create() {
   start_game_record(w, seed, id());
   play_mus(w, mus_game);
   game_round = 0;
-  g.score = 0;
-  g.sums_made = 0;
-  g.result_recorded = 0;
+  ps.score = 0;
+  ps.sums_made = 0;
+  ps.result_recorded = 0;
   const double fr = w.frame_rate;
-  const ModeRow& mode = mode_row(g.game_mode);
-  g.lives = mode.lives;
+  const ModeRow& mode = mode_row(ps.game_mode);
+  ps.lives = mode.lives;
   switch (mode.hints) {
     case HintWait::never: hint_wait_max = 0; break;
     case HintWait::after_five_games: hint_wait_max = truth(g.games_played - 5) ? fr * (2 + g.games_played) : 0; break;
@@ -73,6 +75,7 @@ void game::on_step() {
 void game::step_play() {
   eng::World& w = world();
   Globals& g = this->g();
+  puzzle::State& ps = puzzle::state(world());
   const double dt = 1.0 / w.frame_rate;
   if (w.device().paused && w.count<confirm>() == 0) do_pause();
   if (hint_wait_max != 0) {
@@ -85,7 +88,7 @@ void game::step_play() {
   }
   help_time = limit_var(help_time - dt, 1000, 0);
   if (help_time > 0.5) search_for_hint(w);
-  const ModeRow& mode = mode_row(g.game_mode);
+  const ModeRow& mode = mode_row(ps.game_mode);
   if (how_many_tokens(w) == 0) {
     if (mode.board_refills) {
       time = limit_var(time + 5, max_time, 0);
@@ -94,7 +97,7 @@ void game::step_play() {
       round_done(*this);
     }
   } else {
-    if (mode.extra == Extra::seconds_played) g.extra_data += dt;
+    if (mode.extra == Extra::seconds_played) ps.extra_data += dt;
     if (mode.clock_runs) time -= dt;
   }
   if (time < 10 && !w.audio().asset_playing(sfx_ping) && w.count<rb_pulse>() == 0) {
@@ -115,7 +118,7 @@ void game::step_play() {
 void game::step_time_bonus() {
   if (round_ended != 1 || time <= 0.5) return;
   play_sfx(world(), sfx_bonus);
-  g().score += 1;
+  puzzle::state(world()).score += 1;
   time = limit_var(time - 1, 120, 0);
   if (time <= 0.5) create_ok_button(world());
 }
@@ -127,35 +130,35 @@ void game::do_pause() {
 
 void game::refresh_texts() {
   eng::World& w = world();
-  const Globals& g = this->g();
-  if (sum_of_ != addition || target_of_ != g.value_to_reach) {
+  const puzzle::State& ps = puzzle::state(world());
+  if (sum_of_ != addition || target_of_ != ps.value_to_reach) {
     sum_of_ = addition;
-    target_of_ = g.value_to_reach;
-    sum_text_ = whole_text(addition) + "/" + whole_text(g.value_to_reach);
+    target_of_ = ps.value_to_reach;
+    sum_text_ = whole_text(addition) + "/" + whole_text(ps.value_to_reach);
   }
-  if (score_of_ != g.score) {
-    score_of_ = g.score;
+  if (score_of_ != ps.score) {
+    score_of_ = ps.score;
     // The catalogue reader may drop the trailing blank of message 10.
     const std::string& label = msg(w, Msg::hud_score);
     score_text_ = label;
     if (label.empty() || label.back() != ' ') score_text_ += ' ';
-    score_text_ += string_lpad(whole_text(g.score), 6, "0");
+    score_text_ += string_lpad(whole_text(ps.score), 6, "0");
   }
-  const double lives_shown = std::max(0.0, g.lives);
+  const double lives_shown = std::max(0.0, ps.lives);
   if (lives_of_ != lives_shown) {
     lives_of_ = lives_shown;
     lives_text_ = whole_text(lives_shown);
   }
-  const ModeRow& mode = mode_row(g.game_mode);
+  const ModeRow& mode = mode_row(ps.game_mode);
   // Seconds played are shown whole: the text changes once a second, not every frame.
-  const double key = mode.extra == Extra::seconds_played ? std::floor(g.extra_data) : g.extra_data;
-  if (mode_of_ != g.game_mode || mode_key_ != key) {
-    mode_of_ = g.game_mode;
+  const double key = mode.extra == Extra::seconds_played ? std::floor(ps.extra_data) : ps.extra_data;
+  if (mode_of_ != ps.game_mode || mode_key_ != key) {
+    mode_of_ = ps.game_mode;
     mode_key_ = key;
     if (mode.extra_line == ExtraLine::none)
       mode_text_.clear();
     else
-      mode_text_ = msg(w, mode.extra_label) + mode.extra_separator + format_extra_data(g.game_mode, g.extra_data);
+      mode_text_ = msg(w, mode.extra_label) + mode.extra_separator + format_extra_data(ps.game_mode, ps.extra_data);
   }
 }
 
@@ -176,6 +179,7 @@ void game::draw_timer(double cx, double value, double full, int icon) {
 void game::on_draw() {
   eng::World& w = world();
   const Globals& g = this->g();
+  const puzzle::State& ps = puzzle::state(world());
   eng::Gfx& gr = gfx();
   refresh_texts();
   const double L = w.view.x, Tp = w.view.y, R = w.view.x + w.view.w, B = w.view.y + w.view.h;
@@ -189,7 +193,7 @@ void game::on_draw() {
   gr.set_valign(eng::VAlign::Middle);  // HUD texts sit on the middle lines of the two bands
   draw_text_shadow(gr, R - 200, B - 50, sum_text_, 1, 1, g.c_scoreboard_f, kShadow, kHudText);
 
-  const ModeRow& mode = mode_row(g.game_mode);
+  const ModeRow& mode = mode_row(ps.game_mode);
   const bool lives_shown = mode.lives > 0;
   if (mode.clock_runs) draw_timer(R - 75, time, max_time, swf_clock);
   if (lives_shown) {

@@ -3,6 +3,7 @@
 
 #include "puzzle/game_controller.h"
 #include "puzzle/token.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -57,7 +58,7 @@ double search_for_hint(eng::World& w) {
   game* c = find_game(w);
   if (!c || c->hint_active == 1) return -1;
   HintBoard b;
-  b.target = G(w).value_to_reach;
+  b.target = puzzle::state(w).value_to_reach;
   bool any_moving = false;
   w.each<token>([&](token* t) {
     t->bright = 0;

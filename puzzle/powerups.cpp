@@ -10,6 +10,7 @@
 #include "kit/draw_primitives.h"
 #include "kit/sound.h"
 #include "base/limit_var.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -118,7 +119,7 @@ void powerup::dump_fields(nlohmann::json& out) const {
 
 void destroy_token(token& t) {
   eng::World& w = t.world();
-  G(w).score += 10;
+  puzzle::state(w).score += 10;
   if (t.my_number == kPlaceDrawn) new_from_stack(t);
   auto* e = w.create<token_growth>(t.x, t.y);
   e->my_value = t.my_value;

@@ -16,6 +16,7 @@
 #include "base/limit_var.h"
 #include "base/messages.h"
 #include "base/menu_pages.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -78,7 +79,8 @@ void begin_play(eng::World& w) {
 
 void next_round_or_end(eng::World& w) {
   Globals& g = G(w);
-  if (g.lives >= 0) {
+  puzzle::State& ps = puzzle::state(w);
+  if (ps.lives >= 0) {
     if (game* c = find_game(w)) start_round(*c);
   } else {
     g.current_menu = kPageEndOfGame;
@@ -98,6 +100,7 @@ void PanelButtonLook::dump_look(nlohmann::json& out) const {
 void start_round(game& c) {
   eng::World& w = c.world();
   Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   reset_random_cheater(w, c.seed, int(c.game_round) + 1);
   w.each<token>([](token* t) { t->destroy(); });
   ads_ShowInterstitial(w);
@@ -110,10 +113,10 @@ void start_round(game& c) {
   c.addition = 0;
   c.game_round += 1;
   g.active = 0;
-  const ModeRow& mode = mode_row(g.game_mode);
+  const ModeRow& mode = mode_row(ps.game_mode);
   if (mode.clock_cut_per_round > 0)
     c.time = limit_var(c.max_time - mode.clock_cut_per_round * c.game_round, c.max_time, 30);
-  if (mode.extra == Extra::rounds) g.extra_data = c.game_round;
+  if (mode.extra == Extra::rounds) ps.extra_data = c.game_round;
   const double cx = w.view.x + w.view.w / 2, cy = w.view.y + w.view.h / 2;
   for (int i = 0; i < 24; ++i) w.create<token>(cx, cy);
   c.round_ended = 0;
@@ -135,17 +138,17 @@ void round_done(game& c) {
 
 void time_ended(game& c) {
   eng::World& w = c.world();
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   c.round_ended = 1;
   c.active = 0;
-  g.lives -= 1;
+  ps.lives -= 1;
   play_sfx(w, sfx_timeout);
-  if (g.lives >= 0) {
+  if (ps.lives >= 0) {
     make_panel(w, 600, 400, kRed, msg(w, Msg::life_lost), eng::c_white, msg(w, Msg::times_up));
   } else {
     get_screenshot(w);
     make_panel(w, 600, 400, kRed, msg(w, Msg::game_over), eng::c_white,
-               msg(w, mode_row(g.game_mode).last_time_out_text));
+               msg(w, mode_row(ps.game_mode).last_time_out_text));
   }
   create_ok_button(w);
 }

@@ -15,6 +15,7 @@
 #include "kit/sound.h"
 #include "base/assets.h"
 #include "base/limit_var.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -24,14 +25,14 @@ constexpr int kDepthMoving = -26;
 
 // A sum is complete: every selected token goes, scored.
 void complete_sum(eng::World& w, game& c) {
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   play_sfx(w, sfx_clear);
   c.hint_active = 0;
   c.addition = 0;
   c.hint_wait = c.hint_wait_max;
-  const ModeRow& mode = mode_row(g.game_mode);
-  if (mode.extra == Extra::sums) g.extra_data += 1;
-  g.sums_made += 1;
+  const ModeRow& mode = mode_row(ps.game_mode);
+  if (mode.extra == Extra::sums) ps.extra_data += 1;
+  ps.sums_made += 1;
   w.each<token>([&](token* t) {
     t->bright = 0;
     if (t->selected == 1) {
@@ -86,6 +87,7 @@ token* deal_incoming(token& draw_token) {
 void token::on_create() {
   eng::World& w = world();
   Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   const double S = g.token_size;
   sprite = int(g.token_spr);
   counter = 0;
@@ -99,7 +101,7 @@ void token::on_create() {
   my_value = 0;
   my_value = get_value(w);
   power_up = 0;
-  if (mode_row(g.game_mode).power_ups && my_number != kPlaceDraw) power_up = draw_power_up_kind(w);
+  if (mode_row(ps.game_mode).power_ups && my_number != kPlaceDraw) power_up = draw_power_up_kind(w);
   locate_token_n(*this);
   moving = 1;
   depth = -int(my_number);
@@ -192,7 +194,7 @@ void token::deal_from_draw_token(game& c) {
 
 void token::try_select(game& c) {
   eng::World& w = world();
-  const double T = G(w).value_to_reach;
+  const double T = puzzle::state(w).value_to_reach;
   if (is_front_free(w, my_number) != 1 || token_moving(w) != 0 || c.bomb_active == 1) return;
   if (selected != 1 && c.addition + my_value > T) return;
   play_sfx(w, sfx_tap);

@@ -5,15 +5,17 @@
 #include "puzzle/board.h"
 #include "puzzle/game_controller.h"
 #include "puzzle/token.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
 ValueInputs value_inputs(eng::World& w) {
   const Globals& g = G(w);
+  const puzzle::State& ps = puzzle::state(w);
   ValueInputs in;
-  in.target = g.value_to_reach;
+  in.target = ps.value_to_reach;
   in.active = g.active;
-  in.mode = g.game_mode;
+  in.mode = ps.game_mode;
   w.each<token>([&in](token* t) {
     if (t->my_number != kPlaceDraw) in.tokens += 1;
     if (t->my_number < kPlaceDraw) in.rest += t->my_value;

@@ -15,6 +15,7 @@
 #include "protocol/utc_day.h"
 #include "scores/daily_upload.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -84,18 +85,18 @@ Streak streak_of(const std::vector<int64_t>& deals, int64_t today) {
 }
 
 void start_daily_game(eng::World& w) {
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
   const int64_t deal = today_deal(w);
-  save_setting(w, "SETTINGS", "game_mode", g.game_mode);
-  g.game_mode = kDailyMode;
+  save_setting(w, "SETTINGS", "game_mode", ps.game_mode);
+  ps.game_mode = kDailyMode;
   ss.daily_deal = double(deal);
   ss.daily_practice = deal_played(w, deal) ? 1 : 0;
   w.random().force_game_seed(daily_game_seed(deal));
 }
 
 bool finish_daily_game(eng::World& w, const std::string& name) {
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
   const int64_t deal = static_cast<int64_t>(ss.daily_deal);
   if (deal == 0 || truth(ss.daily_practice)) return false;
@@ -103,17 +104,17 @@ bool finish_daily_game(eng::World& w, const std::string& name) {
   if (std::binary_search(deals.begin(), deals.end(), deal)) return false;
   deals.insert(std::upper_bound(deals.begin(), deals.end(), deal), deal);
   save_setting(w, "DAILY", "played", deal_list_text(deals));
-  queue_daily_upload(w, deal, name, g.score, g.extra_data);
+  queue_daily_upload(w, deal, name, ps.score, ps.extra_data);
   return true;
 }
 
 void end_daily_game(eng::World& w) {
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
   if (ss.daily_deal == 0) return;
   ss.daily_deal = 0;
   ss.daily_practice = 0;
-  g.game_mode = load_setting(w, "SETTINGS", "game_mode", 3.0);
+  ps.game_mode = load_setting(w, "SETTINGS", "game_mode", 3.0);
 }
 
 }  // namespace tx

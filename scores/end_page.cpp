@@ -23,6 +23,7 @@
 #include "base/settings_store.h"
 #include "base/menu_pages.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -69,6 +70,7 @@ void congrats::on_create() {
   frame::on_create();
   eng::World& w = world();
   Globals& gl = g();
+  puzzle::State& ps = puzzle::state(world());
   scores::State& ss = scores::state(world());
   x_centered = 1;
   y_centered = 1;
@@ -81,20 +83,20 @@ void congrats::on_create() {
     // A replayed result is there to be seen, not kept: no name, no table, no count.
     title = msg(w, Msg::replay);
     text = replay_result_text(w, *r);
-    gl.result_recorded = 1;
+    ps.result_recorded = 1;
     return;
   }
   // The page is built again when the view turns; the game counts once.
-  if (!truth(gl.result_recorded)) {
-    record_game(w, int(gl.game_mode), gl.score, gl.sums_made);
-    gl.result_recorded = 1;
+  if (!truth(ps.result_recorded)) {
+    record_game(w, int(ps.game_mode), ps.score, ps.sums_made);
+    ps.result_recorded = 1;
   }
   if (ss.daily_deal != 0) {
     title = msg(w, Msg::daily_deal);
     int64_t day = 0;
     day_of_deal_id(static_cast<int64_t>(ss.daily_deal), day);
     const std::string date = iso_date_text(day);
-    text = congrats_text(w, gl.score, -1, -1) + "#";
+    text = congrats_text(w, ps.score, -1, -1) + "#";
     if (truth(ss.daily_practice)) {
       text += msg(w, Msg::daily_practice);
       return;
@@ -112,7 +114,7 @@ void congrats::on_create() {
   }
   w.create<end_rank>(0, 0);
   const double local = check_if_hiscore(w), global = check_if_ghighscore(w);
-  text = congrats_text(w, gl.score, local, global);
+  text = congrats_text(w, ps.score, local, global);
   if (local != 1 && global != 1) return;
   auto* box = w.create<textbox_name>(0, 0);
   box->x_centered = 1;
@@ -265,7 +267,7 @@ void mb_nexttomain::on_step() {
     r->leave();
     return;
   }
-  Globals& gl = g();
+  puzzle::State& ps = puzzle::state(world());
   scores::State& ss = scores::state(world());
   ss.name = name_for_record(ss.name);
   ss.last_name = ss.name;
@@ -283,7 +285,7 @@ void mb_nexttomain::on_step() {
     if (ss.connected != 1 || check_if_ghighscore(w) == 1) upload_highscore(w);
     if (check_if_hiscore(w) == 1) insert_hiscore(w);
   }
-  if (w.device().platform == eng::Platform::Ios || mode_row(gl.game_mode).forces_interstitial) ads_ForceInterstitial(w);
+  if (w.device().platform == eng::Platform::Ios || mode_row(ps.game_mode).forces_interstitial) ads_ForceInterstitial(w);
   ended = 0;
   menu_fade(w, kPageMain);
 }

@@ -13,6 +13,7 @@
 #include "scores/hiscores.h"
 #include "scores/leaderboard.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -51,11 +52,11 @@ std::string rank_line(eng::World& w, int span, const std::string& answer) {
 
 void end_rank::on_create() {
   eng::World& w = world();
-  const Globals& g = this->g();
+  const puzzle::State& ps = puzzle::state(world());
   const scores::State& ss = scores::state(world());
   const std::string base = leaderboard_base(w);
   if (base.empty() || !w.device().network) return;
-  const long long score = static_cast<long long>(std::floor(g.score));
+  const long long score = static_cast<long long>(std::floor(ps.score));
   for (int s = 0; s < kSpans; ++s) {
     std::string target = base + "/tollix/rank.php?tb=";
     if (ss.daily_deal != 0) {
@@ -63,7 +64,7 @@ void end_rank::on_create() {
       if (s > 0) break;
       target += "3&deal=" + std::to_string(static_cast<long long>(ss.daily_deal));
     } else {
-      target += std::to_string(int(get_table_number(g.game_mode))) + "&span=" + kSpanNames[s];
+      target += std::to_string(int(get_table_number(ps.game_mode))) + "&span=" + kSpanNames[s];
     }
     request[size_t(s)] = w.http_get(this, target + "&score=" + std::to_string(score));
   }

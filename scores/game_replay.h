@@ -3,8 +3,9 @@
 #include <string>
 
 #include "protocol/replay.h"
-#include "base/game_record.h"
+#include "puzzle/game_record.h"
 #include "engine/core/world.h"
+#include "puzzle/state.h"
 
 namespace tx {
 

@@ -10,6 +10,7 @@
 #include "base/globals.h"
 #include "base/settings_store.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -28,9 +29,9 @@ void fill_row(eng::Grid& gr, int row, const std::string& name, double score, dou
 
 // The local table of the current game mode; created on the spot if start-up has not run.
 eng::Grid& current_local(eng::World& w) {
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
-  const size_t t = size_t(get_table_number(g.game_mode));
+  const size_t t = size_t(get_table_number(ps.game_mode));
   if (ss.lhs.size() <= t)
     ss.lhs.resize(size_t(std::max(lists_of(ss), int(t) + 1)), default_local_table(elements_of(ss)));
   return ss.lhs[t];
@@ -122,7 +123,7 @@ void hiscores_reset(eng::World& w) {
 
 double get_table_number(double mode) { return mode_row(mode).score_table; }
 
-double check_if_hiscore(eng::World& w) { return check_if_hiscore(w, G(w).score); }
+double check_if_hiscore(eng::World& w) { return check_if_hiscore(w, puzzle::state(w).score); }
 
 double check_if_hiscore(eng::World& w, double score) {
   const eng::Grid& t = current_local(w);
@@ -132,11 +133,11 @@ double check_if_hiscore(eng::World& w, double score) {
 }
 
 void insert_hiscore(eng::World& w, double /*position*/) {
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
   eng::Grid& t = current_local(w);
   t.sort_rows(kColScore, true);
-  fill_row(t, 0, ss.name, g.score, g.extra_data);
+  fill_row(t, 0, ss.name, ps.score, ps.extra_data);
   t.sort_rows(kColScore, false);
   hiscores_save(w);
 }

@@ -17,6 +17,7 @@
 #include "base/service_options.h"
 #include "base/settings_store.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 #ifndef TOLLIX_LEADERBOARD_URL
 #define TOLLIX_LEADERBOARD_URL ""
@@ -76,10 +77,10 @@ std::string upload_body(const std::string& key, const std::string& name, double 
   return body;
 }
 
-double check_if_ghighscore(eng::World& w) { return check_if_ghighscore(w, G(w).score); }
+double check_if_ghighscore(eng::World& w) { return check_if_ghighscore(w, puzzle::state(w).score); }
 
 double check_if_ghighscore(eng::World& w, double score) {
-  return check_if_ghighscore(w, score, get_table_number(G(w).game_mode));
+  return check_if_ghighscore(w, score, get_table_number(puzzle::state(w).game_mode));
 }
 
 double check_if_ghighscore(eng::World& w, double score, double table) {
@@ -95,18 +96,18 @@ double check_if_ghighscore(eng::World& w, double score, double table) {
 }
 
 void upload_highscore(eng::World& w) {
-  Globals& g = G(w);
+  puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
   if (ss.puhs.height() == 0) ss.puhs = default_pending_table(int(ss.hs_elements));
   ss.puhs.sort_rows(kColScore, true);
-  if (g.score > ss.puhs.real(kColScore, 0)) {
+  if (ps.score > ss.puhs.real(kColScore, 0)) {
     ss.puhs.set(kColName, 0, pending_name(ss.name));
-    ss.puhs.set(kColScore, 0, g.score);
-    ss.puhs.set(kColExtra, 0, std::floor(g.extra_data));
-    ss.puhs.set(table_column(ss), 0, get_table_number(g.game_mode));
+    ss.puhs.set(kColScore, 0, ps.score);
+    ss.puhs.set(kColExtra, 0, std::floor(ps.extra_data));
+    ss.puhs.set(table_column(ss), 0, get_table_number(ps.game_mode));
     save_pending(w);
-    keep_pending_replay(w, ss.puhs.text(kColName, 0), g.score, std::floor(g.extra_data),
-                        get_table_number(g.game_mode), last_game_replay_field(w, g.score, g.extra_data));
+    keep_pending_replay(w, ss.puhs.text(kColName, 0), ps.score, std::floor(ps.extra_data),
+                        get_table_number(ps.game_mode), last_game_replay_field(w, ps.score, ps.extra_data));
   }
   if (!w.first<online_hs>() && online_tables_on(w)) w.create<online_hs>(0, 0);
 }

@@ -16,11 +16,12 @@
 #include "puzzle/game_controller.h"
 #include "base/assets.h"
 #include "base/display.h"
-#include "base/game_record.h"
+#include "puzzle/game_record.h"
 #include "base/menu_pages.h"
 #include "base/messages.h"
 #include "scores/leaderboard.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -133,9 +134,10 @@ void replay_watch::fail(int message, const std::string& why) {
 void replay_watch::start() {
   eng::World& w = world();
   Globals& g = this->g();
+  puzzle::State& ps = puzzle::state(world());
   saved_ = true;
-  mode_ = g.game_mode;
-  target_ = g.value_to_reach;
+  mode_ = ps.game_mode;
+  target_ = ps.value_to_reach;
   games_ = g.games_played;
   scores::State& ss = scores::state(w);
   daily_ = ss.daily_deal;
@@ -146,12 +148,12 @@ void replay_watch::start() {
   hold_view(w, recorded_view(replay_));
   stop_sound(w, int(g.music), true);
   if (leaving_menu) leaving_menu(w);
-  g.game_mode = replay_.mode;
-  g.value_to_reach = replay_.target;
+  ps.game_mode = replay_.mode;
+  ps.value_to_reach = replay_.target;
   g.games_played = replay_.games_played;
   ss.daily_deal = 0;
   ss.daily_practice = 0;
-  g.extra_data = 0;
+  ps.extra_data = 0;
   phase = kStarting;
   // Straight to the field, as the service's player starts it: a fade over its first frames would hold back the
   // touches recorded in them.
@@ -163,8 +165,9 @@ void replay_watch::restore() {
   saved_ = false;
   eng::World& w = world();
   Globals& g = this->g();
-  g.game_mode = mode_;
-  g.value_to_reach = target_;
+  puzzle::State& ps = puzzle::state(world());
+  ps.game_mode = mode_;
+  ps.value_to_reach = target_;
   g.games_played = games_;
   scores::state(w).daily_deal = daily_;
   scores::state(w).daily_practice = practice_;
@@ -204,7 +207,7 @@ void replay_watch::take_input(std::vector<eng::InputEvent>& input) {
   if (!rec.recording || rec.game_id != game_id_) {
     // The game is over: the end page is the player's again.
     phase = kEnded;
-    score = g().score;
+    score = puzzle::state(world()).score;
     w.device().paused = live_paused_;
     // Already on the end page's scene when the record saw the end: its view is the player's again now.
     if (w.scene_name() != "rm_playground") release_view(w);
@@ -351,7 +354,7 @@ replay_watch* watched_replay(eng::World& w) {
 }
 
 std::string replay_result_text(eng::World& w, const replay_watch& r) {
-  const std::string points = std::to_string(static_cast<long long>(std::floor(G(w).score)));
+  const std::string points = std::to_string(static_cast<long long>(std::floor(puzzle::state(w).score)));
   if (r.name.empty()) return msg(w, Msg::you_scored).empty() ? points : points + " " + msg(w, Msg::points);
   return fill(msg(w, Msg::replay_scored), r.name, points);
 }

@@ -14,6 +14,7 @@
 #include "base/limit_var.h"
 #include "base/messages.h"
 #include "scores/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -41,7 +42,7 @@ void drop_last_char(std::string& s) {
 void scorelist::on_create() {
   g_reubicable::on_create();
   x_centered = 1;
-  game_mode = double(int(mode_row(g().game_mode).scores_shown));
+  game_mode = double(int(mode_row(puzzle::state(world()).game_mode).scores_shown));
   list = 0;
   prev_offset = -1;
   global_connection = scores::state(world()).connected;
@@ -230,6 +231,7 @@ void scorelist::redraw() {
 void scorelist::draw_rows(double off) {
   eng::Gfx& gr = gfx();
   const Globals& gl = g();
+  const puzzle::State& ps = puzzle::state(world());
   const scores::State& ss = scores::state(world());
   window_rows_ = int(canvas_h_ / row_h_);
   window_first_ = 0;
@@ -252,7 +254,7 @@ void scorelist::draw_rows(double off) {
       gr.rect(0, ry, canvas_w_, ry + row_h_);
     }
     eng::Colour c = gl.c_leaderboard_text;
-    if (marked_ < 0 && r.score_value > 0 && r.score_value == gl.score && r.raw_name == ss.last_name) {
+    if (marked_ < 0 && r.score_value > 0 && r.score_value == ps.score && r.raw_name == ss.last_name) {
       c = gl.c_row[0];
       marked_ = i;
     }

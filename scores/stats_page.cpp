@@ -12,6 +12,7 @@
 #include "puzzle/modes.h"
 #include "scores/daily.h"
 #include "scores/play_stats.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -22,7 +23,7 @@ std::string whole(double v) { return std::to_string(static_cast<long long>(std::
 }  // namespace
 
 void stats_page::on_create() {
-  mode = std::clamp(std::floor(g().game_mode), 0.0, double(kModeCount - 1));
+  mode = std::clamp(std::floor(puzzle::state(world()).game_mode), 0.0, double(kModeCount - 1));
   fill();
 }
 

@@ -10,6 +10,7 @@
 #include "screens/menu.h"
 #include "services/ads.h"
 #include "services/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -33,13 +34,14 @@ void mb_daily::on_step() {
   ended = 0;
   eng::World& w = world();
   Globals& gl = g();
+  puzzle::State& ps = puzzle::state(world());
   services::State& sv = services::state(world());
   ads_RemoveBanner(w);
   stop_sound(w, int(gl.music), true);
   play_sfx(w, sfx_play);
   sv.inter_count = 3;
   gl.games_played = save_setting(w, "STATS", "games_played", gl.games_played + 1);
-  gl.extra_data = 0;
+  ps.extra_data = 0;
   if (menu* m = w.first<menu>()) m->persistent = false;  // the host ends with the last menu scene
   start_daily_game(w);
   rt_fadeto(w, 4);

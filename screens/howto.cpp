@@ -10,6 +10,7 @@
 #include "base/display.h"
 #include "base/limit_var.h"
 #include "base/messages.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -24,7 +25,8 @@ void howto::on_create() {
   g_reubicable::on_create();
   eng::World& w = world();
   const Globals& gl = g();
-  value = w.random().whole(1, int(gl.value_to_reach) - 4);
+  const puzzle::State& ps = puzzle::state(world());
+  value = w.random().whole(1, int(ps.value_to_reach) - 4);
   col1 = gl.c_row[size_t(w.random().whole(0, 4))];
   col2 = gl.c_row[size_t(w.random().whole(0, 4))];
   x_centered = 1;
@@ -35,17 +37,18 @@ void howto::on_create() {
 void howto::refresh_text() {
   eng::World& w = world();
   const Globals& gl = g();
+  const puzzle::State& ps = puzzle::state(world());
   const double width = w.view.w - 50;
-  if (text_page_ == gl.page && text_width_ == width && text_target_ == gl.value_to_reach) return;
+  if (text_page_ == gl.page && text_width_ == width && text_target_ == ps.value_to_reach) return;
   text_page_ = gl.page;
   text_width_ = width;
-  text_target_ = gl.value_to_reach;
+  text_target_ = ps.value_to_reach;
   const int p = int(gl.page);
   if (p == 0) {
     char buf[32];
     scratch_ = msg(w, Msg::howto_first_text);
     scratch_ += ' ';
-    scratch_ += number_text(gl.value_to_reach, buf);
+    scratch_ += number_text(ps.value_to_reach, buf);
     scratch_ += '.';
     // "Tap" alone leaves a player at a keyboard guessing how to choose tokens.
     if (w.device().caps.key_controls) {
@@ -71,6 +74,7 @@ void howto::on_draw() {
   eng::World& w = world();
   eng::Gfx& gr = gfx();
   const Globals& gl = g();
+  const puzzle::State& ps = puzzle::state(world());
   const int p = int(gl.page);
   const double code = orientation_code(w);
   double xx = x, yy = y;
@@ -98,7 +102,7 @@ void howto::on_draw() {
     gr.image(look, xx + 100, yy + 200, 1, 1, 0, col2, 1);
     gr.set_font(fnt_lobster);
     draw_text_shadow(gr, xx - 100, yy + 200, value, 1, 1, eng::c_black, eng::c_white);
-    draw_text_shadow(gr, xx + 100, yy + 200, gl.value_to_reach - value, 1, 1, eng::c_black, eng::c_white);
+    draw_text_shadow(gr, xx + 100, yy + 200, ps.value_to_reach - value, 1, 1, eng::c_black, eng::c_white);
   } else if (p == 1) {
     // The draw token as the playing field shows it.
     gr.image(look, xx, yy + 200, 1, 1, 0, gl.c_foreground, 1);

@@ -27,6 +27,7 @@
 #include "screens/switches.h"
 #include "kit/widgets.h"
 #include "base/menu_pages.h"
+#include "screens/share_button.h"
 
 namespace tx {
 

@@ -14,6 +14,7 @@
 #include "base/settings_store.h"
 #include "screens/menu.h"
 #include "services/state.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -89,17 +90,18 @@ void mb_play::on_press(double, double) {
   if (!truth(g().active) || zooming()) return;
   eng::World& w = world();
   Globals& gl = g();
+  puzzle::State& ps = puzzle::state(world());
   services::State& sv = services::state(world());
   ads_RemoveBanner(w);
   stop_sound(w, int(gl.music), true);
   play_sfx(w, sfx_play);
   sv.inter_count = 3;
   if (menu* m = w.first<menu>()) m->persistent = false;  // the host ends with the last menu scene
-  save_setting(w, "SETTINGS", "game_mode", gl.game_mode);
+  save_setting(w, "SETTINGS", "game_mode", ps.game_mode);
   gl.games_played = save_setting(w, "STATS", "games_played", gl.games_played + 1);
   size_obj = 10000;
   size_var = 20;
-  gl.extra_data = 0;
+  ps.extra_data = 0;
 }
 
 void mb_play::on_draw() {

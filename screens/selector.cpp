@@ -11,6 +11,7 @@
 #include "base/display.h"
 #include "base/limit_var.h"
 #include "screens/menu.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -46,7 +47,7 @@ double wheel_mode(double angle) {
 
 void selector::on_create() {
   // Starts past the rest position of the current mode, so it settles into it ticking when the page appears.
-  angle = 90 * mode_row(g().game_mode).wheel_sector + 40;
+  angle = 90 * mode_row(puzzle::state(world()).game_mode).wheel_sector + 40;
   moving = 0;
   sprite = swf_circle;
   image_xscale = image_yscale = kTouchScale;
@@ -74,6 +75,7 @@ void selector::on_key_press(eng::Key k) {
 void selector::on_step() {
   eng::World& w = world();
   Globals& gl = g();
+  puzzle::State& ps = puzzle::state(world());
   wheel_centre(w, x, y);
   if (!truth(gl.active)) moving = 0;
   while (angle < 0) angle += 360;
@@ -99,7 +101,7 @@ void selector::on_step() {
       angle = target > angle ? std::min(angle + kSnapStep, target) : std::max(angle - kSnapStep, target);
     }
   }
-  gl.game_mode = wheel_mode(angle);
+  ps.game_mode = wheel_mode(angle);
 }
 
 void selector::on_draw() {

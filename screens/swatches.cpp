@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "base/palette.h"
 #include "base/settings_store.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
@@ -95,7 +96,7 @@ void msw_token::choose() {
 }
 
 void msw_token::on_draw() {
-  draw_token(image(), g().value_to_reach);
+  draw_token(image(), puzzle::state(world()).value_to_reach);
   draw_label(Msg::tokens, -1);
 }
 
@@ -103,11 +104,11 @@ void msw_value::on_create() {
   g_reubicable::on_create();
   my_number = world().count<msw_value>();
   colour = g().c_row[1];
-  selected = 10 + my_number == g().value_to_reach ? 1 : 0;
+  selected = 10 + my_number == puzzle::state(world()).value_to_reach ? 1 : 0;
 }
 
 void msw_value::choose() {
-  g().value_to_reach = save_setting(world(), "SETTINGS", "value", 10 + my_number);
+  puzzle::state(world()).value_to_reach = save_setting(world(), "SETTINGS", "value", 10 + my_number);
 }
 
 void msw_value::on_draw() {

@@ -1,4 +1,4 @@
-// The share button with its attention pulse, the desktop share note, and the developer screenshot key.
+// The share text, the desktop share note, and the developer screenshot key.
 #include "services/screenshot.h"
 
 #include <algorithm>
@@ -53,40 +53,6 @@ void screenshot::on_key_press(eng::Key k) {
 }
 
 void screenshot::dump_fields(nlohmann::json& out) const { out["number"] = number; }
-
-void mb_share::on_create() {
-  g_rb::on_create();
-  icon = swf_share;
-  counter = 0;
-}
-
-void mb_share::on_step() {
-  g_rb::on_step();
-  eng::World& w = world();
-  if (w.count<rb_pulse>() == 0) {
-    counter -= 1;
-    if (counter < 0) {
-      counter = 2 * w.frame_rate;
-      rb_pulse* p = w.create<rb_pulse>(x, y);
-      p->icon = icon;
-      p->colour = colour;
-      p->x_offset = x_offset;
-      p->y_offset = y_offset;
-    }
-  }
-  if (truth(ended)) ended = 0;
-}
-
-void mb_share::on_release(double, double) {
-  if (!press()) return;
-  eng::World& w = world();
-  w.platform().share().share(w.storage_path("screenshot.png"), share_text(w, g().score));
-}
-
-void mb_share::dump_fields(nlohmann::json& out) const {
-  g_rb::dump_fields(out);
-  ENG_DUMP(out, counter);
-}
 
 void share_note::on_create() {
   eng::World& w = world();

@@ -1,4 +1,4 @@
-// Sharing the picture of a lost game from the end-of-game page, the note a desktop share leaves, and the
+// Sharing the picture of a lost game (the text that goes with it), the note a desktop share leaves, and the
 // developer's numbered screenshots on F12.
 #pragma once
 #include <string>
@@ -19,16 +19,6 @@ class screenshot : public Obj {
   double number = 0;  // of the next file
   void on_create() override;
   void on_key_press(eng::Key k) override;
-  void dump_fields(nlohmann::json& out) const override;
-};
-
-class mb_share : public g_rb {
-  ENG_KIND(mb_share, g_rb)
- public:
-  double counter = 0;  // frames to the next attention pulse
-  void on_create() override;
-  void on_step() override;
-  void on_release(double px, double py) override;
   void dump_fields(nlohmann::json& out) const override;
 };
 

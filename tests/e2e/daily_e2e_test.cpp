@@ -56,9 +56,9 @@ bool settled(GameHarness& h) {
 // The end page of a finished game; the rank lines once every asked span has answered.
 tx::end_rank* end_page(GameHarness& h, double score, bool daily) {
   if (daily) tx::start_daily_game(h.w());
-  else h.g().game_mode = 3;
-  h.g().score = score;
-  h.g().result_recorded = 0;
+  else h.puzzle().game_mode = 3;
+  h.puzzle().score = score;
+  h.puzzle().result_recorded = 0;
   h.g().current_menu = 5;
   tx::activate_menu(h.w(), 5);
   tx::end_rank* r = nullptr;
@@ -85,9 +85,9 @@ TEST(DailyE2E, TheEndPageRanksTheResultAndTheDailyDealReachesItsTable) {
     ASSERT_TRUE(run_until(h, [&] { return settled(h); }));
     for (double score : {500, 400, 300, 200, 100}) {
       h.scores().name = "p" + std::to_string(int(score));
-      h.g().score = score;
-      h.g().game_mode = 3;
-      h.g().extra_data = 1;
+      h.puzzle().score = score;
+      h.puzzle().game_mode = 3;
+      h.puzzle().extra_data = 1;
       tx::upload_highscore(h.w());
       ASSERT_TRUE(run_until(h, [&] { return settled(h); }));
     }
@@ -129,7 +129,7 @@ TEST(DailyE2E, NoRankOffline) {
   GameHarness h(o);
   h.start();
   h.run(200);
-  h.g().score = 100;
+  h.puzzle().score = 100;
   h.g().current_menu = 5;
   tx::activate_menu(h.w(), 5);
   h.run(30);

@@ -215,9 +215,9 @@ int row_of(const eng::Grid& t, const std::string& name, double score) {
 
 void queue(GameHarness& h, const std::string& name, double score, double mode, double extra = 3) {
   h.scores().name = name;
-  h.g().score = score;
-  h.g().game_mode = mode;
-  h.g().extra_data = extra;
+  h.puzzle().score = score;
+  h.puzzle().game_mode = mode;
+  h.puzzle().extra_data = extra;
   tx::upload_highscore(h.w());
 }
 
@@ -275,9 +275,9 @@ TEST(LeaderboardReal, ResultQueuedOfflineIsUploadedAtALaterStart) {
     ASSERT_TRUE(h.run_until_scene("rm_menu"));
     h.run(120, true);
     // The end of a game, as the player meets it: page 5 and the next button.
-    h.g().score = 2500;
-    h.g().game_mode = 1;
-    h.g().extra_data = 95.5;
+    h.puzzle().score = 2500;
+    h.puzzle().game_mode = 1;
+    h.puzzle().extra_data = 95.5;
     h.g().current_menu = 5;
     tx::activate_menu(h.w(), 5);
     h.run(2, true);

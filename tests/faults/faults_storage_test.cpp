@@ -60,7 +60,7 @@ TEST_P(DamagedStorage, PlaysAndLeavesSoundStores) {
       EXPECT_TRUE(h.w().log().contains(c.log_line)) << "no debug line \"" << c.log_line << "\"";
     }
     EXPECT_TRUE(play_a_round(h)) << "no round was played";
-    EXPECT_EQ(h.g().value_to_reach, 11) << "the player's choices fall back to their defaults";
+    EXPECT_EQ(h.puzzle().value_to_reach, 11) << "the player's choices fall back to their defaults";
   }
   EXPECT_EQ(stores_problem(dir), "");
   if (c.after) c.after(dir);

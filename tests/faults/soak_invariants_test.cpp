@@ -41,7 +41,7 @@ tx::token* some_token(tx_test::GameHarness& h, double place) {
 const Damage kDamage[] = {
     {"SelectionNotCounted", [](tx_test::GameHarness& h) { some_token(h, 1)->selected = 1; }, "addition"},
     {"TwoTokensOnAPlace", [](tx_test::GameHarness& h) { some_token(h, 2)->my_number = 1; }, "two tokens on place 1"},
-    {"LivesBelowMinusOne", [](tx_test::GameHarness& h) { h.g().lives = -2; }, "lives -2"},
+    {"LivesBelowMinusOne", [](tx_test::GameHarness& h) { h.puzzle().lives = -2; }, "lives -2"},
     {"SettingsLostTheirVersion",
      [](tx_test::GameHarness& h) { tx_faults::write_text(h.dir + "/settings.ini", "[SETTINGS]\nversion=2\n"); },
      "settings.ini reads version 2"},

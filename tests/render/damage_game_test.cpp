@@ -82,10 +82,10 @@ class TwoWays : public ::testing::Test {
 
 TEST_F(TwoWays, FromTheSplashThroughTheMenusIntoARoundAndItsPause) {
   ASSERT_TRUE(run(260));  // the splash, the cross-fade, the main page with its beating disc
-  const double mode = damage_.g().game_mode;
+  const double mode = damage_.puzzle().game_mode;
   ASSERT_TRUE(key(eng::Key::Right));  // the wheel turns a sector and settles
   ASSERT_TRUE(run(40));
-  ASSERT_NE(damage_.g().game_mode, mode) << "the wheel did not turn";
+  ASSERT_NE(damage_.puzzle().game_mode, mode) << "the wheel did not turn";
   ASSERT_TRUE(tap_first<tx::mb_play>());  // the disc zooms into the playing field
   ASSERT_TRUE(run(150));
   ASSERT_TRUE(tap_first(tx::gb_start));

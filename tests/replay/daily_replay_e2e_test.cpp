@@ -38,7 +38,7 @@ TEST_F(DailyReplayEndToEnd, TheDailyDealLandsVerifiedInItsTable) {
   ASSERT_TRUE(tx::game_record(h.w()).game_over);
   const tx::GameRecord record = tx::game_record(h.w());
   EXPECT_EQ(h.scores().daily_deal, double(deal)) << "still the daily game at its end";
-  const long long score = (long long)h.g().score;
+  const long long score = (long long)h.puzzle().score;
   ASSERT_TRUE(run_until([&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));
   h.run(60, true);
   EXPECT_EQ(h.scores().daily_deal, double(deal)) << "on the end page";

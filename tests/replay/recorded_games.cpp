@@ -14,6 +14,7 @@
 #include "scores/hiscores.h"
 #include "tests/soak/random_player.h"
 #include "tests/support/game_harness.h"
+#include "puzzle/state.h"
 
 namespace tx_replay {
 
@@ -36,7 +37,7 @@ void PlanPlayer::next(std::vector<eng::InputEvent>& input) {
   const GamePlan& plan = s.plan;
   eng::Runtime& rt = *s.rt;
   eng::World& w = rt.world();
-  tx::Globals& g = tx::G(w);
+  tx::puzzle::State& ps = tx::puzzle::state(w);
   tx::game* c = tx::find_game(w);
   if (!c) return;
   auto tap_at = [&](double x, double y) {
@@ -54,8 +55,8 @@ void PlanPlayer::next(std::vector<eng::InputEvent>& input) {
     s.last_round = c->game_round;
     ++stats.rounds;
   }
-  if (s.last_lives != -99 && g.lives < s.last_lives) ++stats.lives_lost;
-  s.last_lives = g.lives;
+  if (s.last_lives != -99 && ps.lives < s.last_lives) ++stats.lives_lost;
+  s.last_lives = ps.lives;
   if (s.frame == plan.background_at) {
     rt.device.paused = true;
     s.resume_at = s.frame + 120;
@@ -113,8 +114,8 @@ PlayedGame play_game(const GamePlan& plan) {
   o.seed = plan.seed;
   tx_test::GameHarness h(o);
   h.start();
-  h.g().game_mode = plan.mode;
-  h.g().value_to_reach = plan.target;
+  h.puzzle().game_mode = plan.mode;
+  h.puzzle().value_to_reach = plan.target;
   h.g().games_played = plan.games_played;
   if (plan.game_seed != 0) h.rt->random.force_game_seed(plan.game_seed);
   eng::World& w = h.w();
@@ -134,9 +135,9 @@ PlayedGame play_game(const GamePlan& plan) {
   out.record = tx::game_record(w);
   out.replay = tx::replay_of(out.record);
   out.packed = replay::encode(out.replay);
-  out.score = (long long)h.g().score;
-  out.extra = (long long)std::floor(h.g().extra_data);
-  out.table = int(tx::get_table_number(h.g().game_mode));
+  out.score = (long long)h.puzzle().score;
+  out.extra = (long long)std::floor(h.puzzle().extra_data);
+  out.table = int(tx::get_table_number(h.puzzle().game_mode));
   return out;
 }
 

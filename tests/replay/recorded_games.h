@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "base/game_record.h"
+#include "puzzle/game_record.h"
 #include "protocol/replay.h"
 
 namespace tx_replay {

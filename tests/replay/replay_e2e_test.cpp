@@ -37,7 +37,7 @@ TEST_F(ReplayEndToEnd, AGamePlayedThroughTheMenusLandsVerified) {
   }
   const tx::GameRecord record = tx::game_record(h.w());
   ASSERT_TRUE(record.game_over);
-  const long long score = (long long)h.g().score;
+  const long long score = (long long)h.puzzle().score;
   ASSERT_GT(score, 0);
 
   ASSERT_TRUE(run_until([&] { return h.w().first<tx::mb_nexttomain>() != nullptr && h.g().active == 1; }, 600));

@@ -18,6 +18,7 @@
 #include "tests/replay/recorded_games.h"
 #include "tests/server/server_process.h"
 #include "tests/support/game_harness.h"
+#include "screens/share_button.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_P(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
   tx_test::GameHarness h(watching(server, ids[0]));
   h.start();
   ASSERT_TRUE(run_until(h, [&] { return on_main_page(h); }, 900));
-  const double own_mode = h.g().game_mode, own_target = h.g().value_to_reach;
+  const double own_mode = h.puzzle().game_mode, own_target = h.puzzle().value_to_reach;
   ASSERT_NE(own_mode, double(game.replay.mode));
   const std::string settings_before = h.settings_text();
   const eng::View own_view = h.w().view;
@@ -99,10 +100,10 @@ TEST_P(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
     }
   }
   ASSERT_EQ(r->phase, tx::replay_watch::kEnded) << r->reason << " frame " << r->frame << " of " << r->frames
-                                                << " score " << h.g().score << " of " << game.score << " lives "
-                                                << h.g().lives << " taps " << r->taps;
+                                                << " score " << h.puzzle().score << " of " << game.score << " lives "
+                                                << h.puzzle().lives << " taps " << r->taps;
   EXPECT_EQ((long long)r->score, game.score);
-  EXPECT_EQ((long long)h.g().score, game.score);
+  EXPECT_EQ((long long)h.puzzle().score, game.score);
   EXPECT_EQ(uint32_t(r->frame) + 1, game.replay.frames);
   EXPECT_EQ(tx::game_record(h.w()).inputs.size(), game.record.inputs.size()) << "the game saw the recorded inputs";
 
@@ -124,8 +125,8 @@ TEST_P(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
   ASSERT_TRUE(run_until(h, [&] { return on_main_page(h); }, 600));
   h.run(120);
   EXPECT_EQ(h.w().first<tx::replay_watch>(), nullptr);
-  EXPECT_EQ(h.g().game_mode, own_mode);
-  EXPECT_EQ(h.g().value_to_reach, own_target);
+  EXPECT_EQ(h.puzzle().game_mode, own_mode);
+  EXPECT_EQ(h.puzzle().value_to_reach, own_target);
   EXPECT_EQ(h.settings_text(), settings_before) << "no stats, no local table, no pending upload";
   EXPECT_EQ(server.log().find("savescores", server.log().find("savescores") + 1), std::string::npos)
       << "one upload, the original:\n" << server.log();
@@ -134,7 +135,7 @@ TEST_P(ReplayWatch, PlaysAStoredGameBackToItsResultAndKeepsNothing) {
   tx::mb_play* disc = h.w().first<tx::mb_play>();
   h.tap(disc->x, disc->y);
   ASSERT_TRUE(run_until(h, [&] { return tx::find_game(h.w()) != nullptr; }, 600));
-  EXPECT_EQ(h.g().game_mode, own_mode);
+  EXPECT_EQ(h.puzzle().game_mode, own_mode);
   EXPECT_EQ(h.w().view.h, own_view.h);
 }
 
@@ -177,11 +178,11 @@ TEST(ReplayWatchRefused, AReplayThatCannotPlayLeavesAWorkingGame) {
     EXPECT_FALSE(watch()->reason.empty());
     ASSERT_TRUE(run_until(h, [&] { return on_main_page(h); }, 900));
     if (std::string(c.what) == "other rules") shot(h, "watch-failed");
-    EXPECT_EQ(h.g().game_mode, 3) << "the player's own mode";
+    EXPECT_EQ(h.puzzle().game_mode, 3) << "the player's own mode";
     tx::mb_play* disc = h.w().first<tx::mb_play>();
     h.tap(disc->x, disc->y);
     ASSERT_TRUE(run_until(h, [&] { return tx::find_game(h.w()) != nullptr; }, 600)) << "the game plays";
-    EXPECT_EQ(h.g().game_mode, 3);
+    EXPECT_EQ(h.puzzle().game_mode, 3);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "screens/menu.h"
 #include "base/menu_pages.h"
 #include "support/game_harness.h"
+#include "puzzle/state.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<int> first_deal(Daily& d, const char* date) {
   const tx::game* g = d.h.w().first<tx::game>();
   EXPECT_NE(g, nullptr);
   if (g) EXPECT_EQ(g->seed, daily_game_seed(deal_id_of_day(noon(date) / 86400))) << date;
-  EXPECT_EQ(d.h.g().game_mode, 3) << "classic rules";
+  EXPECT_EQ(d.h.puzzle().game_mode, 3) << "classic rules";
   return values;
 }
 
@@ -90,7 +91,7 @@ TEST(DailyDeal, TheSameDealForADayOnAnyRunAndAnotherTheNextDay) {
   {
     Daily d;
     d.to_menu();
-    d.h.g().game_mode = 1;  // the wheel on time attack: the deal is still classic
+    d.h.puzzle().game_mode = 1;  // the wheel on time attack: the deal is still classic
     first = first_deal(d, "2027-01-04");
   }
   {
@@ -115,12 +116,13 @@ TEST(DailyDeal, TheSameDealForADayOnAnyRunAndAnotherTheNextDay) {
 // One finished game as the end page and its next button take it.
 void finish(Daily& d, double mode, double score, double sums, bool daily) {
   tx::Globals& g = d.h.g();
+  tx::puzzle::State& ps = d.h.puzzle();
   if (daily) tx::start_daily_game(d.h.w());
-  else g.game_mode = mode;
-  g.score = score;
-  g.sums_made = sums;
-  g.extra_data = sums;
-  g.result_recorded = 0;
+  else ps.game_mode = mode;
+  ps.score = score;
+  ps.sums_made = sums;
+  ps.extra_data = sums;
+  ps.result_recorded = 0;
   g.current_menu = 5;
   tx::activate_menu(d.h.w(), 5);
   d.h.run(6);
@@ -157,7 +159,7 @@ TEST(DailyDeal, PracticeDaysPlayedUnderAJumpingClockAndTheStatisticsPage) {
     finish(d, game.mode, game.score, game.sums, game.daily);
     if (game.daily) {
       EXPECT_EQ(d.h.scores().daily_deal, 0) << game.date << ": the daily game is over";
-      EXPECT_EQ(d.h.g().game_mode, 3) << "the wheel's mode back";
+      EXPECT_EQ(d.h.puzzle().game_mode, 3) << "the wheel's mode back";
     }
   }
   EXPECT_EQ(tx::played_deals(d.h.w()), (std::vector<int64_t>{20270103, 20270104, 20270105, 20270108}));
@@ -169,7 +171,7 @@ TEST(DailyDeal, PracticeDaysPlayedUnderAJumpingClockAndTheStatisticsPage) {
   for (const tx::DailyResult& r : tx::pending_daily(d.h.w())) queued.push_back(r.deal);
   EXPECT_EQ(queued, (std::vector<int64_t>{20270104, 20270105, 20270103, 20270108}));
 
-  d.h.g().game_mode = 3;
+  d.h.puzzle().game_mode = 3;
   d.h.g().current_menu = tx::kPageStats;
   tx::activate_menu(d.h.w(), tx::kPageStats);
   d.h.run(5);

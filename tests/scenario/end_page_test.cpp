@@ -45,9 +45,9 @@ void to_menu(GameHarness& h) {
 // Page 5 as a game that ended with `score` in `mode` leaves it; `connected` as the leaderboard says. The page is
 // built at once: the main page's mode wheel would set the mode during a fade.
 void end_page_for(GameHarness& h, double score, double connected, double mode = 3) {
-  h.g().score = score;
-  h.g().game_mode = mode;
-  h.g().extra_data = 4;
+  h.puzzle().score = score;
+  h.puzzle().game_mode = mode;
+  h.puzzle().extra_data = 4;
   h.scores().connected = connected;
   h.g().current_menu = 5;
   tx::activate_menu(h.w(), 5);

@@ -44,8 +44,8 @@ class Play : public ::testing::Test {
     o.display_h = s.display_h;
     h = std::make_unique<tx_test::GameHarness>(o);
     h->start();
-    g().game_mode = mode;
-    g().value_to_reach = s.target;
+    puzzle().game_mode = mode;
+    puzzle().value_to_reach = s.target;
     g().games_played = s.games_played;
     ASSERT_TRUE(h->run_until_scene("rm_playground"));
     ASSERT_NE(c(), nullptr);
@@ -57,6 +57,7 @@ class Play : public ::testing::Test {
   void key(eng::Key k) { h->key(k, false); }
   eng::World& w() { return h->w(); }
   tx::Globals& g() { return h->g(); }
+  tx::puzzle::State& puzzle() { return h->puzzle(); }
   tx::game* c() { return w().first<tx::game>(); }
   token* tok(double place) { return find_token(w(), place); }
 
@@ -189,7 +190,7 @@ TEST_F(Play, SelectionLimitsAndCompletedSums) {
     begin(k.mode);
     start_play();
     set_board(k.values);
-    const double extra_before = g().extra_data;
+    const double extra_before = puzzle().extra_data;
     for (int p : k.taps) tap_place(p);
     run(1);
     for (const auto& [place, v] : k.values) {
@@ -198,9 +199,9 @@ TEST_F(Play, SelectionLimitsAndCompletedSums) {
       if (k.gone.count(place)) EXPECT_EQ(t, nullptr) << k.what << ": place " << place;
       else EXPECT_NE(t, nullptr) << k.what << ": place " << place;
     }
-    EXPECT_EQ(g().score, k.score) << k.what;
+    EXPECT_EQ(puzzle().score, k.score) << k.what;
     EXPECT_EQ(c()->addition, k.addition) << k.what;
-    EXPECT_EQ(g().extra_data - extra_before, k.extra) << k.what;
+    EXPECT_EQ(puzzle().extra_data - extra_before, k.extra) << k.what;
   }
 }
 
@@ -234,9 +235,9 @@ TEST_F(Play, ModeOneGainsASecondPerTokenAndRefillsAnEmptyBoard) {
   tap_place(22);
   tap_place(24);
   EXPECT_NEAR(c()->time, 120 - 2 * dt, 1e-9) << "never above the clock's full value";
-  const double survived = g().extra_data;
+  const double survived = puzzle().extra_data;
   run(60);
-  EXPECT_NEAR(g().extra_data - survived, 1, 1e-9);
+  EXPECT_NEAR(puzzle().extra_data - survived, 1, 1e-9);
   // An empty board and drawn place: 5 seconds (never above 120) and one new token to the drawn place.
   set_board({}, true);
   c()->time = 117;
@@ -294,10 +295,10 @@ TEST_F(Play, DrawTokenOnAFullBoardPilesTheStack) {
   EXPECT_EQ(c()->stack[0], old_value);
   EXPECT_EQ(c()->stack[1], tx::colour_number(old_colour));
   EXPECT_EQ(c()->stack[2], 0);
-  EXPECT_EQ(g().score, 0);
+  EXPECT_EQ(puzzle().score, 0);
   // Using the new drawn token brings the old one back in the same frame.
   const double top = tok(24)->my_value;
-  set_board({{10, g().value_to_reach - top}});
+  set_board({{10, puzzle().value_to_reach - top}});
   tap_place(10);
   tap_place(24);
   ASSERT_NE(tok(24), nullptr);
@@ -361,7 +362,7 @@ TEST_F(PowerUps, BombArmsDisarmsAndRemovesAFreeToken) {
   EXPECT_EQ(c()->bomb_active, 1);
   tap_place(10);
   EXPECT_EQ(tok(10), nullptr);
-  EXPECT_EQ(g().score, 10);
+  EXPECT_EQ(puzzle().score, 10);
   EXPECT_EQ(button(1)->quantity, 0);
   EXPECT_EQ(c()->bomb_active, 0);
   EXPECT_EQ(w().count<tx::token_growth>(), 1);
@@ -379,7 +380,7 @@ TEST_F(PowerUps, BombOnASelectionRemovesIt) {
   EXPECT_EQ(c()->addition, 0);
   EXPECT_EQ(c()->bomb_active, 0);
   EXPECT_EQ(button(1)->quantity, 1);
-  EXPECT_EQ(g().score, 20);
+  EXPECT_EQ(puzzle().score, 20);
 }
 
 TEST_F(PowerUps, HelpRunsTheSearchForItsTimer) {
@@ -427,7 +428,7 @@ TEST_F(PowerUps, CarriedPowerUpGoesToItsButtonAndNotToTheNextRound) {
   tap_place(10);
   tap_place(21);
   tap_place(22);
-  EXPECT_EQ(g().score, 30);
+  EXPECT_EQ(puzzle().score, 30);
   EXPECT_EQ(button(2)->quantity, 1);
   EXPECT_EQ(button(2)->activated, 1);
   button(1)->quantity = 3;
@@ -453,7 +454,7 @@ TEST_F(PowerUps, TokensCarryPowerUpsOnlyInModeZero) {
 TEST_F(Play, ModeZeroClockShrinksEachRound) {
   begin(0);
   EXPECT_EQ(c()->time, 115);
-  EXPECT_EQ(g().extra_data, 1);
+  EXPECT_EQ(puzzle().extra_data, 1);
   struct Case {
     double round, seconds;
   };
@@ -461,7 +462,7 @@ TEST_F(Play, ModeZeroClockShrinksEachRound) {
     c()->game_round = k.round - 1;
     tx::start_round(*c());
     EXPECT_EQ(c()->time, k.seconds);
-    EXPECT_EQ(g().extra_data, k.round);
+    EXPECT_EQ(puzzle().extra_data, k.round);
   }
 }
 
@@ -528,13 +529,13 @@ TEST_F(Play, ClearedBoardTurnsSecondsIntoPoints) {
       run(1);
       ++frames;
     }
-    EXPECT_EQ(g().score, k.points) << k.time;
+    EXPECT_EQ(puzzle().score, k.points) << k.time;
     EXPECT_EQ(frames, std::max(1.0, k.points)) << k.time;
     const double round = c()->game_round;
     ASSERT_TRUE(tap_first(tx::gb_ok));
     run(10);
     EXPECT_EQ(c()->game_round, round + 1);
-    EXPECT_EQ(g().lives, k.mode == 3 ? 1 : 0);
+    EXPECT_EQ(puzzle().lives, k.mode == 3 ? 1 : 0);
   }
 }
 
@@ -573,7 +574,7 @@ TEST_F(Play, TimeOutsAndTheGamesEndByMode) {
     }
     EXPECT_TRUE(h->run_until_scene("rm_menu", 100)) << k.mode;
     EXPECT_EQ(g().current_menu, 5);
-    EXPECT_LT(g().lives, 0);
+    EXPECT_LT(puzzle().lives, 0);
   }
 }
 
@@ -627,7 +628,7 @@ TEST_F(Play, ZenModeClockStandsStill) {
   start_play();
   run(600);
   EXPECT_EQ(c()->time, 120);
-  EXPECT_EQ(g().extra_data, 0);
+  EXPECT_EQ(puzzle().extra_data, 0);
 }
 
 TEST_F(Play, BackKeyAndBackgroundOpenOnePauseDialog) {
@@ -750,7 +751,7 @@ TEST_F(Play, ScriptedPlayerClearsFiftyRounds) {
   }
   EXPECT_EQ(c()->game_round, 51);
   EXPECT_EQ(c()->time, 120);
-  EXPECT_GE(g().score, 50 * (120 + 230));
+  EXPECT_GE(puzzle().score, 50 * (120 + 230));
 }
 
 }  // namespace

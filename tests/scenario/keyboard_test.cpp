@@ -184,7 +184,7 @@ TEST_F(Keyboard, AWholeGameByKeysAlone) {
 
   // Every free token in turn, Enter on each, until the board or the game is done; a sum that reaches the target
   // clears tokens, and the draw token deals when nothing else is left.
-  const double score_before = h.g().score;
+  const double score_before = h.puzzle().score;
   for (int step = 0; step < 3000 && h.w().scene_name() == "rm_playground"; ++step) {
     if (tx::Obj* ok = h.w().first(tx::gb_ok); ok && ok->focusable()) {
       ASSERT_TRUE(focus_on(h, "gb_ok"));
@@ -203,7 +203,7 @@ TEST_F(Keyboard, AWholeGameByKeysAlone) {
     h.key(Key::Enter);
     h.run(3, false);
   }
-  EXPECT_GT(h.g().score, score_before);
+  EXPECT_GT(h.puzzle().score, score_before);
   ASSERT_TRUE(h.run_until_scene("rm_menu", 600));
   h.run(60);
   ASSERT_EQ(h.g().current_menu, double(tx::kPageEndOfGame));
@@ -293,7 +293,7 @@ TEST_F(Keyboard, PanelsTakeTheRingAndASumLeavesItNearby) {
     }
     ASSERT_FALSE(picks.empty());
     ++sums;
-    const double score = h.g().score;
+    const double score = h.puzzle().score;
     double lx = 0, ly = 0;
     for (tx::token* t : picks) {
       ring(h)->focused = t->id();
@@ -302,7 +302,7 @@ TEST_F(Keyboard, PanelsTakeTheRingAndASumLeavesItNearby) {
       h.key(Key::Enter);
     }
     h.run(60);  // the board at rest again
-    EXPECT_GT(h.g().score, score) << "the sum cleared";
+    EXPECT_GT(h.puzzle().score, score) << "the sum cleared";
     tx::token* now = focused_token(h);
     ASSERT_NE(now, nullptr) << "ring on " << focused_kind(h);
     double nearest = 1e9;

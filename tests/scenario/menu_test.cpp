@@ -173,7 +173,7 @@ TEST(MenuPlay, DiscCountsOneGameSavesModeAndIgnoresPressesDuringZoom) {
   tx::selector* s = h.w().first<tx::selector>();
   s->angle = 180;  // mode 2
   h.run(2, false);
-  ASSERT_EQ(h.g().game_mode, 2);
+  ASSERT_EQ(h.puzzle().game_mode, 2);
   const double before = h.g().games_played;
   tx::mb_play* disc = h.w().first<tx::mb_play>();
   EXPECT_LT(disc->alpha, 1) << "still fading in: a press starts the game all the same";
@@ -302,13 +302,13 @@ TEST_F(SettingsPage, SwatchesSelectAloneAndSave) {
   EXPECT_EQ(stored(h, "SETTINGS", "token"), tx::swf_circle);
   EXPECT_EQ(selected_index(h.w(), tx::msw_token::kind_info()), 1);
   tap_on<tx::msw_value>(h, 2);
-  EXPECT_EQ(h.g().value_to_reach, 13);
+  EXPECT_EQ(h.puzzle().value_to_reach, 13);
   EXPECT_EQ(stored(h, "SETTINGS", "value"), 13);
   EXPECT_EQ(selected_index(h.w(), tx::msw_value::kind_info()), 2);
   // A touch on the selected swatch changes nothing.
   tap_on<tx::msw_value>(h, 2);
   EXPECT_EQ(selected_index(h.w(), tx::msw_value::kind_info()), 2);
-  EXPECT_EQ(h.g().value_to_reach, 13);
+  EXPECT_EQ(h.puzzle().value_to_reach, 13);
 }
 
 TEST_F(SettingsPage, PaletteSwatchRestartsSceneInNewColours) {
@@ -458,7 +458,7 @@ TEST(MenuHowTo, ExampleAddsUpToTheTarget) {
     tap_on(h, tx::mb_help);
     const tx::howto* ht = h.w().first<tx::howto>();
     EXPECT_GE(ht->value, 1);
-    EXPECT_LE(ht->value, h.g().value_to_reach - 4);
+    EXPECT_LE(ht->value, h.puzzle().value_to_reach - 4);
     EXPECT_EQ(ht->value, std::floor(ht->value));
   }
 }

@@ -16,6 +16,7 @@
 #include "base/settings_store.h"
 #include "support/game_harness.h"
 #include "screens/menu_buttons.h"
+#include "puzzle/state.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct ScorePage : ::testing::Test {
     settle(h);
   }
   void open(double mode = 3) {
-    h.g().game_mode = mode;
+    h.puzzle().game_mode = mode;
     tx::menu_fade(h.w(), 2);
     h.run(1, true);
     settle(h);
@@ -185,12 +186,12 @@ TEST_F(ScorePage, CanvasIsRedrawnOnlyWhenTheShownPartChanges) {
 }
 
 TEST_F(ScorePage, OwnRowIsMarkedOnceAndOnlyForTheLastResult) {
-  tx::Globals& g = h.g();
+  tx::puzzle::State& ps = h.puzzle();
   tx::scores::State& ss = h.scores();
-  g.game_mode = 3;
-  g.extra_data = 2;
+  ps.game_mode = 3;
+  ps.extra_data = 2;
   ss.name = "Me";
-  g.score = 55;
+  ps.score = 55;
   tx::insert_hiscore(h.w());
   tx::insert_hiscore(h.w());  // the same name and score twice
   struct Case {
@@ -207,7 +208,7 @@ TEST_F(ScorePage, OwnRowIsMarkedOnceAndOnlyForTheLastResult) {
   };
   open(3);
   for (const Case& c : cases) {
-    g.score = c.score;
+    ps.score = c.score;
     ss.last_name = c.last_name;
     list()->game_mode = c.mode;
     list()->prev_offset = -1;
@@ -398,10 +399,11 @@ TEST_F(ScorePage, TheOnlineListScrollsByKeysWithTheRingOnIt) {
 
 TEST_F(ScorePage, ResetDialogNoKeepsYesRestoresAllThreeTables) {
   tx::Globals& g = h.g();
+  tx::puzzle::State& ps = h.puzzle();
   tx::scores::State& ss = h.scores();
   for (double mode : {3.0, 0.0, 1.0}) {
-    g.game_mode = mode;
-    g.score = 700;
+    ps.game_mode = mode;
+    ps.score = 700;
     tx::insert_hiscore(h.w());
   }
   open();

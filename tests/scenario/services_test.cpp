@@ -23,6 +23,7 @@
 #include "support/game_harness.h"
 #include "screens/menu_play.h"
 #include "screens/menu_buttons.h"
+#include "screens/share_button.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ TEST(Services, ShareSendsTheScoreLineWithThePicture) {
     to_menu(h);
     const std::string picture = "not really a png, but bytes to copy";
     ASSERT_TRUE(eng::atomic_write(h.dir + "/screenshot.png", picture));
-    h.g().score = 250;
+    h.puzzle().score = 250;
     open_page(h, 5);
     settle(h);
     auto* b = h.w().first<tx::mb_share>();

@@ -15,6 +15,7 @@
 #include "services/maker.h"
 #include "services/screenshot.h"
 #include "support/game_harness.h"
+#include "screens/share_button.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(WebPlatform, ShareHandsThePictureToThePage) {
     to_menu(h);
     const std::string picture = "png bytes";
     ASSERT_TRUE(eng::atomic_write(h.dir + "/screenshot.png", picture));
-    h.g().score = 250;
+    h.puzzle().score = 250;
     open_page(h, 5);
     settle(h);
     auto* b = h.w().first<tx::mb_share>();

@@ -11,6 +11,7 @@
 #include "puzzle/game_controller.h"
 #include "puzzle/token.h"
 #include "base/globals.h"
+#include "puzzle/state.h"
 
 namespace tx_soak {
 
@@ -28,11 +29,11 @@ std::string Invariants::check(eng::Runtime& rt) {
 }
 
 std::string Invariants::check_game(eng::World& w) {
-  const tx::Globals& g = tx::G(w);
+  const tx::puzzle::State& ps = tx::puzzle::state(w);
   // The HUD shows max(lives, 0), so what it shows can only go wrong through lives below -1 (a second loss
   // counted after the game was over) or a fraction.
-  if (g.lives < -1 || g.lives != std::floor(g.lives))
-    return "lives " + eng::number_text(g.lives) + " would be shown wrong";
+  if (ps.lives < -1 || ps.lives != std::floor(ps.lives))
+    return "lives " + eng::number_text(ps.lives) + " would be shown wrong";
   const tx::game* c = tx::find_game(w);
   if (!c) return {};
   double sum = 0;

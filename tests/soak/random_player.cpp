@@ -12,6 +12,7 @@
 #include "puzzle/hints.h"
 #include "puzzle/token.h"
 #include "base/globals.h"
+#include "puzzle/state.h"
 
 namespace tx_soak {
 
@@ -163,7 +164,7 @@ bool next_move(eng::World& w, double& x, double& y) {
   const tx::game* c = tx::find_game(w);
   if (!c || c->active != 1 || c->round_ended == 1 || tx::token_moving(w) != 0) return false;
   tx::HintBoard b;
-  b.target = tx::G(w).value_to_reach;
+  b.target = tx::puzzle::state(w).value_to_reach;
   w.each<tx::token>([&](tx::token* t) {
     const double p = t->my_number;
     if (p >= 1 && p < tx::kPlaceCount && p == double(int(p)) && !b.tok[size_t(p)]) {
@@ -294,6 +295,7 @@ void RandomPlayer::settle_device() {
 void RandomPlayer::observe() {
   eng::World& w = rt_.world();
   const tx::Globals& g = tx::G(w);
+  const tx::puzzle::State& ps = tx::puzzle::state(w);
   const std::string& scene = w.scene_name();
   coverage.scenes.insert(scene);
   const bool menu_scene = scene == "rm_menu" || scene == "rm_menu2";
@@ -303,17 +305,17 @@ void RandomPlayer::observe() {
   was_on_end_page_ = end_page;
   if (const tx::game* c = tx::find_game(w)) {
     if (c->active == 1 && c->round_ended != 1) {
-      coverage.modes_played.insert(int(g.game_mode));
-      if (g.score > last_score_) ++coverage.sums;
+      coverage.modes_played.insert(int(ps.game_mode));
+      if (ps.score > last_score_) ++coverage.sums;
     }
-    if (g.lives < last_lives_) ++coverage.lives_lost;
+    if (ps.lives < last_lives_) ++coverage.lives_lost;
     if (c->game_round > last_round_) ++coverage.rounds;
     last_round_ = c->game_round;
   } else {
     last_round_ = 0;
   }
-  last_score_ = g.score;
-  last_lives_ = g.lives;
+  last_score_ = ps.score;
+  last_lives_ = ps.lives;
 }
 
 }  // namespace tx_soak

@@ -14,6 +14,7 @@
 #include "app/game_state.h"
 #include "base/globals.h"
 #include "app/setup.h"
+#include "puzzle/state.h"
 
 namespace tx_test {
 
@@ -44,6 +45,7 @@ class GameHarness {
   eng::World& w() { return rt->world(); }
   tx::Globals& g() { return tx::G(rt->world()); }
   tx::services::State& services() { return tx::services::state(rt->world()); }
+  tx::puzzle::State& puzzle() { return tx::puzzle::state(rt->world()); }
   tx::scores::State& scores() { return tx::scores::state(rt->world()); }
   void start() { rt->start(); }
   // Frames are drawn by default: the cross-fade captures and counts in its draw handler, as on a device.

@@ -29,6 +29,7 @@ struct Tables : ::testing::Test {
   GameHarness h{offline()};
   eng::World& w() { return h.w(); }
   tx::Globals& g() { return h.g(); }
+  tx::puzzle::State& puzzle() { return h.puzzle(); }
   tx::scores::State& scores() { return h.scores(); }
   void init() { tx::init_hiscores(w(), 3, 3); }
   std::string stored(int t) { return tx::load_setting(w(), "HISCORES", "local_data_" + std::to_string(t), ""); }
@@ -92,8 +93,8 @@ TEST(TablesWithoutAddress, NoWorkersStartAndResultsStillQueue) {
   EXPECT_EQ(h.w().count<tx::online_hs>() + h.w().count<tx::online_hs_retr>(), 0);
   EXPECT_EQ(h.scores().connected, -1);
   EXPECT_TRUE(h.w().log().contains("No leaderboard address: online tables off."));
-  h.g().score = 40;
-  h.g().game_mode = 1;
+  h.puzzle().score = 40;
+  h.puzzle().game_mode = 1;
   tx::upload_highscore(h.w());
   tx::get_global_hs(h.w());
   EXPECT_EQ(h.w().count<tx::online_hs>() + h.w().count<tx::online_hs_retr>(), 0);
@@ -124,18 +125,18 @@ TEST_F(Tables, QualifyingNeedsMoreThanTheLowestScoreOfTheModesTable) {
   } cases[] = {{3, 10, -1}, {3, 11, 1}, {2, 11, 1}, {1, 10, -1}, {1, 10.5, 1},
                {0, 40, -1}, {0, 41, 1}, {0, 11, -1}, {3, 0, -1}, {3, -5, -1}};
   for (const auto& c : cases) {
-    g().game_mode = c.mode;
+    puzzle().game_mode = c.mode;
     EXPECT_EQ(tx::check_if_hiscore(w(), c.score), c.want) << "mode " << c.mode << " score " << c.score;
-    g().score = c.score;
+    puzzle().score = c.score;
     EXPECT_EQ(tx::check_if_hiscore(w()), c.want) << "global score, mode " << c.mode << " score " << c.score;
   }
 }
 
 TEST_F(Tables, InsertionReplacesTheLowestRowKeepsOrderAndSavesEveryTable) {
   init();
-  g().game_mode = 3;
-  g().score = 11;
-  g().extra_data = 7;
+  puzzle().game_mode = 3;
+  puzzle().score = 11;
+  puzzle().extra_data = 7;
   scores().name = "Ada";
   ASSERT_EQ(tx::check_if_hiscore(w()), 1);
   tx::insert_hiscore(w(), 5);
@@ -147,9 +148,9 @@ TEST_F(Tables, InsertionReplacesTheLowestRowKeepsOrderAndSavesEveryTable) {
   for (int j = 1; j < 10; ++j) EXPECT_GE(t.real(1, j - 1), t.real(1, j));
   EXPECT_EQ(tx::check_if_hiscore(w(), 11), -1);  // now the lowest
 
-  g().game_mode = 1;
-  g().score = 95;
-  g().extra_data = 75.25;  // seconds survived keep their fraction here
+  puzzle().game_mode = 1;
+  puzzle().score = 95;
+  puzzle().extra_data = 75.25;  // seconds survived keep their fraction here
   scores().name = "Bo";
   tx::insert_hiscore(w());
   EXPECT_EQ(scores().lhs[2].text(0, 1), "Bo");
@@ -165,8 +166,8 @@ TEST_F(Tables, InsertionReplacesTheLowestRowKeepsOrderAndSavesEveryTable) {
 TEST_F(Tables, ResetThenSaveRestoresAllThreeTables) {
   init();
   for (double mode : {3.0, 0.0, 1.0}) {
-    g().game_mode = mode;
-    g().score = 500;
+    puzzle().game_mode = mode;
+    puzzle().score = 500;
     tx::insert_hiscore(w());
   }
   tx::hiscores_reset(w());

@@ -11,6 +11,7 @@
 #include "base/service_options.h"
 #include "base/settings_store.h"
 #include "support/game_harness.h"
+#include "puzzle/state.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ struct Global : ::testing::Test {
 };
 
 TEST_F(Global, QualifiesOnlyWhileAvailableAndAboveTheLowestOfAllHundredRows) {
-  tx::Globals& g = h.g();
+  tx::puzzle::State& ps = h.puzzle();
   tx::scores::State& ss = h.scores();
   std::string thirty, hundred;
   for (int i = 0; i < 30; ++i) thirty += "|t" + std::to_string(i) + "|" + std::to_string(500 - i) + "|1";
@@ -122,8 +123,8 @@ TEST_F(Global, QualifiesOnlyWhileAvailableAndAboveTheLowestOfAllHundredRows) {
   }
   // Defaults: the global score and the current mode's table.
   ss.connected = 1;
-  g.game_mode = 1;  // table 2
-  g.score = 52;
+  ps.game_mode = 1;  // table 2
+  ps.score = 52;
   EXPECT_EQ(tx::check_if_ghighscore(h.w()), 1);
   EXPECT_EQ(tx::check_if_ghighscore(h.w(), 51), -1);
 }
@@ -148,12 +149,12 @@ TEST(UploadBody, FieldsInOrderNameEncodedExtraRoundedDown) {
 }
 
 TEST_F(Global, QueueingKeepsTheTenBestUnsentResultsWithSafeNames) {
-  tx::Globals& g = h.g();
+  tx::puzzle::State& ps = h.puzzle();
   tx::scores::State& ss = h.scores();
   ss.name = "Pipe|Name";
-  g.game_mode = 1;
-  g.extra_data = 61.75;
-  g.score = 300;
+  ps.game_mode = 1;
+  ps.extra_data = 61.75;
+  ps.score = 300;
   tx::upload_highscore(h.w());
   ss.puhs.sort_rows(1, false);
   EXPECT_EQ(ss.puhs.text(0, 0), "Pipe/Name");
@@ -167,13 +168,13 @@ TEST_F(Global, QueueingKeepsTheTenBestUnsentResultsWithSafeNames) {
   EXPECT_EQ(h.w().count<tx::online_hs>(), 1);  // one uploader, however many results
 
   // A result of 0 points takes no free row; ten full rows keep the ten best.
-  g.score = 0;
+  ps.score = 0;
   tx::upload_highscore(h.w());
   int used = 0;
   for (int r = 0; r < 10; ++r) used += ss.puhs.real(1, r) > 0;
   EXPECT_EQ(used, 1);
   for (int s = 1; s <= 11; ++s) {
-    g.score = s * 10;
+    ps.score = s * 10;
     tx::upload_highscore(h.w());
   }
   ss.puhs.sort_rows(1, true);

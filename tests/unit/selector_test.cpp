@@ -77,7 +77,7 @@ TEST(SelectorSnap, ReleasedWheelSettles) {
     double most = s->angle;
     for (int i = 0; i < 40; ++i) {
       h.run(1, false);
-      modes.push_back(h.g().game_mode);
+      modes.push_back(h.puzzle().game_mode);
       most = std::max(most, s->angle);
     }
     EXPECT_EQ(s->angle, c.rest) << "released at " << c.released;
@@ -135,12 +135,12 @@ TEST(SelectorKeys, ArrowKeyTurnsOneSector) {
     o.os = c.os;
     GameHarness h(straight_to_menu(o));
     to_main_page(h);
-    const double before = h.g().game_mode;
+    const double before = h.puzzle().game_mode;
     tx::selector* s = h.w().first<tx::selector>();
     const double start = s->angle;
     h.key(c.key, false);
     h.run(30, false);
-    EXPECT_EQ(h.g().game_mode, std::fmod(before + c.mode_change, 4)) << c.os;
+    EXPECT_EQ(h.puzzle().game_mode, std::fmod(before + c.mode_change, 4)) << c.os;
     EXPECT_EQ(std::fmod(s->angle, 90), 0) << "comes to rest on a sector";
     if (c.mode_change == 0) {
       EXPECT_EQ(s->angle, start);
@@ -151,12 +151,12 @@ TEST(SelectorKeys, ArrowKeyTurnsOneSector) {
 TEST(SelectorKeys, TwoPressesTurnTwoSectors) {
   GameHarness h(straight_to_menu());
   to_main_page(h);
-  const double before = h.g().game_mode;
+  const double before = h.puzzle().game_mode;
   h.key(eng::Key::Left, false);
   h.run(3, false);
   h.key(eng::Key::Left, false);
   h.run(40, false);
-  EXPECT_EQ(h.g().game_mode, std::fmod(before + 2, 4));
+  EXPECT_EQ(h.puzzle().game_mode, std::fmod(before + 2, 4));
 }
 
 }  // namespace

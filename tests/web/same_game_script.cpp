@@ -20,6 +20,7 @@
 #include "puzzle/token.h"
 #include "scores/end_page.h"
 #include "screens/menu_play.h"
+#include "puzzle/state.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ class Player {
   void play(long long f, tx::game* c, std::vector<eng::InputEvent>& in) {
     if (tx::token_moving(w_) == 1) return;
     tx::HintBoard b;
-    b.target = tx::G(w_).value_to_reach;
+    b.target = tx::puzzle::state(w_).value_to_reach;
     w_.each<tx::token>([&](tx::token* t) {
       const double p = t->my_number;
       if (p >= 1 && p < tx::kPlaceCount && p == double(int(p)) && !b.tok[size_t(p)]) {

@@ -1,46 +1,48 @@
 // The game's record: started by the game controller, fed by the world's input tap, ended when the game is gone.
-#include "base/game_record.h"
+#include "puzzle/game_record.h"
 
 #include <memory>
 
 #include "engine/platform/device.h"
 #include "base/globals.h"
 #include "base/menu_pages.h"
+#include "puzzle/state.h"
 
 namespace tx {
 
 namespace {
 
-bool over(const Globals& g) { return g.lives < 0 && g.current_menu == double(kPageEndOfGame); }
+bool over(eng::World& w) { return puzzle::state(w).lives < 0 && G(w).current_menu == double(kPageEndOfGame); }
 
 GameRecord& record_of(eng::World& w) {
-  Globals& g = G(w);
-  if (!g.record) g.record = std::make_shared<GameRecord>();
-  return *g.record;
+  puzzle::State& ps = puzzle::state(w);
+  if (!ps.record) ps.record = std::make_shared<GameRecord>();
+  return *ps.record;
 }
 
 void finish(eng::World& w, GameRecord& r) {
-  const Globals& g = G(w);
+  const puzzle::State& ps = puzzle::state(w);
   r.recording = false;
   r.finished = true;
   r.frames = uint32_t(w.frame_number() - r.start_frame);
-  r.game_over = over(g);
-  r.score = g.score;
-  r.extra = g.extra_data;
+  r.game_over = over(w);
+  r.score = ps.score;
+  r.extra = ps.extra_data;
 }
 
 }  // namespace
 
 void start_game_record(eng::World& w, uint64_t seed, int game_id) {
   const Globals& g = G(w);
+  const puzzle::State& ps = puzzle::state(w);
   GameRecord& r = record_of(w);
   r = GameRecord{};
   r.recording = true;
   r.seed = seed;
   r.game_id = game_id;
   r.start_frame = w.frame_number() + 1;
-  r.mode = g.game_mode;
-  r.target = g.value_to_reach;
+  r.mode = ps.game_mode;
+  r.target = ps.value_to_reach;
   r.games_played = g.games_played;
   const eng::Device& d = w.device();
   r.platform = d.platform;
@@ -54,13 +56,13 @@ void start_game_record(eng::World& w, uint64_t seed, int game_id) {
 }
 
 void record_frame(eng::World& w, std::vector<eng::InputEvent>& input) {
-  Globals& g = G(w);
-  if (!g.record || !g.record->recording) return;
-  GameRecord& r = *g.record;
+  puzzle::State& ps = puzzle::state(w);
+  if (!ps.record || !ps.record->recording) return;
+  GameRecord& r = *ps.record;
   // Over once the last life is gone and the end page asked for (the cross-fade to it runs only where it is drawn,
   // so its end is no part of the game), or once the controller is gone (the game was left).
   const eng::Instance* game = w.find(r.game_id);
-  if (!game || !game->alive() || over(g)) {
+  if (!game || !game->alive() || over(w)) {
     finish(w, r);
     return;
   }
@@ -102,6 +104,6 @@ void record_frame(eng::World& w, std::vector<eng::InputEvent>& input) {
 
 const GameRecord& game_record(eng::World& w) { return record_of(w); }
 
-bool game_over(eng::World& w) { return over(G(w)); }
+bool game_over(eng::World& w) { return over(w); }
 
 }  // namespace tx
