@@ -10,6 +10,7 @@ void put_game_state(eng::World& w, GameState& s) {
   w.state.put(&s.services);
   w.state.put(&s.puzzle);
   w.state.put(&s.scores);
+  w.state.put(&s.screens);
 }
 
 nlohmann::json dump_game_state(eng::World& w) {
@@ -17,6 +18,7 @@ nlohmann::json dump_game_state(eng::World& w) {
   services::state(w).dump_fields(j);
   puzzle::state(w).dump_fields(j);
   scores::state(w).dump_fields(j);
+  screens::state(w).dump_fields(j);
   return j;
 }
 

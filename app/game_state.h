@@ -7,6 +7,7 @@
 #include "base/globals.h"
 #include "puzzle/state.h"
 #include "scores/state.h"
+#include "screens/state.h"
 #include "services/state.h"
 
 namespace tx {
@@ -16,6 +17,7 @@ struct GameState {
   services::State services;
   puzzle::State puzzle;
   scores::State scores;
+  screens::State screens;
 };
 
 // Puts each part of `s` into the world; `s` outlives it.

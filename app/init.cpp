@@ -25,6 +25,7 @@
 #include "base/menu_pages.h"
 #include "scores/state.h"
 #include "puzzle/state.h"
+#include "screens/state.h"
 
 namespace tx {
 
@@ -57,6 +58,7 @@ void init::on_alarm(int n) {
 
 void init_globals(eng::World& w) {
   Globals& g = G(w);
+  screens::State& sc = screens::state(w);
   puzzle::State& ps = puzzle::state(w);
   scores::State& ss = scores::state(w);
   w.debug("Setting up global variables...");
@@ -101,7 +103,7 @@ void init_globals(eng::World& w) {
   w.create<vornmess>(0, 0);
 
   g.music = -1;
-  g.page = 0;
+  sc.page = 0;
   g.active = 1;
   g.current_menu = kPageMain;
   ss.connected = 0;

@@ -8,7 +8,7 @@
 namespace tx {
 
 void Globals::dump_fields(nlohmann::json& out) const {
-  ENG_DUMP(out, pallette, token_spr, vol_mus, vol_sfx, music, page, active, current_menu, times_loaded, games_played,
+  ENG_DUMP(out, pallette, token_spr, vol_mus, vol_sfx, music, active, current_menu, times_loaded, games_played,
            max_level, inventory, mess, view_xorg, view_yorg, token_size, c_background, c_foreground, c_scoreboard_b,
            c_scoreboard_f, c_leaderboard_text, banner);
 }

@@ -23,7 +23,6 @@ struct Globals {
   double vol_mus = 0.7;
   double vol_sfx = 0.7;
   double music = -1;
-  double page = 0;
   double active = 1;
   double current_menu = 0;
   double times_loaded = 0;

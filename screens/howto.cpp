@@ -11,6 +11,7 @@
 #include "base/limit_var.h"
 #include "base/messages.h"
 #include "puzzle/state.h"
+#include "screens/state.h"
 
 namespace tx {
 
@@ -36,14 +37,14 @@ void howto::on_create() {
 
 void howto::refresh_text() {
   eng::World& w = world();
-  const Globals& gl = g();
+  const screens::State& sc = screens::state(world());
   const puzzle::State& ps = puzzle::state(world());
   const double width = w.view.w - 50;
-  if (text_page_ == gl.page && text_width_ == width && text_target_ == ps.value_to_reach) return;
-  text_page_ = gl.page;
+  if (text_page_ == sc.page && text_width_ == width && text_target_ == ps.value_to_reach) return;
+  text_page_ = sc.page;
   text_width_ = width;
   text_target_ = ps.value_to_reach;
-  const int p = int(gl.page);
+  const int p = int(sc.page);
   if (p == 0) {
     char buf[32];
     scratch_ = msg(w, Msg::howto_first_text);
@@ -74,8 +75,9 @@ void howto::on_draw() {
   eng::World& w = world();
   eng::Gfx& gr = gfx();
   const Globals& gl = g();
+  const screens::State& sc = screens::state(world());
   const puzzle::State& ps = puzzle::state(world());
-  const int p = int(gl.page);
+  const int p = int(sc.page);
   const double code = orientation_code(w);
   double xx = x, yy = y;
   if (code == 0 || code == 2) yy += 100;
@@ -126,13 +128,13 @@ void howto_pagenext::on_create() {
 
 void howto_pagenext::on_step() {
   g_rb::on_step();
-  Globals& gl = g();
+  screens::State& sc = screens::state(world());
   const double last = max_page_of(world());
   if (truth(ended)) {
-    gl.page = limit_var(gl.page + 1, last, 0);
+    sc.page = limit_var(sc.page + 1, last, 0);
     ended = 0;
   }
-  active = gl.page == last ? 0 : 1;
+  active = sc.page == last ? 0 : 1;
 }
 
 void howto_pageback::on_create() {
@@ -143,12 +145,12 @@ void howto_pageback::on_create() {
 
 void howto_pageback::on_step() {
   g_rb::on_step();
-  Globals& gl = g();
+  screens::State& sc = screens::state(world());
   if (truth(ended)) {
-    gl.page = limit_var(gl.page - 1, max_page_of(world()), 0);
+    sc.page = limit_var(sc.page - 1, max_page_of(world()), 0);
     ended = 0;
   }
-  active = gl.page == 0 ? 0 : 1;
+  active = sc.page == 0 ? 0 : 1;
 }
 
 }  // namespace tx

@@ -28,6 +28,8 @@
 #include "kit/widgets.h"
 #include "base/menu_pages.h"
 #include "screens/share_button.h"
+#include "screens/state.h"
+#include "screens/contact_buttons.h"
 
 namespace tx {
 
@@ -158,12 +160,13 @@ void menu::on_scene_start() { activate_menu(world(), g().current_menu); }
 void menu::on_key_press(eng::Key k) {
   eng::World& w = world();
   Globals& gl = g();
+  screens::State& sc = screens::state(world());
   // F1 is help on a computer: the how-to pages from the pages a player browses, not mid-dialog or mid-fade.
   const int page = int(gl.current_menu);
   if (k != eng::Key::F1 || !truth(gl.active) || w.count<confirm>() > 0) return;
   if (page != kPageMain && page != kPageSettings && page != kPageScores) return;
   play_sfx(w, sfx_click);
-  gl.page = 0;
+  sc.page = 0;
   gl.active = 0;
   menu_fade(w, kPageHowto);
 }

@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "screens/menu.h"
 #include "base/menu_pages.h"
+#include "screens/state.h"
 
 namespace tx {
 
@@ -30,7 +31,7 @@ void menu_button::on_step() {
   g_rb::on_step();
   if (row.page == kLeaveProgram) return step_leave();
   if (!truth(ended)) return;
-  if (row.page == kPageMain) g().page = 0;
+  if (row.page == kPageMain) screens::state(world()).page = 0;
   menu_fade(world(), row.page);
 }
 

@@ -50,21 +50,6 @@ class mb_vorn : public g_rb {
   std::string badge_text_;
 };
 
-// One of four: the n-th created (0 to 3) opens the social page, the microblog, the website or a mail. Shown, and
-// taking touches, only on the last how-to page.
-class contact_button : public g_reubicable {
-  ENG_KIND(contact_button, g_reubicable)
- public:
-  double image_index = 0;
-  void on_create() override;
-  void on_step() override;
-  void on_release(double px, double py) override;
-  void on_draw() override;
-  void dump_fields(nlohmann::json& out) const override;
-  // The address this button opens on the running system.
-  const char* target() const;
-};
-
 // The system's non-blocking message dialog: one text, closed by a tap or the Back key.
 class system_message : public modal_overlay {
   ENG_KIND(system_message, modal_overlay)

@@ -94,7 +94,7 @@ TEST_F(Keyboard, EveryPageAndDialogHasItsOrder) {
   // On the first how-to page the previous-page button is dimmed, so the ring passes it by.
   EXPECT_EQ(tab_order(h), (V{"howto_pagenext", "mb_backmain"}));
   press_and_settle("howto_pagenext");
-  EXPECT_EQ(h.g().page, 1);
+  EXPECT_EQ(h.screens().page, 1);
   // The ring stays on the button pressed, so Enter keeps turning pages; the back button is now in the order.
   EXPECT_EQ(tab_order(h), (V{"howto_pagenext", "mb_backmain", "howto_pageback"}));
   press_and_settle("mb_backmain");

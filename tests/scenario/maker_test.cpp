@@ -12,6 +12,7 @@
 #include "services/addresses.h"
 #include "services/maker.h"
 #include "support/game_harness.h"
+#include "screens/contact_buttons.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST(Maker, ContactButtonsOpenTheirTargetsByCreationOrderOnTheLastPageOnly) {
     EXPECT_FALSE(buttons[0]->visible);
     h.tap(buttons[0]->x, buttons[0]->y);
     EXPECT_TRUE(h.w().platform().opened().empty()) << c.os;
-    h.g().page = 8;
+    h.screens().page = 8;
     h.run(1, true);
     for (size_t i = 0; i < buttons.size(); ++i) {
       EXPECT_EQ(buttons[i]->image_index, double(i)) << c.os;

@@ -141,12 +141,12 @@ TEST(MenuPages, PageButtonsAndBackKey) {
 
     if (c.page == 6) {
       tap_on<tx::howto_pagenext>(h);
-      ASSERT_EQ(h.g().page, 1);
+      ASSERT_EQ(h.screens().page, 1);
     }
     h.key(eng::Key::Back, false);
     settle(h);
     EXPECT_EQ(h.g().current_menu, 0) << c.name;
-    EXPECT_EQ(h.g().page, 0) << c.name;
+    EXPECT_EQ(h.screens().page, 0) << c.name;
     EXPECT_EQ(h.w().scene_name(), "rm_menu") << c.name;
     EXPECT_EQ(h.w().count<tx::selector>(), 1) << c.name;
     EXPECT_EQ(h.w().count(tx::mb_backmain), 0) << c.name;
@@ -160,11 +160,11 @@ TEST(MenuPages, HowToStartsAgainOnFirstPageAfterBackButton) {
   tap_on(h, tx::mb_help);
   tap_on<tx::howto_pagenext>(h);
   tap_on<tx::howto_pagenext>(h);
-  ASSERT_EQ(h.g().page, 2);
+  ASSERT_EQ(h.screens().page, 2);
   tap_on(h, tx::mb_backmain);
   EXPECT_EQ(h.g().current_menu, 0);
   tap_on(h, tx::mb_help);
-  EXPECT_EQ(h.g().page, 0);
+  EXPECT_EQ(h.screens().page, 0);
 }
 
 TEST(MenuPlay, DiscCountsOneGameSavesModeAndIgnoresPressesDuringZoom) {
@@ -428,24 +428,24 @@ TEST(MenuHowTo, PagesTurnAndButtonsDimAtTheEnds) {
   tap_on(h, tx::mb_help);
   auto* back = h.w().first<tx::howto_pageback>();
   auto* next = h.w().first<tx::howto_pagenext>();
-  ASSERT_EQ(h.g().page, 0);
+  ASSERT_EQ(h.screens().page, 0);
   EXPECT_EQ(back->active, 0);
   EXPECT_EQ(next->active, 1);
   h.tap(back->x, back->y, false);
   EXPECT_EQ(back->activated, 0) << "a dimmed button ignores touches";
   h.run(25, false);
-  EXPECT_EQ(h.g().page, 0);
+  EXPECT_EQ(h.screens().page, 0);
   for (int p = 1; p <= 8; ++p) {
     tap_on<tx::howto_pagenext>(h);
-    ASSERT_EQ(h.g().page, p);
+    ASSERT_EQ(h.screens().page, p);
   }
   EXPECT_EQ(next->active, 0);
   EXPECT_EQ(back->active, 1);
   h.tap(next->x, next->y, false);
   h.run(25, false);
-  EXPECT_EQ(h.g().page, 8);
+  EXPECT_EQ(h.screens().page, 8);
   tap_on<tx::howto_pageback>(h);
-  EXPECT_EQ(h.g().page, 7);
+  EXPECT_EQ(h.screens().page, 7);
 }
 
 TEST(MenuHowTo, ExampleAddsUpToTheTarget) {
@@ -490,7 +490,7 @@ TEST(MenuHowTo, F1OpensThePagesAndTheyNameTheKeysWhereKeysPlay) {
     const bool named = shown.find(keys) != std::string::npos;
     EXPECT_EQ(named, std::string(os) == "desktop") << os << ": " << shown;
     EXPECT_EQ(ht->version_line(), "") << "only on the last page";
-    h.g().page = ht->max_page;
+    h.screens().page = ht->max_page;
     h.run(1, false);
     const std::string line = ht->version_line();
     EXPECT_EQ(line.rfind("Version 1.", 0), 0u) << line;

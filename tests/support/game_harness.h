@@ -47,6 +47,7 @@ class GameHarness {
   tx::services::State& services() { return tx::services::state(rt->world()); }
   tx::puzzle::State& puzzle() { return tx::puzzle::state(rt->world()); }
   tx::scores::State& scores() { return tx::scores::state(rt->world()); }
+  tx::screens::State& screens() { return tx::screens::state(rt->world()); }
   void start() { rt->start(); }
   // Frames are drawn by default: the cross-fade captures and counts in its draw handler, as on a device.
   void run(int frames, bool draw = true) { rt->run(frames, draw); }
