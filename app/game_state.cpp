@@ -1,7 +1,5 @@
 // The composition of the layers' state and its dump.
 #include "app/game_state.h"
-#include "scores/state.h"
-#include "puzzle/state.h"
 
 namespace tx {
 

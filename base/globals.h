@@ -1,5 +1,6 @@
-// The globals every layer reads (the player's settings and counters, the display, the palette, the texts), reached
-// through the world, and the game's base object kind. Each layer above keeps its own in its `state.h`.
+// The globals that layers below their owner read too (the player's settings and counters, the display and the
+// banner's lift, the palette, the texts, the menu's place), reached through the world, and the game's base object
+// kind. Each layer above keeps its own in its `state.h`.
 #pragma once
 #include <array>
 #include <memory>
