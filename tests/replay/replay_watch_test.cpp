@@ -186,4 +186,34 @@ TEST(ReplayWatchRefused, AReplayThatCannotPlayLeavesAWorkingGame) {
   }
 }
 
+// Esc while it plays, or a tap on its label: back to the main page at once, the player's own game as it was.
+TEST(ReplayWatchLeft, EscOrATapOnTheLabelLeavesItMidGame) {
+  const tx_replay::PlayedGame game = tx_replay::play_game({"left", 1, 11, 53, 25, 900});
+  tollix_test::ServerProcess server({"--rate-limit", "0"});
+  ASSERT_TRUE(server.start()) << server.log();
+  auto up = server.client()->Post("/tollix/savescores.php?",
+                                  tx::upload_body(kKey, "Bo", double(game.score), double(game.extra),
+                                                  double(game.table), replay::encode_field(game.packed)),
+                                  "application/x-www-form-urlencoded");
+  ASSERT_TRUE(up && up->status == 200) << server.log();
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Esc" : "a tap on the label");
+    tx_test::GameHarness h(watching(server, "1"));
+    h.start();
+    ASSERT_TRUE(run_until(h, [&] { return on_main_page(h); }, 900));
+    const double own_mode = h.puzzle().game_mode;
+    const eng::View own_view = h.w().view;
+    auto watch = [&] { return h.w().first<tx::replay_watch>(); };
+    ASSERT_TRUE(run_until(h, [&] { return watch() && watch()->phase == tx::replay_watch::kPlaying && watch()->taps > 2; },
+                          2000));
+    if (by_key) h.key(eng::Key::Escape);
+    else h.tap(h.w().view.w / 2, 120);
+    EXPECT_EQ(watch(), nullptr);
+    ASSERT_TRUE(run_until(h, [&] { return on_main_page(h); }, 600));
+    EXPECT_EQ(h.puzzle().game_mode, own_mode);
+    EXPECT_EQ(h.w().view.h, own_view.h);
+    EXPECT_EQ(tx::find_game(h.w()), nullptr);
+  }
+}
+
 }  // namespace
