@@ -33,8 +33,9 @@ class DeferredSyncs {
 // page's own database and saves it again when this moved.
 unsigned long long storage_changes();
 
-// While one of these is held on a thread, atomic_write on that thread syncs nothing: for scratch files that need
-// not outlive the process (a replayed game's settings), where each sync would cost more than the game.
+// While one of these is held on a thread, atomic_write on that thread syncs nothing and writes in place: for scratch
+// files that need not outlive the process (a replayed game's settings), where each sync would cost more than the
+// game.
 class ScratchWrites {
  public:
   ScratchWrites();

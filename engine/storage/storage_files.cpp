@@ -157,6 +157,10 @@ bool atomic_write(const std::string& path, const std::string& data, Log* log) {
     errno = EISDIR;
     return fail("naming the file");
   }
+  // Scratch files are written in place: nothing of them outlives the process, so no crash can catch one half
+  // written, and a replayed game's start rewrites its settings file for every key it sets up. A failed write
+  // takes the file away.
+  if (scratch) tmp = path;
   fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return fail("creating the temporary file");
   size_t done = 0;
@@ -188,7 +192,7 @@ bool atomic_write(const std::string& path, const std::string& data, Log* log) {
     lock.unlock();
     if (!sync_file(tmp)) return fail("syncing");
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("replacing the old file");
+  if (!scratch && ::rename(tmp.c_str(), path.c_str()) != 0) return fail("replacing the old file");
   if (!scratch) sync_folder(folder_of(path));
   ++g_changes;
   return true;

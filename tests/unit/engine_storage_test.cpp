@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "engine/core/log.h"
@@ -63,14 +64,19 @@ class StorageTest : public ::testing::Test {
 
 // --- atomic writes -------------------------------------------------------------------------------------------
 
+// Scratch writes (a replayed game's) go in place, the others by a temporary file: the same file either way.
 TEST_F(StorageTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFile) {
-  ASSERT_TRUE(eng::atomic_write(path("settings.ini"), "first"));
-  ASSERT_TRUE(eng::atomic_write(path("settings.ini"), std::string(300000, 'x') + "end", &log_));
-  EXPECT_EQ(get("settings.ini"), std::string(300000, 'x') + "end");
-  ASSERT_TRUE(eng::atomic_write(path("settings.ini"), ""));
-  EXPECT_EQ(get("settings.ini"), "");
-  EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
-  EXPECT_TRUE(log_.recent().empty());
+  for (const bool scratch : {false, true}) {
+    std::optional<eng::ScratchWrites> hold;
+    if (scratch) hold.emplace();
+    ASSERT_TRUE(eng::atomic_write(path("settings.ini"), "first")) << scratch;
+    ASSERT_TRUE(eng::atomic_write(path("settings.ini"), std::string(300000, 'x') + "end", &log_));
+    EXPECT_EQ(get("settings.ini"), std::string(300000, 'x') + "end");
+    ASSERT_TRUE(eng::atomic_write(path("settings.ini"), ""));
+    EXPECT_EQ(get("settings.ini"), "") << scratch;
+    EXPECT_EQ(names(), std::vector<std::string>{"settings.ini"});
+    EXPECT_TRUE(log_.recent().empty());
+  }
 }
 
 TEST_F(StorageTest, WritesWhileSyncsAreDeferredLandWholeAtOnce) {
