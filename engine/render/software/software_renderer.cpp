@@ -121,9 +121,7 @@ void SoftwareRenderer::draw_prepared(const PreparedKey& k, SDL_Surface* src, dou
     // A copy pays for itself when it is drawn again. One drawn a single time (a token growing, a disc zooming: a new
     // size every frame) would cost a fresh buffer and push older copies and rasters out of the budget, to be made
     // again: the first time a key is seen it is resampled straight onto the target instead, the same pixels.
-    uint64_t& seen = prepared_seen_[hash % kPreparedSeen];
-    const bool again = seen == hash;
-    seen = hash;
+    const bool again = seen_before(hash);
     // Past the budget with what this frame draws, a copy would only raise the peak.
     const size_t bytes = size_t(W) * size_t(H) * 4;
     if (again) p_.make_room(bytes);
@@ -135,6 +133,20 @@ void SoftwareRenderer::draw_prepared(const PreparedKey& k, SDL_Surface* src, dou
     e = p_.prepared_copy(k, src, angle);
   }
   if (e) emit_blit(e->surf, nullptr, left, top, 255);  // made at W x H
+}
+
+bool SoftwareRenderer::seen_before(uint64_t hash) {
+  // Two ways a set: one slot a set would let two keys of a page that share it push each other out for ever, so that
+  // neither were ever copied and both were resampled every frame.
+  SeenSet& set = prepared_seen_[hash % kPreparedSeenSets];
+  for (int i = 0; i < 2; ++i)
+    if (set.hash[i] == hash) {
+      set.newest = uint8_t(i);
+      return true;
+    }
+  set.newest ^= 1;
+  set.hash[set.newest] = hash;
+  return false;
 }
 
 void SoftwareRenderer::keep_text(TextEntry& e, SDL_Surface* block, size_t bytes) {

@@ -82,8 +82,13 @@ class SoftwareRenderer : public Renderer {
   // this draw only, of just the part that lands on the target. src may be nullptr when the copy is kept.
   void draw_prepared(const PreparedKey& k, SDL_Surface* src, double x, double y);
   // Keys of prepared copies drawn lately without one, by hash: a copy is made the second time.
-  static constexpr size_t kPreparedSeen = 512;
-  uint64_t prepared_seen_[kPreparedSeen] = {};
+  bool seen_before(uint64_t hash);
+  struct SeenSet {
+    uint64_t hash[2] = {};
+    uint8_t newest = 0;
+  };
+  static constexpr size_t kPreparedSeenSets = 1024;
+  SeenSet prepared_seen_[kPreparedSeenSets];
 
   SDL_Surface* screen_ = nullptr;  // the picture, the view times the pixel scale
   FrameList frame_;
