@@ -44,7 +44,7 @@ constexpr ImageEntry kImages[] = {
     {swf_contact_3, "swf_contact_3", 80, 80, true},   {swf_list_local, "swf_list_local", 80, 80, true},
     {swf_list_global, "swf_list_global", 80, 80, true}, {swf_reset, "swf_reset", 80, 80, true},
     {swf_splash, "swf_splash", 100, 60, false},       {swf_daily, "swf_daily", 80, 80, true},
-    {swf_stats, "swf_stats", 80, 80, true},
+    {swf_stats, "swf_stats", 80, 80, true},           {swf_tables, "swf_tables", 80, 80, true},
 };
 
 struct FontEntry {

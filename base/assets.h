@@ -15,7 +15,7 @@ enum Img : int {
   swf_help = 20, swf_podium = 21, swf_settings = 22, swf_exit = 23, swf_back = 24, swf_arrow = 25, swf_vorn = 26,
   swf_rate = 27, swf_share = 28, swf_contact_0 = 29, swf_contact_1 = 30, swf_contact_2 = 31, swf_contact_3 = 32,
   swf_list_local = 33, swf_list_global = 34, swf_reset = 35, swf_splash = 36, swf_daily = 37, swf_stats = 38,
-  kImageCount = 39
+  swf_tables = 39, kImageCount = 40
 };
 
 enum Fnt : int {

@@ -86,6 +86,7 @@ enum class Msg : int {
   replay_scored = 82,         // "%1": the player's name, "%2": the score
   replay_not_loaded = 83,     // then damaged and of another version, 83 to 85
   replay_leave = 86,
+  all_tables = 87,       // the service's page of every table, from the browser's score page
 };
 
 constexpr Msg operator+(Msg first, int k) { return Msg(int(first) + k); }

@@ -139,4 +139,23 @@ class mb_reset_hiscores : public g_rb {
   void dump_fields(nlohmann::json& out) const override;
 };
 
+// In a browser's page, the online list's way to the service's own page of every table: an app installed on the
+// home screen has no address bar to reach it by. It takes the reset button's place, which does nothing there.
+class mb_all_tables : public g_rb {
+  ENG_KIND(mb_all_tables, g_rb)
+ public:
+  std::string url;  // the tables page of the service the online list comes from; "" when there is none
+  void on_create() override;
+  void on_step() override;
+  void on_release(double x, double y) override;
+  void on_draw() override;
+  void dump_fields(nlohmann::json& out) const override;
+
+ private:
+  std::string caption_, caption_src_;  // the label as wrapped beside the button
+};
+
+// Whether the online list's way to the tables page is offered in place of the reset button.
+bool offers_all_tables(eng::World& w);
+
 }  // namespace tx

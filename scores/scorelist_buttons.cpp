@@ -1,8 +1,12 @@
-// The score page's buttons: the three table buttons, the two list buttons and the reset button with its dialog.
+// The score page's buttons: the three table buttons, the two list buttons, the reset button with its dialog and,
+// in a browser's page, the way to the service's page of every table.
 #include <algorithm>
 
+#include "engine/platform/device.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gfx.h"
 #include "engine/core/world.h"
+#include "kit/text_utils.h"
 #include "puzzle/modes.h"
 #include "kit/draw_primitives.h"
 #include "scores/hiscores.h"
@@ -128,6 +132,7 @@ void mb_reset_hiscores::on_step() {
   eng::World& w = world();
   scorelist* sl = w.first<scorelist>();
   active = sl && sl->list == 0 ? 1 : 0;
+  visible = !offers_all_tables(w);
   g_rb::on_step();
   eng::Instance* d = w.find(dialog);
   confirm* c = d && d->is<confirm>() ? static_cast<confirm*>(d) : nullptr;
@@ -153,7 +158,7 @@ void mb_reset_hiscores::on_step() {
 }
 
 void mb_reset_hiscores::on_release(double, double) {
-  if (!truth(active) || !press()) return;
+  if (!visible || !truth(active) || !press()) return;
   eng::World& w = world();
   if (w.find(dialog)) return;
   auto* c = w.create<confirm>(0, 0);
@@ -166,6 +171,60 @@ void mb_reset_hiscores::on_release(double, double) {
 void mb_reset_hiscores::dump_fields(nlohmann::json& out) const {
   g_rb::dump_fields(out);
   ENG_DUMP(out, dialog);
+}
+
+bool offers_all_tables(eng::World& w) {
+  const scorelist* sl = w.first<scorelist>();
+  return w.device().caps.page && sl && sl->list == 1 && !leaderboard_base(w).empty();
+}
+
+void mb_all_tables::on_create() {
+  g_rb::on_create();
+  icon = swf_tables;
+  fade = 0;
+  always_draw_original = 1;
+  const std::string base = leaderboard_base(world());
+  if (!base.empty()) url = base + "/tollix/";
+}
+
+void mb_all_tables::on_step() {
+  eng::World& w = world();
+  visible = offers_all_tables(w);
+  g_rb::on_step();
+  if (!truth(ended)) return;
+  ended = 0;
+  // Out of the installed app's scope: the browser shows it in a tab of its own, the game stays where it was.
+  if (!url.empty()) w.platform().open_url(url);
+}
+
+void mb_all_tables::on_release(double, double) {
+  if (visible) press();
+}
+
+void mb_all_tables::on_draw() {
+  g_rb::on_draw();
+  eng::Gfx& gr = gfx();
+  constexpr double kScale = 0.75, kWidth = 115;
+  gr.set_font(fnt_button);
+  const std::string& label = msg(world(), Msg::all_tables);
+  if (label != caption_src_) {
+    caption_src_ = label;
+    caption_ = string_width_wrap(gr, label, kWidth / kScale);
+  }
+  // Beside the button, towards the list buttons: round buttons carry no text, this one's meaning needs it.
+  gr.set_halign(eng::HAlign::Right);
+  gr.set_valign(eng::VAlign::Middle);
+  gr.set_alpha((1 - alpha_veil) * alpha_base);
+  draw_text_shadow(gr, x - 62, y, caption_, 2, 2, g().c_foreground, eng::c_black, kScale);
+  gr.set_alpha(1);
+  gr.set_halign(eng::HAlign::Left);
+  gr.set_valign(eng::VAlign::Top);
+}
+
+void mb_all_tables::dump_fields(nlohmann::json& out) const {
+  g_rb::dump_fields(out);
+  ENG_DUMP(out, url);
+  out["visible"] = visible;
 }
 
 }  // namespace tx

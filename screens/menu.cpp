@@ -89,6 +89,7 @@ void build_scores(eng::World& w) {
   place<mb_reset_hiscores>(w, -200, -75);
   place(w, mb_backmain);
   for (int i = 0; i < 3; ++i) w.create<mb_select_leaderboard>(0, 0);
+  if (w.device().caps.page) place<mb_all_tables>(w, -200, -75);
 }
 
 void build_end_of_game(eng::World& w) {

@@ -220,9 +220,9 @@ const AssetCase kAssetCases[] = {
     {"MessageFileWithAGap", [](const std::string& a) { cut_catalogue(a + "/english.ini", 10); },
      "10 messages loaded.", 10},
     {"TokenImageMissing", [](const std::string& a) { fs::remove(a + "/images/swf_token.svg"); },
-     "Image missing: swf_token.svg", 87},
+     "Image missing: swf_token.svg", 88},
     {"EveryImageMissing", [](const std::string& a) { fs::remove_all(a + "/images"); }, "Image missing: swf_play.svg",
-     87},
+     88},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, DamagedAssets, ::testing::ValuesIn(kAssetCases),

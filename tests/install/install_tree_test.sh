@@ -54,7 +54,7 @@ assert not missing, missing
 PY
 }
 run_menu "$tmp/copy/bin/tollix" LANGUAGE=fr
-check_dump "$tmp/copy/share/tollix" 87 || fail "copied tree"
+check_dump "$tmp/copy/share/tollix" 88 || fail "copied tree"
 [ -s "$tmp/menu.png" ] || fail "menu screenshot"
 
 # The packages: built, holding what they should, and runnable once unpacked.
@@ -111,5 +111,5 @@ systemd-analyze verify --root="$sroot" "$sroot/usr/lib/systemd/system/tollix-ser
 
 dpkg-deb -x "$game_deb" "$tmp/root"
 run_menu "$tmp/root/usr/bin/tollix"
-check_dump "$tmp/root/usr/share/tollix" 87 || fail "unpacked package"
+check_dump "$tmp/root/usr/share/tollix" 88 || fail "unpacked package"
 echo "install tree: ok"

@@ -32,7 +32,7 @@ TEST(Startup, FirstStartWritesTheOwnedKeysAndAFreshInventory) {
   ASSERT_TRUE(eng::map_load(h.dir + "/inventory.json", inv));
   EXPECT_EQ(inv["rated"], 0);
   EXPECT_EQ(inv["version"], 1);
-  EXPECT_TRUE(h.w().log().contains("87 messages loaded."));
+  EXPECT_TRUE(h.w().log().contains("88 messages loaded."));
   EXPECT_EQ(h.g().times_loaded, 1);
   EXPECT_EQ(h.w().gfx().smoothing(), 1) << "images are filtered from the start";
 }

@@ -10,6 +10,8 @@
 #include "engine/storage/storage.h"
 #include "scenario/services_fixture.h"
 #include "scores/leaderboard.h"
+#include "base/menu_pages.h"
+#include "scores/scorelist.h"
 #include "screens/menu_buttons.h"
 #include "services/analytics.h"
 #include "services/maker.h"
@@ -114,6 +116,72 @@ TEST(WebPlatform, ServicesDefaultToThePageOrigin) {
     h.rt->device.page_origin = "https://play.example:8443";
     EXPECT_EQ(tx::leaderboard_base(h.w()), c.leaderboard) << c.os;
     EXPECT_EQ(tx::maker_base(h.w()), c.maker) << c.os;
+  }
+}
+
+// An installed page has no address bar: its online list leads to the service's page of every table instead of
+// offering a reset that does nothing there.
+TEST(WebPlatform, OnlineListLeadsToTheTablesPage) {
+  struct Case {
+    const char* what;
+    eng::Options o;
+    std::string url;  // where the button leads; "" when there is none
+  };
+  eng::Options no_address = web(true);
+  no_address.extra = {{"leaderboard-url", ""}};
+  const Case cases[] = {
+      {"computer's page", web(false), "https://play.example:8443/tollix/"},
+      {"phone's page", web(true), "https://play.example:8443/tollix/"},
+      {"page without a leaderboard address", no_address, ""},
+      {"desktop", on("desktop"), ""},
+  };
+  for (const Case& c : cases) {
+    GameHarness h(c.o);
+    h.rt->device.page_origin = "https://play.example:8443";
+    to_menu(h);
+    open_page(h, tx::kPageScores);
+    eng::World& w = h.w();
+    auto* reset = w.first<tx::mb_reset_hiscores>();
+    auto* all = w.first<tx::mb_all_tables>();
+    ASSERT_NE(reset, nullptr) << c.what;
+    EXPECT_EQ(all != nullptr, w.device().caps.page) << c.what;
+    auto tap = [&](const eng::Instance& i) {
+      h.rt->tap(i.x - w.view.x, i.y - w.view.y, true);
+      h.run(22, true);
+      settle(h);
+    };
+    EXPECT_TRUE(reset->visible) << c.what << ": the local list keeps its reset";
+    if (all) EXPECT_FALSE(all->visible) << c.what;
+    h.scores().connected = 1;
+    tx::mb_hiscores_select* online = nullptr;
+    w.each<tx::mb_hiscores_select>([&](tx::mb_hiscores_select* b) {
+      if (b->number == 1) online = b;
+    });
+    ASSERT_NE(online, nullptr);
+    tap(*online);
+    ASSERT_EQ(w.first<tx::scorelist>()->list, 1) << c.what;
+    h.run(1, true);
+    EXPECT_EQ(reset->visible, c.url.empty()) << c.what << ": the reset gives its place up";
+    if (!all) continue;
+    EXPECT_EQ(all->visible, !c.url.empty()) << c.what;
+    EXPECT_EQ(all->url, c.url) << c.what;
+    const size_t opened = w.platform().opened().size();
+    tap(*all);
+    if (c.url.empty()) {
+      EXPECT_EQ(w.platform().opened().size(), opened) << c.what << ": nothing to open";
+      continue;
+    }
+    ASSERT_EQ(w.platform().opened().size(), opened + 1) << c.what;
+    EXPECT_EQ(w.platform().opened().back(), c.url) << c.what;
+    EXPECT_EQ(h.g().current_menu, tx::kPageScores) << c.what << ": the game stays on its page";
+    EXPECT_EQ(h.g().active, 1) << c.what;
+    // Back on the local list, the reset is there again and the way out is not.
+    w.each<tx::mb_hiscores_select>([&](tx::mb_hiscores_select* b) {
+      if (b->number == 0) tap(*b);
+    });
+    h.run(1, true);
+    EXPECT_TRUE(reset->visible) << c.what;
+    EXPECT_FALSE(all->visible) << c.what;
   }
 }
 

@@ -49,11 +49,11 @@ TEST(Catalogue, StopsAtTheFirstGapOrAtZ) {
   EXPECT_STREQ(tx::catalogue_file("fr"), "french.ini");
 }
 
-TEST(Catalogue, EveryShippedLanguageHasMessages0To86) {
+TEST(Catalogue, EveryShippedLanguageHasMessages0To87) {
   for (const char* f : {"english.ini", "spanish.ini", "french.ini"}) {
     eng::IniFile ini;
     ASSERT_TRUE(ini.open(std::string(TOLLIX_ASSET_DIR) + "/" + f));
-    EXPECT_EQ(tx::read_catalogue(ini).size(), 87u) << f;
+    EXPECT_EQ(tx::read_catalogue(ini).size(), 88u) << f;
   }
 }
 

@@ -341,6 +341,32 @@ try {
       }
       assert.ok(table.includes('|' + score), `score ${score} not in the table: ${table.slice(0, 120)}`);
     });
+    await check('the real game\'s online list leads to the tables page', async () => {
+      const ratio = puppeteer.KnownDevices['Pixel 5'].viewport.deviceScaleFactor;
+      const state = () => real.evaluate(() => Module.tollixPage.state());
+      const tap = async (kind, probe = () => true) => {
+        const st = await waitFor(state, (x) => x.globals.active === 1 && instances(x, kind).find(probe) && x, kind);
+        const i = instances(st, kind).find(probe);
+        const p = cssOf(st, i.x, i.y, ratio);
+        await real.touchscreen.tap(p.x, p.y);
+        await sleep(150);
+      };
+      await real.goto(gameUrl, { waitUntil: 'load' });
+      await tap('mb_podium');
+      await tap('mb_hiscores_select', (b) => b.fields.number === 1);
+      const tables = `http://127.0.0.1:${port}/tollix/`;
+      const opened = browser.waitForTarget((t) => t.url() === tables, { timeout: 30000 });
+      opened.catch(() => {});  // awaited below, once the button is pressed
+      await waitFor(state, (x) => instances(x, 'mb_all_tables').some((b) => b.fields.visible) && x, 'the button');
+      await sleep(500);
+      if (process.env.TOLLIX_WEB_SHOTS) await real.screenshot({ path: path.join(process.env.TOLLIX_WEB_SHOTS, 'online-list.png') });
+      await tap('mb_all_tables', (b) => b.fields.visible);
+      const page = await (await opened).page();
+      await page.waitForSelector('a[href="play/"]', { timeout: 20000 });
+      assert.match(await page.title(), /Tollix/);
+      await page.close();
+      assert.equal((await state()).scene.startsWith('rm_menu'), true, 'the game stays where it was');
+    });
   } else if (args.site) {
     console.log('no packed build at ' + args.site + ': the real game\'s checks skipped');
   }
