@@ -183,8 +183,13 @@
     }
   }
 
-  // The text field over the game's name box (CSS pixels); focused while the game's keyboard is open.
+  // What the game wants of the field: 0 nothing, 1 text typed (the focus ring rests on the closed box, which the
+  // first character opens), 2 every key (the box is open).
+  let fieldWants = 0;
+
+  // The text field over the game's name box (CSS pixels); focused while the game wants text.
   function placeField(offered, open, x, y, w, h, text) {
+    fieldWants = offered ? open : 0;
     if (!offered) {
       field.style.display = 'none';
       if (document.activeElement === field) field.blur();
@@ -310,16 +315,37 @@
   field.addEventListener('input', function () {
     if (running) sendField(0);
   });
-  // The field's keys are the field's: SDL listens on the window and would type them a second time.
+  // A key that types into a field (a character, or the editing of one), rather than one that acts.
+  const types = (e) => e.isComposing || e.key === 'Process' || e.key === 'Dead' ||
+    (e.key.length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey);
+  // The field's keys are the field's: SDL listens on the window and would type them a second time. While the box
+  // is closed, the keys that do not type pass on to the game untouched by the field (Tab moves the focus ring, not
+  // the page's focus), as on the desktop; while it is open the box owns them all.
   for (const type of ['keydown', 'keyup', 'keypress']) {
     field.addEventListener(type, function (e) {
-      e.stopPropagation();
-      if (type === 'keydown' && e.key === 'Enter' && running) {
-        e.preventDefault();
-        sendField(1);
+      if (e.key === 'Enter') {
+        e.stopPropagation();
+        if (type === 'keydown' && running) {
+          e.preventDefault();
+          sendField(1);
+        }
+        return;
       }
+      if (fieldWants !== 2 && !types(e)) {
+        e.preventDefault();
+        return;
+      }
+      e.stopPropagation();
+      if (e.key === 'Tab') e.preventDefault();
     });
   }
+  // Text typed while the game wants it goes into the field even when the page's focus left it (a click beside
+  // the game, the window left and come back): focused during its keydown, the field receives the character.
+  window.addEventListener('keydown', function (e) {
+    if (!running || fieldWants === 0 || e.target === field || document.activeElement === field || !types(e)) return;
+    field.focus({ preventScroll: true });
+    e.stopPropagation();
+  }, { capture: true });
 
   window.addEventListener('resize', () => sendViewport(false));
   if (screen.orientation) screen.orientation.addEventListener('change', () => sendViewport(false));

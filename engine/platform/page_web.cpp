@@ -44,7 +44,8 @@ struct Page::Impl {
   bool active = false;
   unsigned long long kept = 0;
   // The text field as last placed, so the page is told only of changes.
-  bool field_shown = false, field_open = false;
+  bool field_shown = false;
+  int field_open = 0;
   int fx = 0, fy = 0, fw = 0, fh = 0;
   std::string field_text;
 
@@ -84,8 +85,9 @@ struct Page::Impl {
     Keyboard& kb = rt.keyboard;
     Keyboard::Place f;
     const bool offered = kb.take_place(f);
-    // Open also while the focus ring rests on the closed box: the first key typed then opens it.
-    const bool open = offered && kb.wants_text();
+    // 2: the box is open and owns the keys; 1: the focus ring rests on the closed box, so text typed opens it
+    // and the other keys (Tab, arrows, Escape) are the game's, as on the desktop; 0: no text is wanted.
+    const int open = !offered || !kb.wants_text() ? 0 : kb.visible() ? 2 : 1;
     int x = 0, y = 0, w = 0, h = 0;
     if (offered) {
       const PixelRect pic = rt.gfx.picture_rect();

@@ -111,18 +111,29 @@ function fetchText(url) {
   });
 }
 
-// A round of time attack by touch, as a player on the phone plays it: the wheel turned to the mode, two sums
-// made, the clock run out, the end page left. Returns the score.
-async function playTimeAttack(page) {
-  const ratio = puppeteer.KnownDevices['Pixel 5'].viewport.deviceScaleFactor;
+// A round of time attack, as a player on the phone plays it by touch (or on a computer with the mouse): the
+// wheel turned to the mode, two sums made, the clock run out, `atEnd` on the end page, the end page left.
+// Returns the score.
+async function playTimeAttack(page, { mouse = false, atEnd = async () => {} } = {}) {
+  const ratio = mouse ? 1 : puppeteer.KnownDevices['Pixel 5'].viewport.deviceScaleFactor;
   const state = () => page.evaluate(() => Module.tollixPage.state());
   const settled = (s) => s.globals.active === 1;
   const tap = async (inst) => {
     const st = await state();
     const now = st.instances.find((i) => i.id === inst.id) || inst;
     const p = cssOf(st, now.x, now.y, ratio);
-    await page.touchscreen.tap(p.x, p.y);
+    if (mouse) await page.mouse.click(p.x, p.y);
+    else await page.touchscreen.tap(p.x, p.y);
     await sleep(150);
+  };
+  const finger = mouse ? {
+    start: async (x, y) => { await page.mouse.move(x, y); await page.mouse.down(); },
+    move: (x, y) => page.mouse.move(x, y),
+    end: () => page.mouse.up(),
+  } : {
+    start: (x, y) => page.touchscreen.touchStart(x, y),
+    move: (x, y) => page.touchscreen.touchMove(x, y),
+    end: () => page.touchscreen.touchEnd(),
   };
   let st = await waitFor(state, (x) => x.scene && x.scene.startsWith('rm_menu') && x.globals.current_menu === 0 &&
     instances(x, 'mb_play').length && settled(x) && x, 'the main page');
@@ -131,12 +142,15 @@ async function playTimeAttack(page) {
   const radius = cssOf(st, wheel.x + 225, wheel.y, ratio).x - centre.x;
   const along = (deg) => ({ x: centre.x + radius * Math.cos(deg * Math.PI / 180),
     y: centre.y - radius * Math.sin(deg * Math.PI / 180) });
-  await page.touchscreen.touchStart(along(0).x, along(0).y);
-  for (let deg = 10; deg <= 180; deg += 10) {
-    await page.touchscreen.touchMove(along(deg).x, along(deg).y);
-    await sleep(40);
+  // The wheel keeps the last mode played (a page of the same origin may have played it already).
+  if (st.globals.game_mode !== 1) {
+    await finger.start(along(0).x, along(0).y);
+    for (let deg = 10; deg <= 180; deg += 10) {
+      await finger.move(along(deg).x, along(deg).y);
+      await sleep(40);
+    }
+    await finger.end();
   }
-  await page.touchscreen.touchEnd();
   await waitFor(state, (x) => x.globals.game_mode === 1 && instances(x, 'selector')[0].fields.moving === 0 && x,
     'time attack on the wheel', 10000);
   await sleep(600);
@@ -172,7 +186,8 @@ async function playTimeAttack(page) {
     await sleep(300);
   }
   const score = st.globals.score;
-  await tap(instances(st, 'mb_nexttomain')[0]);
+  await atEnd();
+  await tap(instances(await state(), 'mb_nexttomain')[0]);
   await waitFor(state, (x) => x.scene && x.scene.startsWith('rm_menu') && x, 'the main page again');
   return score;
 }
@@ -366,6 +381,56 @@ try {
       assert.match(await page.title(), /Tollix/);
       await page.close();
       assert.equal((await state()).scene.startsWith('rm_menu'), true, 'the game stays where it was');
+    });
+    await check('a computer\'s keyboard types the name while the focus ring rests on the closed box', async () => {
+      await real.close();  // one page of the game's origin at a time, as its storage is kept whole
+      const desk = await browser.newPage();
+      await desk.setViewport({ width: 800, height: 900 });
+      await desk.goto(gameUrl + '?seed=5&speed=4', { waitUntil: 'load' });
+      const state = () => desk.evaluate(() => Module.tollixPage.state());
+      const ring = async () => instances(await state(), 'focus_ring')[0].fields.focused_kind;
+      const box = async () => instances(await state(), 'textbox_name')[0].fields;
+      const key = async (k) => {
+        await desk.keyboard.press(k);
+        await sleep(300);
+      };
+      const type = async (text) => {
+        await desk.keyboard.type(text, { delay: 60 });
+        await sleep(400);
+      };
+      const ringToBox = async () => {
+        for (let i = 0; i < 8 && (await ring()) !== 'textbox_name'; i++) await key('Tab');
+        assert.equal(await ring(), 'textbox_name');
+        assert.equal((await box()).active, 0, 'the ring rests on the closed box');
+      };
+      const score = await playTimeAttack(desk, { mouse: true, atEnd: async () => {
+        await ringToBox();
+        await type('Kay');
+        assert.equal((await box()).value, 'Kay', 'the first character opened the box, none was lost');
+        await key('Enter');
+        assert.equal((await box()).active, 0, 'Enter closes it');
+        // Tab is the game's while the box is closed: the ring moves on, and back.
+        await key('Tab');
+        assert.notEqual(await ring(), 'textbox_name', 'Tab moves the ring off the box');
+        await ringToBox();
+        await type(' Lee');
+        assert.equal((await box()).value, 'Kay Lee');
+        await key('Enter');
+        // The page's focus taken from the field (a click beside the game): typing still goes into the box.
+        await desk.evaluate(() => document.activeElement && document.activeElement.blur());
+        await type('s');
+        assert.equal((await box()).value, 'Kay Lees');
+        await key('Backspace');
+        await key('Enter');
+        assert.equal((await box()).value, 'Kay Lee');
+      } });
+      let table = '';
+      for (let i = 0; i < 100 && !table.includes('Kay Lee|' + score); i++) {
+        await sleep(200);
+        table = await fetchText(`http://127.0.0.1:${port}/tollix/getscores.php?tb=2`);
+      }
+      assert.ok(table.includes('Kay Lee|' + score), `Kay Lee's ${score} not in the table: ${table.slice(0, 160)}`);
+      await desk.close();
     });
   } else if (args.site) {
     console.log('no packed build at ' + args.site + ': the real game\'s checks skipped');
