@@ -1,6 +1,8 @@
 // The other two engines phones have: Firefox ESR (through WebDriver BiDi, puppeteer-core) and WebKit (WebKitGTK's
 // WebKitWebDriver and its MiniBrowser under Xvfb, selenium-webdriver) load the game in a computer-sized window and
-// play a round with the mouse: the main page, the playing field, a sum that scores.
+// play a round with the mouse: the main page, the playing field, a sum that scores. With the packed site and the
+// service there (make web, --server), the game comes from a real tollix-server's /tollix/play/ as players get it
+// (its policy, its compressed copies, its worker), and each engine then starts it again with the service stopped.
 import puppeteer from 'puppeteer-core';
 import { Builder } from 'selenium-webdriver';
 import { spawn } from 'node:child_process';
@@ -8,7 +10,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 
-import { Checks, SKIP, options, tempDir, which } from './support.mjs';
+import { Checks, SKIP, options, startService, tempDir, which } from './support.mjs';
 import { startSite } from './site.mjs';
 import { cssOf, instances, sleep, sumToTarget, waitFor } from './game.mjs';
 
@@ -23,7 +25,16 @@ if (!firefox && !webkit) {
   console.log('skipped: neither firefox-esr nor WebKitWebDriver with xvfb-run');
   process.exit(SKIP);
 }
-const site = await startSite(o.pages, null);
+const packed = path.join(o.web, 'site');
+const served = !!o.server && fs.existsSync(path.join(packed, 'index.html'));
+let service = null;
+// A service of its own for each engine: a stopped one cannot be started on the same port again.
+async function siteUrl() {
+  if (!served) return site.url;
+  service = await startService(o.server, dir, ['--web-root', packed]);
+  return `http://127.0.0.1:${service.port}/tollix/play/`;
+}
+const site = served ? null : await startSite(o.pages, null);
 
 // One round as a player with a mouse; `b` is {state(), click(x, y), shot(file)} for one engine.
 async function playARound(name, b) {
@@ -66,18 +77,39 @@ async function playARound(name, b) {
   t.ok(scored, name + ': a sum made with the mouse scores', (await b.state()).globals.score);
 }
 
+// As an installed app: its worker took the page over, the module and data came compressed, and with the service
+// stopped the game starts again from the worker's copies. `b.js(expr)` evaluates an expression in the page.
+async function asAnApp(name, b, reload) {
+  if (!served) return;
+  const controlled = await waitFor(async () => ({ c: await b.js('navigator.serviceWorker && navigator.serviceWorker.controller !== null') }),
+    (x) => x.c, name + ': the worker takes control', 30000).catch((e) => e.message);
+  t.ok(controlled === true, name + ': the service worker controls the page', controlled);
+  const sizes = await b.js(`performance.getEntriesByType('resource').filter((e) => /\\.(wasm|data)$/.test(e.name))
+    .map((e) => [e.name.replace(/.*\\//, ''), e.encodedBodySize, e.decodedBodySize])`);
+  t.ok(sizes.length === 2 && sizes.every(([, enc, dec]) => enc > 0 && enc < dec),
+    name + ': the module and the data arrive compressed', sizes);
+  await service.stop();
+  await reload();
+  const started = await waitFor(b.state, (s) => s.scene && s.scene.startsWith('rm_menu') && instances(s, 'mb_play').length && s,
+    name + ': the main page offline', 60000).catch((e) => e.message);
+  t.ok(typeof started === 'object', name + ': starts with the service stopped', started);
+}
+
 if (firefox) {
   const browser = await puppeteer.launch({ browser: 'firefox', executablePath: firefox, headless: true });
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 900 });
-    await page.goto(site.url + '?seed=3', { waitUntil: 'load' });
-    await playARound('firefox', {
+    await page.goto((await siteUrl()) + '?seed=3', { waitUntil: 'load' });
+    const b = {
       state: () => page.evaluate(() => (window.Module && Module.tollixPage ? Module.tollixPage.state() : { instances: [], globals: {} })),
       ratio: () => page.evaluate(() => window.devicePixelRatio || 1),
       click: (x, y) => page.mouse.click(x, y),
       shot: (file) => page.screenshot({ path: file }),
-    });
+      js: (expr) => page.evaluate(expr),
+    };
+    await playARound('firefox', b);
+    await asAnApp('firefox', b, () => page.reload({ waitUntil: 'load' }));
   } catch (e) {
     t.ok(false, 'firefox: ran to the end', e.stack || String(e));
   } finally {
@@ -108,15 +140,18 @@ if (webkit) {
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
     }).build();
-    await driver.get(site.url + '?seed=3');
-    await playARound('webkit', {
+    await driver.get((await siteUrl()) + '?seed=3');
+    const b = {
       state: async () => JSON.parse(await driver.executeScript(
         'return JSON.stringify(window.Module && Module.tollixPage ? Module.tollixPage.state() : {instances: [], globals: {}})')),
       ratio: () => driver.executeScript('return window.devicePixelRatio || 1'),
       click: (x, y) => driver.actions().move({ x: Math.round(x), y: Math.round(y), origin: 'viewport' }).press().release()
         .perform(),
       shot: async (file) => fs.writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64')),
-    });
+      js: async (expr) => JSON.parse(await driver.executeScript('return JSON.stringify(' + expr + ')')),
+    };
+    await playARound('webkit', b);
+    await asAnApp('webkit', b, () => driver.navigate().refresh());
   } catch (e) {
     t.ok(false, 'webkit: ran to the end', e.stack || String(e));
   } finally {
@@ -131,5 +166,6 @@ if (webkit) {
   console.log('skipped: WebKitWebDriver, its MiniBrowser or xvfb-run is not installed');
 }
 
-await site.close();
+if (site) await site.close();
+if (service) await service.stop();
 t.finish();
