@@ -193,6 +193,18 @@ async function playTimeAttack(page, { mouse = false, atEnd = async () => {} } = 
 }
 
 const results = [];
+// Chromium's reasons the page cannot be installed. The icons are fetched for the check, so it settles once they are
+// there: asked again for up to five seconds while it still finds any.
+async function installabilityErrors(cdp) {
+  let errors = [];
+  for (let i = 0; i < 20; ++i) {
+    errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+    if (errors.length === 0) break;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  return errors;
+}
+
 async function check(name, body) {
   try {
     await body();
@@ -239,14 +251,7 @@ try {
     const cdp = await page.createCDPSession();
     const manifest = await cdp.send('Page.getAppManifest');
     assert.equal(JSON.parse(manifest.data).display, 'standalone');
-    let errors = [];
-    // The icons are fetched for the check; it settles once they are there.
-    for (let i = 0; i < 20; ++i) {
-      errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
-      if (errors.length === 0) break;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await installabilityErrors(cdp), []);
   });
 
   await check('the service worker takes control, and each file crosses the network once', async () => {
@@ -323,13 +328,7 @@ try {
     });
     await check('the real game is installable and its worker takes control', async () => {
       const cdp = await real.createCDPSession();
-      let errors = [];
-      for (let i = 0; i < 20; ++i) {
-        errors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
-        if (errors.length === 0) break;
-        await new Promise((r) => setTimeout(r, 250));
-      }
-      assert.deepEqual(errors, []);
+      assert.deepEqual(await installabilityErrors(cdp), []);
       await real.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
     });
     await check('the real game sends its requests to its own origin', async () => {
